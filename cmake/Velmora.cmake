@@ -1,0 +1,38 @@
+# Helpers that keep each library and each test one line in the folder's CMakeLists.
+
+set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+# velmora_add_library(NAME SRCS a.cpp ... DEPS lib ...)
+function(velmora_add_library name)
+  cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SRCS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# velmora_add_executable(NAME SRCS ... DEPS ...)
+function(velmora_add_executable name)
+  cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SRCS})
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# velmora_add_test(NAME SRCS ... DEPS ... [GUI] [TIMEOUT s])
+# One ctest entry per test binary. GUI tests run offscreen; every test runs in a fixed locale.
+function(velmora_add_test name)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SRCS;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SRCS})
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "LC_ALL=C.UTF-8" "TZ=UTC")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()

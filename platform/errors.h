@@ -1,0 +1,30 @@
+// Errors that escape handlers and reach the generic error report, which shows the message
+// followed by a full stop, the application title as caption, a stop icon and OK.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/engine.h"  // FloatingPointOverflow
+
+namespace velmora {
+
+// A text the number check accepts but the text-to-number conversion refuses ("e5").
+class ConversionError : public std::runtime_error {
+ public:
+  explicit ConversionError(const std::string& text)
+      : std::runtime_error("'" + text + "' is not a valid floating point value") {}
+};
+
+// A failed file close at Abort: "I/O error <code>".
+class InOutError : public std::runtime_error {
+ public:
+  explicit InOutError(int code)
+      : std::runtime_error("I/O error " + std::to_string(code)), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+}  // namespace velmora

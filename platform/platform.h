@@ -1,0 +1,10 @@
+// What platform/ offers: our stand-in for the desktop class library and OS services.
+#pragma once
+
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "platform/formats.h"
+#include "platform/services.h"
+#include "platform/text_file.h"
+#include "platform/threaded_timer.h"
+#include "platform/tray.h"

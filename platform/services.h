@@ -1,0 +1,81 @@
+// The replaceable seam to the desktop and OS services the programs use. Production code calls
+// services().X(...); tests install fakes with ScopedServices and restore the real ones after.
+#pragma once
+
+#include <QDateTime>
+#include <QIcon>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velmora {
+
+enum class MsgButtons { Ok, OkCancel };
+enum class MsgResult { Ok, Cancel };
+enum class MsgIcon { None, Stop };
+
+struct SaveDialogRequest {
+  QString title;
+  QString defaultSuffix;    // "csv"
+  QString initialFileName;  // the last name chosen, offered again
+  bool promptOverwrite = true;
+  bool pathMustExist = true;
+  QWidget* owner = nullptr;
+};
+
+// The notification-area record: filled once, used unchanged for add and delete.
+inline constexpr std::uint32_t kTrayCallbackMessage = 1147;  // first user message + 123
+inline constexpr std::uint32_t kMouseLeftDown = 513;
+inline constexpr std::uint32_t kMouseLeftUp = 514;
+inline constexpr std::uint32_t kMouseLeftDoubleClick = 515;
+inline constexpr std::uint32_t kMouseRightDown = 516;
+inline constexpr std::uint32_t kMouseMiddleDown = 519;
+inline constexpr int kTrayTipMaxChars = 63;
+
+struct TrayIconData {
+  std::uint32_t cbSize = 0;
+  QWidget* hWnd = nullptr;  // receives TrayCallbackEvent
+  std::uint32_t uID = 0;
+  std::uint32_t uFlags = 0;
+  std::uint32_t uCallbackMessage = 0;
+  QIcon hIcon;
+  QString szTip;
+};
+
+struct Services {
+  // Application-modal box; no icon unless asked. Escape/close: Cancel in OK-Cancel, else OK.
+  std::function<MsgResult(const QString& text, const QString& caption, MsgButtons, MsgIcon)>
+      messageBox;
+  // The platform's simple message dialog (one OK) used for help and integrator errors.
+  std::function<void(const QString& text, const QString& caption)> simpleMessage;
+  // Returns the full path chosen, or nothing when cancelled.
+  std::function<std::optional<QString>(const SaveDialogRequest&)> saveFile;
+  // Plays a tone to its end; false when it could not be sounded.
+  std::function<bool(unsigned frequencyHz, unsigned durationMs)> tone;
+  // Opens a document relative to the working folder; a result below 32 is a failure.
+  std::function<int(const QString& document, QWidget* owner)> openDocument;
+  std::function<bool(const TrayIconData&)> trayAdd;
+  std::function<bool(const TrayIconData&)> trayDelete;
+  std::function<void(int exitCode)> exitProcess;
+  std::function<QDateTime()> now;
+};
+
+Services& services();
+Services RealServices();
+
+// Installs a set of services for its lifetime, restoring the previous ones after.
+class ScopedServices {
+ public:
+  explicit ScopedServices(Services replacement);
+  ~ScopedServices();
+  ScopedServices(const ScopedServices&) = delete;
+  ScopedServices& operator=(const ScopedServices&) = delete;
+
+ private:
+  Services saved_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,83 @@
+// Everything that tells the two programs apart: texts, colours, icon, factor and model, plus
+// the geometry and behaviour switches where the builds differ. One constant per program.
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include "engine/engine.h"
+
+namespace velmora {
+
+enum class Drug { Propofol, Remifentanil };
+
+// Main-window geometry that differs between the builds (pixels at 96 dpi, parent-relative).
+struct MainWindowGeometry {
+  QPoint formPosition;
+  QRect label3, label20, label4, label5, label8, label9, label10, bmiLabel, infRateLabel;
+  QRect dataFileOpenLabel, genderButton, confirmPatient, weightEdit, bitBtn1, label19;
+  bool label20SizedToText = false;
+  bool bmiLabelSizedToText = true;
+};
+
+struct DisclaimerGeometry {
+  QPoint position;
+  QRect acceptButton, cancelButton, richEdit, helpButton;
+};
+
+struct DrugProfile {
+  Drug drug;
+  QString applicationTitle;
+  QString mainCaption;
+  QString modelLabelText;
+  QString rateLabelText;
+  QString rateTextPrefix;
+  QString rateTextSuffix;
+  QString concentrationUnitText;
+  QString janmahasatianLbmPrefix;
+  QString saveDialogTitle;
+  QString inputErrorCaption;
+  QString beepErrorText;
+  QString beepErrorCaption;  // empty: the application title
+  QString disclaimerCaption;
+  QColor accentColour;
+  QColor rateLineColour;
+  QColor rateHighlightColour;
+  double ratePerMinuteFactor;
+  DrugModel model;
+  QString iconResource;  // ":/icons/prop.png"
+
+  // Texts of the maker's choosing.
+  QString titleLine;        // Label3
+  QString contactLine;      // Label20
+  QString disclaimerLine39;
+  QString disclaimerLine40;
+
+  MainWindowGeometry mainWindow;
+  DisclaimerGeometry disclaimer;
+
+  // Behaviour that differs between the builds.
+  bool focusAgeOnShow;              // propofol
+  bool rateExitMarksChangeButton;   // remifentanil: setRateExit
+  bool rateLineTakesWindowColour;   // remifentanil
+  bool startDisablesChangeFirst;    // remifentanil order of Start step 7
+  bool abortEnabledBeforeLogging;   // propofol: tick step 5 before step 4
+  bool dataFileNameEditable;        // propofol
+  bool disclaimerVisibleAtCreation; // propofol
+  bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break
+  bool changeButtonPendingCue;      // remifentanil: visible cue while a change is pending
+
+  QIcon applicationIcon() const { return QIcon(iconResource); }
+  QString beepCaption() const {
+    return beepErrorCaption.isEmpty() ? applicationTitle : beepErrorCaption;
+  }
+};
+
+const DrugProfile& PropofolProfile();
+const DrugProfile& RemifentanilProfile();
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+#include "tests/support/fake_services.h"
+
+namespace velmora::testing {
+
+FakeServices::FakeServices()
+    : now_(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0))), saved_(services()) {
+  Services& s = services();
+  s.messageBox = [this](const QString& text, const QString& caption, MsgButtons buttons,
+                        MsgIcon icon) {
+    boxes.push_back({text, caption, buttons, icon});
+    if (whileBoxOpen) whileBoxOpen(boxes.back());
+    if (boxAnswers.empty()) return MsgResult::Ok;
+    MsgResult answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
+  };
+  s.simpleMessage = [this](const QString& text, const QString& caption) {
+    simpleMessages.push_back({text, caption, MsgButtons::Ok, MsgIcon::None});
+  };
+  s.saveFile = [this](const SaveDialogRequest& request) -> std::optional<QString> {
+    saveDialogs.push_back(request);
+    if (saveAnswers.empty()) return std::nullopt;
+    auto answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  };
+  s.tone = [this](unsigned frequencyHz, unsigned durationMs) {
+    tones.push_back({frequencyHz, durationMs});
+    if (toneAnswers.empty()) return true;
+    bool answer = toneAnswers.front();
+    toneAnswers.pop_front();
+    return answer;
+  };
+  s.openDocument = [this](const QString& document, QWidget*) {
+    openedDocuments.push_back(document);
+    return openDocumentResult;
+  };
+  s.trayAdd = [this](const TrayIconData& data) {
+    trayAdds.push_back(data);
+    return true;
+  };
+  s.trayDelete = [this](const TrayIconData& data) {
+    trayDeletes.push_back(data);
+    return true;
+  };
+  s.exitProcess = [this](int code) { exitCodes.push_back(code); };
+  s.now = [this] { return now_; };
+}
+
+FakeServices::~FakeServices() { services() = saved_; }
+
+}  // namespace velmora::testing

@@ -1,0 +1,62 @@
+// Fakes for the services seam: record what was shown and answer as scripted.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace velmora::testing {
+
+struct ShownBox {
+  QString text;
+  QString caption;
+  MsgButtons buttons;
+  MsgIcon icon;
+};
+
+struct PlayedTone {
+  unsigned frequencyHz;
+  unsigned durationMs;
+};
+
+// Installs itself for its lifetime. Unscripted answers: boxes OK, dialogs cancelled, tones
+// sound, documents open (result 42), tray calls succeed, the clock as set by setNow.
+class FakeServices {
+ public:
+  FakeServices();
+  ~FakeServices();
+  FakeServices(const FakeServices&) = delete;
+  FakeServices& operator=(const FakeServices&) = delete;
+
+  // What happened, in order.
+  std::vector<ShownBox> boxes;
+  std::vector<ShownBox> simpleMessages;
+  std::vector<SaveDialogRequest> saveDialogs;
+  std::vector<PlayedTone> tones;
+  std::vector<QString> openedDocuments;
+  std::vector<TrayIconData> trayAdds;
+  std::vector<TrayIconData> trayDeletes;
+  std::vector<int> exitCodes;
+
+  // Scripted answers, consumed front first; when empty the defaults above apply.
+  std::deque<MsgResult> boxAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+  std::deque<bool> toneAnswers;
+  int openDocumentResult = 42;
+  // Runs inside each message box, as a modal loop would (e.g. to drive a tick); may be empty.
+  std::function<void(const ShownBox&)> whileBoxOpen;
+
+  void setNow(const QDateTime& now) { now_ = now; }
+  void advance(qint64 ms) { now_ = now_.addMSecs(ms); }
+  QDateTime now() const { return now_; }
+
+ private:
+  QDateTime now_;
+  Services saved_;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,155 @@
+// The main window: patient entry, rate entry, run control and clocks, and the CSV data log.
+// Controls carry their designed names as object names so that tests find them by name.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "profiles/drug_profile.h"
+
+class QFrame;
+
+namespace velmora {
+
+// What the shell above the window provides: the disclaimer window and the help launch.
+struct ShellHooks {
+  std::function<void()> hideDisclaimer;
+  std::function<void()> showDisclaimerModal;  // returns after Accept or Cancel
+  std::function<void()> openHelp;             // the disclaimer's Help, owner the disclaimer
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(const DrugProfile& profile, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  const DrugProfile& profile() const { return profile_; }
+  void setShellHooks(ShellHooks hooks) { hooks_ = std::move(hooks); }
+
+  // ---- Controls (names as designed) ----
+  QLabel* Label3 = nullptr;
+  QPushButton* BitBtn1 = nullptr;  // help
+  QLabel* Label20 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLineEdit* AgeEdit = nullptr;
+  QLabel* Label6 = nullptr;
+  QLineEdit* HeightEdit = nullptr;
+  QLabel* Label7 = nullptr;
+  QLineEdit* WeightEdit = nullptr;
+  QPushButton* Genderbutton = nullptr;
+  QPushButton* ConfirmPatient = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* datafileopenlabel = nullptr;
+  QLineEdit* datafilename = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* BMIlabel = nullptr;
+  QLabel* Label5 = nullptr;
+  QLineEdit* InfRateEdit = nullptr;
+  QPushButton* Changebutton = nullptr;
+  QPushButton* StartButton = nullptr;
+  QLabel* Infratelabel = nullptr;
+  QFrame* Panel1 = nullptr;
+  QPushButton* AbortButton = nullptr;
+  QPushButton* BitBtn3 = nullptr;  // close
+  QLabel* Label18 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  // inside Panel1
+  QLabel* Label17 = nullptr;
+  QLabel* Label15 = nullptr;
+  QLabel* Label16 = nullptr;
+  QLabel* Label19 = nullptr;
+  QLabel* Label12 = nullptr;
+  QLabel* Jameslabel = nullptr;
+  QLabel* James1label = nullptr;
+  QLabel* Label13 = nullptr;
+  QLabel* Humelabel = nullptr;
+  QLabel* Hume1label = nullptr;
+  QLabel* Label14 = nullptr;
+  QLabel* Hanlabel = nullptr;
+  QLabel* Han1label = nullptr;
+  // without a window
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  TThreadedTimer* Timer3 = nullptr;
+
+  // ---- Run state ----
+  PatientRecord confirmedPatient{};
+  double confirmedRate = 0;
+  int rateChangeState = 0;                // the Tag of InfRateEdit
+  double runStartTime = 0;                // days, see platform/formats.h
+  bool dataFileOpen = false;
+  std::unique_ptr<TextFile> dataFile;
+  std::uint8_t ticksSinceRow = 0;
+  bool firstShowDone = false;
+  TrayIconData trayIconData;
+  QString saveDialogFileName;  // SaveDialog1 keeps the last name and offers it again
+
+  // ---- Handlers (public so tests can drive them as the platform would) ----
+  void init();       // creation (window/form1_init.cpp)
+  void onshow();     // shown (shell)
+  void onclose();    // closed (shell)
+  void TrayIconMessage(std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam);
+  void InitiateTrayIconData(TrayIconData& data, const QIcon& icon, const QString& tip);
+  // patient entry (window/patient_entry.cpp)
+  void AgeEditKeyPress(int key, bool& consumed);
+  void HeightEditKeyPress(int key, bool& consumed);
+  void WeightEditKeyPress(int key, bool& consumed);
+  void GenderbuttonClick();
+  void ConfirmPatientClick();
+  bool isMale() const;
+  void ShowInputError(const QString& message);
+  void BeepTone(std::uint16_t frequencyHz, std::uint16_t durationMs);
+  // rate entry (window/rate_entry.cpp)
+  void InfRateEditChange();
+  void setRateExit();
+  void InfRateEditKeyPress(int key, bool& consumed);
+  void ChangebuttonClick();
+  bool IsValidRateText(const QString& text);
+  void RateReminderStep();
+  // run control and clocks (window/run_control.cpp)
+  void StartButtonClick();
+  void AbortButtonClick();
+  void Timer1Timer();
+  void Timer2Timer();
+  void Timer3Timer();
+  // data log (window/data_log.cpp)
+  void OpenDataLog();
+  void LogTick();
+  void CloseDataLog();
+  void CloseDataLogAtExit();
+  // help
+  void BitBtn1Click();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildDesign();       // window/form1_design.cpp
+  void connectHandlers();   // window/form1_init.cpp
+  QString currentCaption() const { return windowTitle(); }
+
+  const DrugProfile& profile_;
+  ShellHooks hooks_;
+
+  // Private helpers of each file go in that file's section below, to keep edits apart.
+  // -- form1_design.cpp / form1_init.cpp / form1_shell.cpp --
+  // -- patient_entry.cpp / rate_entry.cpp --
+  // -- run_control.cpp / data_log.cpp --
+};
+
+}  // namespace velmora
