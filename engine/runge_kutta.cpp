@@ -1,1 +1,174 @@
-// placeholder
+// Classical fourth-order Runge-Kutta in equal steps. Every computed row is kept on a stack of
+// heap nodes and an evenly spaced selection is copied out at the end.
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "engine/engine.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kMaxEquations = 4;  // a row holds time and four values
+
+enum : std::uint8_t {
+  kNoError = 0,
+  kBadResults = 1,
+  kTooFewIntervals = 2,
+  kBadEquations = 3,
+  kNoRange = 4,
+  kHeapFailure = 5,
+};
+
+// Last in, first out; one heap node per row, all released when the stack goes out of scope.
+class RowStack {
+ public:
+  RowStack() = default;
+  RowStack(const RowStack&) = delete;
+  RowStack& operator=(const RowStack&) = delete;
+  ~RowStack() {
+    while (top_ != nullptr) Pop();
+  }
+
+  void Push(const StateVector& row) { top_ = new Node{row, top_}; }  // may throw bad_alloc
+  StateVector Pop() {
+    Node* node = top_;
+    top_ = node->below;
+    const StateVector row = node->row;
+    delete node;
+    return row;
+  }
+
+ private:
+  struct Node {
+    StateVector row;
+    Node* below;
+  };
+  Node* top_ = nullptr;
+};
+
+// Later tests overwrite earlier ones, so the last failing test names the code.
+std::uint8_t ArgumentTest(int numEquations, double lowerLimit, double upperLimit, int numResults,
+                          int numIntervals) {
+  std::uint8_t code = kNoError;
+  if (numResults < 1) code = kBadResults;
+  if (numResults > numIntervals) code = kTooFewIntervals;
+  if (numEquations < 1 || numEquations > kMaxEquations) code = kBadEquations;
+  if (lowerLimit == upperLimit) code = kNoRange;
+  return code;
+}
+
+struct Stepper {
+  int n;
+  double h;
+  double halfStep;
+  const DerivativeFunction& derivatives;
+
+  // k = h * f(row)
+  void Scaled(const StateVector& row, StateVector& k) const {
+    derivatives(row, k);
+    for (int i = 1; i <= n; ++i) k[i] = k[i] * h;
+  }
+
+  void Step(StateVector& y) const {
+    StateVector k1{}, k2{}, k3{}, k4{};
+    StateVector trial = y;
+    Scaled(y, k1);
+    trial[0] = y[0] + halfStep;  // trial = y + k1/2 at t + h/2
+    for (int i = 1; i <= n; ++i) trial[i] = 0.5 * k1[i] + y[i];
+    Scaled(trial, k2);
+    for (int i = 1; i <= n; ++i) trial[i] = 0.5 * k2[i] + y[i];  // y + k2/2, same time
+    Scaled(trial, k3);
+    trial[0] = y[0] + h;  // trial = y + k3 at t + h
+    for (int i = 1; i <= n; ++i) trial[i] = y[i] + k3[i];
+    Scaled(trial, k4);
+    y[0] = y[0] + h;  // y += (k1 + 2 k2 + 2 k3 + k4) / 6
+    for (int i = 1; i <= n; ++i) {
+      y[i] = y[i] + (((2 * k2[i] + k1[i]) + 2 * k3[i]) + k4[i]) * (1.0 / 6);
+    }
+  }
+};
+
+// Row `term` receives the row of the smallest step s with s / numIntervals >= term / numResults.
+void CollectResults(RowStack& stack, int numResults, int numIntervals, ResultsTable results) {
+  long long stepIndex = numIntervals;
+  for (long long term = numResults; term >= 0; --term) {
+    StateVector row = stack.Pop();
+    --stepIndex;
+    // term / numResults <= stepIndex / numIntervals, compared exactly
+    while (stepIndex >= 0 && term * numIntervals <= stepIndex * numResults) {
+      row = stack.Pop();
+      --stepIndex;
+    }
+    results[term] = row;
+  }
+}
+
+void DefaultReporter(const std::string& text) {
+  std::cerr << text << '\n';
+  std::exit(1);
+}
+
+RungeKuttaReporter& Reporter() {
+  static RungeKuttaReporter reporter = DefaultReporter;
+  return reporter;
+}
+
+}  // namespace
+
+void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
+                      const DerivativeFunction& derivatives, double lowerLimit,
+                      double upperLimit, int numResults, int numIntervals, ResultsTable results,
+                      std::uint8_t& errorCode) {
+  errorCode = ArgumentTest(numEquations, lowerLimit, upperLimit, numResults, numIntervals);
+  if (errorCode != kNoError) return;
+
+  const double h = (upperLimit - lowerLimit) / numIntervals;
+  const Stepper stepper{numEquations, h, h * 0.5, derivatives};
+  StateVector y = initialValues;
+  RowStack stack;
+  try {
+    stack.Push(y);
+    for (int step = 0; step < numIntervals; ++step) {
+      stepper.Step(y);
+      stack.Push(y);
+    }
+  } catch (const std::bad_alloc&) {
+    errorCode = kHeapFailure;  // the stack releases what it holds; results stay untouched
+    return;
+  }
+  CollectResults(stack, numResults, numIntervals, results);
+}
+
+std::string RungeKuttaErrorText(std::uint8_t errorCode) {
+  switch (errorCode) {
+    case kNoError:
+    case kHeapFailure:
+      return {};
+    case kBadResults:
+      return "( Results < 0 ) or ( Intervals MOD Resullts <> 0).";
+    case kTooFewIntervals:
+      return "Inadequate number of intervals.";
+    case kBadEquations:
+      return "Number of Equations < 0.";
+    case kNoRange:
+      return "No range specified.";
+    default:
+      return "Error not determined.";
+  }
+}
+
+void ReportRungeKuttaError(std::uint8_t errorCode) {
+  if (errorCode == kNoError || errorCode == kHeapFailure) return;
+  Reporter()(RungeKuttaErrorText(errorCode));
+}
+
+void SetRungeKuttaReporter(RungeKuttaReporter reporter) {
+  Reporter() = reporter ? std::move(reporter) : RungeKuttaReporter(DefaultReporter);
+}
+
+}  // namespace velmora
