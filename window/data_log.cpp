@@ -1,1 +1,153 @@
-// placeholder
+// The CSV data log: a header block describing the patient when a file is chosen at confirmation,
+// then one row of what the window shows every sixth tick, until Abort or the end closes it.
+#include <QStringList>
+#include <cerrno>
+#include <string_view>
+
+#include "platform/errors.h"
+#include "platform/formats.h"
+#include "platform/services.h"
+#include "shell/routines.h"
+#include "window/unit1.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint8_t kTicksPerRow = 6;
+
+// Only the typed rate text can hold these; unquoted they would shift the row's columns.
+bool NeedsQuoting(const QString& field) {
+  return field.contains(u',') || field.contains(u'"') || field.contains(u'\r') ||
+         field.contains(u'\n');
+}
+
+QString Quoted(const QString& field) {
+  QString quoted = field;
+  quoted.replace(u'"', QStringLiteral("\"\""));
+  quoted.prepend(u'"');
+  quoted.append(u'"');
+  return quoted;
+}
+
+// Appends a field after a separator. A quoted field must begin right at the comma for CSV
+// readers to see its quotes, so it takes no blank even where the line's separator has one.
+void AppendField(QString& line, QStringView separator, const QString& field) {
+  if (NeedsQuoting(field)) {
+    line += u',';
+    line += Quoted(field);
+  } else {
+    line += separator;
+    line += field;
+  }
+}
+
+QString LabelledLine(const QString& label, const QString& value) {
+  QString line = label;
+  AppendField(line, u",", value);
+  return line;
+}
+
+void WriteText(TextFile& file, const QString& line) {
+  const QByteArray bytes = line.toLocal8Bit();
+  file.writeLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+}  // namespace
+
+void TForm1::OpenDataLog() {
+  SaveDialogRequest request;
+  request.title = profile().saveDialogTitle;
+  request.defaultSuffix = QStringLiteral("csv");
+  request.initialFileName = saveDialogFileName;
+  request.promptOverwrite = true;
+  request.pathMustExist = true;
+  request.owner = this;
+  const std::optional<QString> chosen = services().saveFile(request);
+  dataFileOpen = chosen.has_value();
+  if (!chosen) return;
+  saveDialogFileName = *chosen;
+
+  datafileopenlabel->show();
+  datafilename->setText(*chosen);
+  datafilename->show();
+
+  dataFile = std::make_unique<TextFile>();
+  dataFile->create(*chosen);
+  writeDataHeader();
+  if (dataFile->ioResult() != 0) {
+    ShowMessageBox(QStringLiteral("File open/write error"), currentCaption(), MsgButtons::Ok);
+  }
+  ticksSinceRow = 0;
+}
+
+void TForm1::writeDataHeader() {
+  const PatientRecord& p = confirmedPatient;
+  const bool male = isMale();
+  const QString lines[] = {
+      QString(),
+      LabelledLine(QStringLiteral("Gender"), Genderbutton->text()),
+      LabelledLine(QStringLiteral("Age(y)"), AgeEdit->text()),
+      LabelledLine(QStringLiteral("Height(m)"), HeightEdit->text()),
+      LabelledLine(QStringLiteral("Weight(kg)"), WeightEdit->text()),
+      LabelledLine(QStringLiteral("BMI (kg/m2)"),
+                   FormatShortGeneral(BodyMassIndex(p.heightMetres, p.weightKg))),
+      LabelledLine(QStringLiteral("LBM (James)"),
+                   FormatShortGeneral(LbmJames(male, p.heightMetres, p.weightKg, p.ageYears))),
+      LabelledLine(QStringLiteral("LBM (Hume)"),
+                   FormatShortGeneral(LbmHume(male, p.heightMetres, p.weightKg, p.ageYears))),
+      LabelledLine(
+          QStringLiteral("LBM (Janmahasation/Han)"),
+          FormatShortGeneral(LbmJanmahasatian(male, p.heightMetres, p.weightKg, p.ageYears))),
+      QString(),
+      QStringLiteral("Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, "
+                     "Han plasma, Han effect"),
+  };
+  // A failed create or write does not stop the group; the status is read once afterwards.
+  for (const QString& line : lines) WriteText(*dataFile, line);
+}
+
+QString TForm1::dataRow() const {
+  const QString separator = QStringLiteral(", ");
+  const QString time = LongTimeText(ToDays(services().now()));
+  QString row = NeedsQuoting(time) ? Quoted(time) : time;
+  AppendField(row, separator, InfRateEdit->text());
+  for (const QLabel* label :
+       {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
+    AppendField(row, separator, label->text());
+  }
+  return row;
+}
+
+void TForm1::LogTick() {
+  if (!dataFileOpen) return;
+  ++ticksSinceRow;
+  if (ticksSinceRow != kTicksPerRow) return;
+  WriteText(*dataFile, dataRow());
+  if (dataFile->ioResult() != 0) {
+    // This box has always carried only the first character of the caption.
+    ShowMessageBox(QStringLiteral("File write error"), currentCaption().left(1), MsgButtons::Ok);
+  }
+  ticksSinceRow = 0;
+}
+
+void TForm1::CloseDataLog() {
+  if (!dataFileOpen) return;
+  const int code = dataFile ? dataFile->close() : EBADF;
+  if (code != 0) throw InOutError(code);
+  dataFileOpen = false;
+  datafileopenlabel->hide();
+  datafilename->hide();
+}
+
+void TForm1::CloseDataLogAtExit() {
+  if (!dataFileOpen) return;
+  const int code = dataFile ? dataFile->close() : EBADF;
+  // The file is released either way; a second close at exit must not report again.
+  dataFileOpen = false;
+  if (code != 0) {
+    ShowMessageBox(QStringLiteral("File close error."), currentCaption(), MsgButtons::Ok);
+  }
+}
+
+}  // namespace velmora
