@@ -150,6 +150,10 @@ class TForm1 : public QWidget {
   // -- form1_design.cpp / form1_init.cpp / form1_shell.cpp --
   // -- patient_entry.cpp / rate_entry.cpp --
   // -- run_control.cpp / data_log.cpp --
+  void showTickOutputs(const TickOutputs& outputs);
+  void resetConcentrationLabels();
+  void writeDataHeader();
+  QString dataRow() const;
 };
 
 }  // namespace velmora
