@@ -1,1 +1,44 @@
-// placeholder
+#include "platform/application.h"
+
+#include "platform/services.h"
+
+namespace velmora {
+
+namespace {
+
+QString& title() {
+  static QString applicationTitle;
+  return applicationTitle;
+}
+
+}  // namespace
+
+VelmoraApplication::VelmoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VelmoraApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowGenericError(error);
+    return false;
+  }
+}
+
+void SetApplicationTitle(const QString& title) {
+  velmora::title() = title;
+  // The name is what the desktop groups the taskbar entry by. The display name is left unset:
+  // on X11 Qt appends it to every window title that does not already end in it, which would
+  // change the captions of our boxes and of the disclaimer.
+  QCoreApplication::setApplicationName(title);
+}
+
+QString ApplicationTitle() {
+  return title();
+}
+
+void ShowGenericError(const std::exception& error) {
+  services().messageBox(QString::fromUtf8(error.what()) + ".", ApplicationTitle(), MsgButtons::Ok,
+                        MsgIcon::Stop);
+}
+
+}  // namespace velmora

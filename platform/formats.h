@@ -12,8 +12,12 @@ namespace velmora {
 // below 0.00001 in magnitude, the exponent at least `minExponentDigits` wide, "-" only if
 // negative. Negative values carry a leading minus.
 QString FormatGeneral(double value, int digits, int minExponentDigits);
-inline QString FormatShortGeneral(double value) { return FormatGeneral(value, 4, 2); }
-inline QString FormatShortest(double value) { return FormatGeneral(value, 15, 0); }
+inline QString FormatShortGeneral(double value) {
+  return FormatGeneral(value, 4, 2);
+}
+inline QString FormatShortest(double value) {
+  return FormatGeneral(value, 15, 0);
+}
 // Fixed with two decimals ("0.00"); general with 6 digits past six integer digits.
 QString FormatFixed2(double value);
 

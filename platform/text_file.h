@@ -18,17 +18,19 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void create(const QString& path);      // failure sets the status
+  void create(const QString& path);       // failure sets the status
   void writeLine(std::string_view line);  // appends CR LF; fails while not open
   // The first error code since the last call (errno value), 0 if none; reading clears it.
   int ioResult();
-  // Flushes the buffer and closes; returns 0 or the error code. Closing a file that is not
+  // Flushes the buffer and closes; returns 0 or the first error code not yet read with
+  // ioResult() (a write error that surfaced only now included). Closing a file that is not
   // open returns the code of "not open" (EBADF).
   int close();
   bool isOpen() const { return fd_ >= 0; }
 
  private:
   void flush();
+  void writeOut(std::string_view bytes);
   void fail(int code);
 
   int fd_ = -1;

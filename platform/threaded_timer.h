@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <cstdint>
 #include <functional>
 #include <memory>
 

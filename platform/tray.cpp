@@ -1,1 +1,91 @@
-// placeholder
+// Notification-area icons on QSystemTrayIcon, keyed like the shell's records by window and id.
+#include "platform/tray.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <map>
+#include <utility>
+
+#include "platform/services.h"
+
+namespace velmora {
+
+QEvent::Type TrayCallbackEvent::eventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+namespace {
+
+constexpr std::uint32_t kFlagMessage = 1;
+constexpr std::uint32_t kFlagIcon = 2;
+constexpr std::uint32_t kFlagTip = 4;
+
+using TrayKey = std::pair<const QWidget*, std::uint32_t>;
+
+std::map<TrayKey, QPointer<QSystemTrayIcon>>& trayIcons() {
+  static std::map<TrayKey, QPointer<QSystemTrayIcon>> icons;
+  return icons;
+}
+
+std::uint32_t MouseMessage(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      return kMouseLeftDown;
+    case QSystemTrayIcon::Context:
+      return kMouseRightDown;
+    case QSystemTrayIcon::DoubleClick:
+      return kMouseLeftDoubleClick;
+    case QSystemTrayIcon::MiddleClick:
+      return kMouseMiddleDown;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool AddTrayIcon(const TrayIconData& data) {
+  if (!data.hWnd || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  auto& icons = trayIcons();
+  const TrayKey key{data.hWnd, data.uID};
+  if (auto found = icons.find(key); found != icons.end()) {
+    if (found->second) return false;  // already there, as the shell would answer
+    icons.erase(found);
+  }
+  // Owned by the window, so it cannot outlive the receiver of its callback.
+  auto* icon = new QSystemTrayIcon(data.hWnd);
+  if (data.uFlags & kFlagIcon) icon->setIcon(data.hIcon);
+  if (data.uFlags & kFlagTip) icon->setToolTip(data.szTip.left(kTrayTipMaxChars));
+  if (data.uFlags & kFlagMessage) {
+    const std::uint32_t message = data.uCallbackMessage;
+    const std::uint32_t id = data.uID;
+    QPointer<QWidget> window = data.hWnd;
+    QObject::connect(icon, &QSystemTrayIcon::activated,
+                     [window, message, id](QSystemTrayIcon::ActivationReason reason) {
+                       const std::uint32_t mouse = MouseMessage(reason);
+                       if (!window || mouse == 0) return;
+                       QCoreApplication::postEvent(window,
+                                                   new TrayCallbackEvent(message, id, mouse));
+                     });
+  }
+  icon->show();
+  icons[key] = icon;
+  return true;
+}
+
+bool DeleteTrayIcon(const TrayIconData& data) {
+  auto& icons = trayIcons();
+  auto found = icons.find({data.hWnd, data.uID});
+  if (found == icons.end()) return false;
+  QPointer<QSystemTrayIcon> icon = found->second;
+  icons.erase(found);
+  if (!icon) return false;
+  icon->hide();
+  delete icon.data();
+  return true;
+}
+
+}  // namespace velmora
