@@ -1,1 +1,231 @@
-// placeholder
+// The main window's make-up: every control at its designed place (pixels at 96 dpi), with its
+// text, font, colour and tab order. Geometry that differs between the programs comes from the
+// profile.
+#include <QFrame>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStyle>
+
+#include "window/unit1.h"
+#include "window/widget_props.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kClientWidth = 621;
+constexpr int kClientHeight = 474;
+constexpr int kGlyphSize = 18;
+
+const QColor kBlack(0, 0, 0);
+const QColor kMaroon(128, 0, 0);
+const QColor kGreen(0, 128, 0);
+
+// The designed face is a bitmap sans-serif; Liberation Sans keeps its widths close, so the
+// fixed-size labels still hold their texts. DejaVu Sans stands in where it is missing.
+QFont DesignFont(int pixelHeight, bool bold, bool underline = false) {
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelHeight);
+  font.setBold(bold);
+  font.setUnderline(underline);
+  return font;
+}
+
+QPainterPath TickPath() {
+  QPainterPath path;
+  path.moveTo(3, 9);
+  path.lineTo(7, 13);
+  path.lineTo(15, 4);
+  return path;
+}
+
+// The confirm glyph: a green tick, and a grey outline of it for the disabled state.
+QIcon TickGlyph() {
+  QPixmap normal(kGlyphSize, kGlyphSize);
+  normal.fill(Qt::transparent);
+  {
+    QPainter painter(&normal);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 96, 0), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(TickPath());
+    painter.setPen(QPen(QColor(0, 192, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(TickPath());
+  }
+  QPixmap disabled(kGlyphSize, kGlyphSize);
+  disabled.fill(Qt::transparent);
+  {
+    QPainter painter(&disabled);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(128, 128, 128), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(TickPath());
+    painter.setPen(QPen(QColor(255, 255, 255), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(TickPath());
+  }
+  QIcon icon;
+  icon.addPixmap(normal, QIcon::Normal);
+  icon.addPixmap(disabled, QIcon::Disabled);
+  return icon;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& rect, const QString& text,
+                  const QFont& font, const QColor& colour, bool sizedToText) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFont(font);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setProperty("sizedToText", sizedToText);
+  label->setGeometry(rect);
+  SetFontColour(label, colour);
+  SetCaption(label, text);
+  return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& rect, const QString& text,
+                    const QFont& font) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setFont(font);
+  edit->setGeometry(rect);
+  edit->setText(text);
+  SetFontColour(edit, kBlack);
+  return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& rect, const QString& text,
+                        const QFont& font, const QIcon& glyph = {}) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFont(font);
+  button->setGeometry(rect);
+  button->setText(text);
+  // Enter on a focused button presses it, as the keyboard does on the desktop it came from.
+  button->setAutoDefault(true);
+  if (!glyph.isNull()) {
+    button->setIcon(glyph);
+    button->setIconSize(QSize(kGlyphSize, kGlyphSize));
+  }
+  SetFontColour(button, kBlack);
+  return button;
+}
+
+}  // namespace
+
+void TForm1::buildDesign() {
+  const MainWindowGeometry& g = profile().mainWindow;
+  const QColor accent = profile().accentColour;
+  const QFont bold13 = DesignFont(13, true);
+  const QFont bold16 = DesignFont(16, true);
+  const QIcon tick = TickGlyph();
+
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(profile().mainCaption);
+  setWindowIcon(profile().applicationIcon());
+  setFont(DesignFont(11, false));
+  move(g.formPosition);
+  resize(kClientWidth, kClientHeight);
+
+  Label3 = MakeLabel(this, "Label3", g.label3, profile().titleLine, DesignFont(24, false), accent,
+                     false);
+  BitBtn1 = MakeButton(this, "BitBtn1", g.bitBtn1, QStringLiteral("&Help"), font(),
+                       style()->standardIcon(QStyle::SP_DialogHelpButton));
+  Label20 = MakeLabel(this, "Label20", g.label20, profile().contactLine, DesignFont(13, false),
+                      accent, g.label20SizedToText);
+  Label4 = MakeLabel(this, "Label4", g.label4, profile().modelLabelText, bold16, accent, false);
+
+  Label11 = MakeLabel(this, "Label11", {16, 80, 51, 25}, "Age (y)", bold13, kBlack, true);
+  AgeEdit = MakeEdit(this, "AgeEdit", {72, 80, 49, 24}, QString(), bold13);
+  Label6 = MakeLabel(this, "Label6", {136, 80, 73, 17}, "Height (m)", bold13, kBlack, false);
+  HeightEdit = MakeEdit(this, "HeightEdit", {216, 80, 57, 24}, "0", bold13);
+  Label7 = MakeLabel(this, "Label7", {280, 80, 81, 25}, "Weight( kg)", bold13, kBlack, false);
+  WeightEdit = MakeEdit(this, "WeightEdit", g.weightEdit, QString(), bold13);
+  Genderbutton = MakeButton(this, "Genderbutton", g.genderButton, "Male", bold13);
+  ConfirmPatient =
+      MakeButton(this, "ConfirmPatient", g.confirmPatient, "Confirm patient", bold13, tick);
+
+  Label8 = MakeLabel(this, "Label8", g.label8, "LBM (James)", bold13, kBlack, false);
+  Label10 = MakeLabel(this, "Label10", g.label10, "LBM (Janmahasation)", bold13, kBlack, false);
+  datafileopenlabel = MakeLabel(this, "datafileopenlabel", g.dataFileOpenLabel,
+                                "Data file open:", bold13, kBlack, true);
+  datafilename = MakeEdit(this, "datafilename", {448, 176, 153, 21}, "datafilename", font());
+  datafilename->setReadOnly(!profile().dataFileNameEditable);
+  Label9 = MakeLabel(this, "Label9", g.label9, "LBM (Hume)", bold13, kBlack, false);
+  BMIlabel = MakeLabel(this, "BMIlabel", g.bmiLabel, "BMI ", bold13, kBlack, g.bmiLabelSizedToText);
+
+  Label5 = MakeLabel(this, "Label5", g.label5, profile().rateLabelText, bold13, kBlack, true);
+  InfRateEdit = MakeEdit(this, "InfRateEdit", {200, 216, 57, 24}, "0", bold13);
+  Changebutton =
+      MakeButton(this, "Changebutton", {264, 216, 177, 25}, "Confirm Rate Change", bold13);
+  StartButton = MakeButton(this, "StartButton", {448, 216, 153, 25}, "Start", bold13, tick);
+  StartButton->setEnabled(false);
+  Infratelabel = MakeLabel(this, "Infratelabel", g.infRateLabel, QString(), bold13,
+                           profile().rateLineColour, false);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setLineWidth(1);
+  Panel1->setFont(bold16);
+  Panel1->setGeometry(16, 280, 425, 145);
+  SetBackgroundColour(Panel1, Qt::white);
+  buildConcentrationPanel();
+
+  AbortButton = MakeButton(this, "AbortButton", {448, 280, 153, 25}, "Abort", bold13,
+                           style()->standardIcon(QStyle::SP_DialogCancelButton));
+  BitBtn3 = MakeButton(this, "BitBtn3", {448, 328, 153, 25}, "&Close", bold13,
+                       style()->standardIcon(QStyle::SP_DialogCloseButton));
+  Label18 = MakeLabel(this, "Label18", {456, 376, 145, 17}, "Elapsed", bold13, kBlack, false);
+  Label1 = MakeLabel(this, "Label1", {456, 408, 73, 16}, "Label1", bold13, kBlack, false);
+  Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
+
+  buildTimers();
+  buildTabOrder();
+}
+
+void TForm1::buildConcentrationPanel() {
+  const QColor accent = profile().accentColour;
+  const QFont bold16 = DesignFont(16, true);
+  QWidget* p = Panel1;
+
+  Label17 = MakeLabel(p, "Label17", {6, 8, 203, 20}, "Predicted concentrations",
+                      DesignFont(16, true, true), accent, false);
+  Label15 = MakeLabel(p, "Label15", {228, 8, 59, 20}, "Plasma", bold16, kMaroon, true);
+  Label16 = MakeLabel(p, "Label16", {344, 8, 58, 20}, "Effect", bold16, kGreen, true);
+  Label19 = MakeLabel(p, "Label19", profile().mainWindow.label19, profile().concentrationUnitText,
+                      DesignFont(11, true), accent, true);
+  Label12 = MakeLabel(p, "Label12", {6, 53, 53, 20}, "James", bold16, accent, true);
+  Jameslabel = MakeLabel(p, "Jameslabel", {228, 53, 97, 20}, "0.00", bold16, kMaroon, false);
+  James1label = MakeLabel(p, "James1label", {344, 53, 73, 20}, "0.00", bold16, kGreen, false);
+  Label13 = MakeLabel(p, "Label13", {6, 84, 48, 20}, "Hume", bold16, accent, true);
+  Humelabel = MakeLabel(p, "Humelabel", {228, 84, 97, 20}, "0.00", bold16, kMaroon, false);
+  Hume1label = MakeLabel(p, "Hume1label", {344, 84, 73, 20}, "0.00", bold16, kGreen, false);
+  Label14 = MakeLabel(p, "Label14", {6, 111, 123, 20}, "Janmahasation", bold16, accent, true);
+  Hanlabel = MakeLabel(p, "Hanlabel", {228, 111, 105, 20}, "0.00", bold16, kMaroon, false);
+  Han1label = MakeLabel(p, "Han1label", {344, 111, 73, 20}, "0.00", bold16, kGreen, false);
+}
+
+void TForm1::buildTimers() {
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName(QStringLiteral("Timer2"));
+  Timer2->setInterval(1000);
+  Timer3 = new TThreadedTimer(this);
+  Timer3->setObjectName(QStringLiteral("Timer3"));
+  Timer3->setInterval(5000);
+  Timer3->setThreadPriority(QThread::HighestPriority);
+  Timer3->setEnabled(false);
+}
+
+void TForm1::buildTabOrder() {
+  QWidget* const order[] = {AgeEdit,     HeightEdit,   WeightEdit,  Genderbutton, ConfirmPatient,
+                            InfRateEdit, Changebutton, StartButton, AbortButton,  BitBtn3,
+                            Panel1,      datafilename, BitBtn1};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+}  // namespace velmora

@@ -1,1 +1,117 @@
-// placeholder
+// The main window's creation: design, event wiring and the initial state of a run.
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include "shell/routines.h"
+#include "window/unit1.h"
+#include "window/widget_props.h"
+
+namespace velmora {
+
+namespace {
+
+// A slot for a control's event: takes no arguments whatever the signal carries, and sends an
+// escaping error to the generic error report.
+template <class Handler>
+auto Slot(Handler handler) {
+  return [guarded = Guarded(std::move(handler))] { guarded(); };
+}
+
+// Focus that leaves because the window lost activation, or for a popup, has not left the edit
+// for another control of the window.
+bool LeavesForAnotherControl(const QFocusEvent* event) {
+  return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+TForm1::TForm1(const DrugProfile& profile, QWidget* parent) : QWidget(parent), profile_(profile) {
+  buildDesign();
+  connectHandlers();
+  init();
+}
+
+TForm1::~TForm1() {
+  // Stop the tick's worker before the state its handler reads goes away.
+  Timer3->setOnTimer({});
+  delete Timer3;
+  Timer3 = nullptr;
+}
+
+void TForm1::connectHandlers() {
+  for (QLineEdit* edit : {AgeEdit, HeightEdit, WeightEdit, InfRateEdit}) {
+    edit->installEventFilter(this);
+  }
+  connect(Genderbutton, &QPushButton::clicked, this, Slot([this] { GenderbuttonClick(); }));
+  connect(ConfirmPatient, &QPushButton::clicked, this, Slot([this] { ConfirmPatientClick(); }));
+  // textChanged comes for every different text, typed or written by the program, and not for
+  // a text equal to the one shown.
+  connect(InfRateEdit, &QLineEdit::textChanged, this, Slot([this] { InfRateEditChange(); }));
+  connect(Changebutton, &QPushButton::clicked, this, Slot([this] { ChangebuttonClick(); }));
+  connect(StartButton, &QPushButton::clicked, this, Slot([this] { StartButtonClick(); }));
+  connect(AbortButton, &QPushButton::clicked, this, Slot([this] { AbortButtonClick(); }));
+  connect(BitBtn1, &QPushButton::clicked, this, Slot([this] { BitBtn1Click(); }));
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { close(); });
+  connect(Timer1, &QTimer::timeout, this, Slot([this] { Timer1Timer(); }));
+  connect(Timer2, &QTimer::timeout, this, Slot([this] { Timer2Timer(); }));
+  Timer3->setOnTimer([this] { Timer3Timer(); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    bool consumed = false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    Guarded([&] { dispatchKeyPress(watched, key, consumed); })();
+    if (consumed) return true;
+  } else if (event->type() == QEvent::FocusOut && watched == InfRateEdit &&
+             profile().rateExitMarksChangeButton &&
+             LeavesForAnotherControl(static_cast<QFocusEvent*>(event))) {
+    Guarded([this] { setRateExit(); })();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::dispatchKeyPress(QObject* edit, int key, bool& consumed) {
+  if (edit == AgeEdit) {
+    AgeEditKeyPress(key, consumed);
+  } else if (edit == HeightEdit) {
+    HeightEditKeyPress(key, consumed);
+  } else if (edit == WeightEdit) {
+    WeightEditKeyPress(key, consumed);
+  } else if (edit == InfRateEdit) {
+    InfRateEditKeyPress(key, consumed);
+  }
+}
+
+void TForm1::init() {
+  setWindowTitle(ApplicationTitle());
+  Timer1->setInterval(1000);
+  Timer1->start();
+  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
+    SetCaption(label, QStringLiteral("0.00"));
+  }
+  Timer2->stop();
+  Timer3->setEnabled(false);
+  Timer3->setInterval(5000);
+  HeightEdit->setEnabled(true);
+  AgeEdit->setEnabled(true);
+  WeightEdit->setEnabled(true);
+  Genderbutton->setEnabled(true);
+  StartButton->setEnabled(false);
+  ConfirmPatient->setEnabled(true);
+  // The rate field already reads "0": writing it again is no edit of the rate.
+  InfRateEdit->setText(QStringLiteral("0"));
+  HeightEdit->setText(QStringLiteral("0"));
+  AgeEdit->setText(QStringLiteral("0"));
+  WeightEdit->setText(QStringLiteral("0"));
+  SetBackgroundColour(Panel1, Qt::white);
+  SetCaption(Label18, QStringLiteral("Elapsed   ") + LongTimeText(0));
+  Changebutton->setEnabled(false);
+  SetCaption(Infratelabel, QString());
+  InitiateTrayIconData(trayIconData, profile().applicationIcon(), ApplicationTitle());
+  datafileopenlabel->hide();
+  datafilename->hide();
+  rateChangeState = 1;
+}
+
+}  // namespace velmora

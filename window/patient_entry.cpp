@@ -1,1 +1,143 @@
-// placeholder
+// Patient entry: the three numbers and the gender, checked and confirmed; the input-error box
+// with its two warning tones.
+#include <cmath>
+#include <optional>
+
+#include "engine/number_rule.h"
+#include "shell/routines.h"
+#include "window/unit1.h"
+#include "window/widget_props.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kMale = QStringLiteral("Male");
+const QString kFemale = QStringLiteral("Female");
+
+bool IsEnterKey(int key) {
+  return key == '\r' || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The number a field holds, or nothing when its text breaks the number rule. A value beyond
+// the double range cannot be stored and throws FloatingPointOverflow.
+std::optional<double> ReadNumber(const QLineEdit* edit) {
+  const ParsedNumber parsed = ParseNumber(edit->text().toStdString());
+  if (parsed.errorPos != 0) return std::nullopt;
+  return StoreAsDouble(parsed.value);
+}
+
+// Absurd body sizes can push the measures past the double range; they are refused the way the
+// number store refuses them.
+double Finite(double value) {
+  if (!std::isfinite(value)) throw FloatingPointOverflow();
+  return value;
+}
+
+QString PatientErrorMessage(bool heightBad, bool weightBad, bool ageBad) {
+  static const char* const kParts[] = {
+      "",      "Height. ",       "Weight. ",       "Height & Weight. ",
+      "Age. ", "Height & Age. ", "Weight & Age. ", "Height, Weight & Age. "};
+  const int index = (heightBad ? 1 : 0) | (weightBad ? 2 : 0) | (ageBad ? 4 : 0);
+  return QStringLiteral("Error in ") + QString::fromLatin1(kParts[index]) +
+         QStringLiteral("All inputs must be >= 0 and numeric.");
+}
+
+struct BodySizeTexts {
+  QString james, hume, janmahasatian, bmi;
+};
+
+BodySizeTexts BodySizeTextsFor(const PatientRecord& p, const QString& janmahasatianPrefix) {
+  const double james = Finite(LbmJames(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
+  const double hume = Finite(LbmHume(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
+  const double janmahasatian =
+      Finite(LbmJanmahasatian(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
+  const double bmi = Finite(BodyMassIndex(p.heightMetres, p.weightKg));
+  return {QStringLiteral("LBM (James) = ") + FormatShortGeneral(james),
+          QStringLiteral("LBM (Hume) = ") + FormatShortGeneral(hume),
+          janmahasatianPrefix + FormatShortGeneral(janmahasatian),
+          QStringLiteral("BMI (kg/m2) = ") + FormatShortGeneral(bmi)};
+}
+
+}  // namespace
+
+void TForm1::AgeEditKeyPress(int key, bool& consumed) {
+  if (!IsEnterKey(key)) return;
+  consumed = true;
+  HeightEdit->setFocus(Qt::TabFocusReason);
+}
+
+void TForm1::HeightEditKeyPress(int key, bool& consumed) {
+  if (!IsEnterKey(key)) return;
+  consumed = true;
+  WeightEdit->setFocus(Qt::TabFocusReason);
+}
+
+void TForm1::WeightEditKeyPress(int key, bool& consumed) {
+  if (!IsEnterKey(key)) return;
+  consumed = true;
+  Genderbutton->setFocus(Qt::TabFocusReason);
+}
+
+void TForm1::GenderbuttonClick() {
+  Genderbutton->setText(Genderbutton->text() == kMale ? kFemale : kMale);
+}
+
+bool TForm1::isMale() const {
+  return Genderbutton->text() == kMale;
+}
+
+void TForm1::ConfirmPatientClick() {
+  const std::optional<double> height = ReadNumber(HeightEdit);
+  const bool heightBad = !height || !(*height > 0);
+  const std::optional<double> weight = ReadNumber(WeightEdit);
+  const bool weightBad = !weight || !(*weight > 0);
+  const std::optional<double> age = ReadNumber(AgeEdit);
+  const bool ageBad = !age || !(*age >= 0);
+  if (heightBad || weightBad || ageBad) {
+    ShowInputError(PatientErrorMessage(heightBad, weightBad, ageBad));
+    return;
+  }
+
+  // Every measure is computed before anything changes, so an absurd body size that overflows
+  // leaves the window as it was.
+  const PatientRecord patient{*age, *height, *weight, isMale()};
+  const BodySizeTexts texts = BodySizeTextsFor(patient, profile().janmahasatianLbmPrefix);
+  confirmedPatient = patient;
+  SetCaption(Label8, texts.james);
+  SetCaption(Label9, texts.hume);
+  SetCaption(Label10, texts.janmahasatian);
+  SetCaption(BMIlabel, texts.bmi);
+  lockPatientEntry();
+  ComputeModelParameters(profile().model, LbmVariant::James, confirmedPatient);
+  SetUpSimulationParameters(SharedModelParameters(), confirmedRate, confirmedPatient.weightKg,
+                            profile().ratePerMinuteFactor);
+  OpenDataLog();
+}
+
+// The edits show the numbers as stored, so that after Abort the same patient confirms again.
+void TForm1::lockPatientEntry() {
+  HeightEdit->setText(FormatShortest(confirmedPatient.heightMetres));
+  HeightEdit->setEnabled(false);
+  AgeEdit->setText(FormatShortest(confirmedPatient.ageYears));
+  AgeEdit->setEnabled(false);
+  WeightEdit->setText(FormatShortest(confirmedPatient.weightKg));
+  WeightEdit->setEnabled(false);
+  Genderbutton->setEnabled(false);
+  StartButton->setEnabled(true);
+  ConfirmPatient->setEnabled(false);
+}
+
+void TForm1::ShowInputError(const QString& message) {
+  BeepTone(150, 250);
+  BeepTone(100, 250);
+  ShowMessageBox(message, profile().inputErrorCaption, MsgButtons::Ok);
+}
+
+void TForm1::BeepTone(std::uint16_t frequencyHz, std::uint16_t durationMs) {
+  if (!services().tone(frequencyHz, durationMs)) {
+    ShowMessageBox(profile().beepErrorText, profile().beepCaption(), MsgButtons::Ok);
+  }
+}
+
+}  // namespace velmora

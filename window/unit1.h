@@ -148,7 +148,14 @@ class TForm1 : public QWidget {
 
   // Private helpers of each file go in that file's section below, to keep edits apart.
   // -- form1_design.cpp / form1_init.cpp / form1_shell.cpp --
+  void buildConcentrationPanel();
+  void buildTimers();
+  void buildTabOrder();
+  void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   // -- patient_entry.cpp / rate_entry.cpp --
+  void lockPatientEntry();
+  double convertRateText(const QString& text) const;
+  void showPendingCue(bool pending);
   // -- run_control.cpp / data_log.cpp --
   void showTickOutputs(const TickOutputs& outputs);
   void resetConcentrationLabels();
