@@ -20,7 +20,9 @@ const char* const kHeader =
     "time_s,rate,james_plasma,james_effect,hume_plasma,hume_effect,janmahasatian_plasma,"
     "janmahasatian_effect\n";
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
 
 // The number rule of the programs' edits; values beyond the double range are refused.
 std::optional<double> ReadNumber(const std::string& option, const std::string& text,
@@ -136,12 +138,14 @@ bool ApplyOption(const std::string& option, const std::string& text, SimOptions&
 }
 
 const std::vector<std::string>& KnownOptions() {
-  static const std::vector<std::string> options = {
-      "--drug", "--sex", "--age", "--height", "--weight", "--rate", "--duration", "--every"};
+  static const std::vector<std::string> options = {"--drug",   "--sex",  "--age",      "--height",
+                                                   "--weight", "--rate", "--duration", "--every"};
   return options;
 }
 
-bool IsRequired(const std::string& option) { return option != "--rate" && option != "--every"; }
+bool IsRequired(const std::string& option) {
+  return option != "--rate" && option != "--every";
+}
 
 bool CheckRateTimes(const SimOptions& options, std::string& message) {
   for (const RateChange& change : options.rates) {
@@ -252,8 +256,8 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
     }
     TickOutputs outputs;
     try {
-      outputs = AdvanceModelRun(run, options.model, options.patient, rate,
-                                options.ratePerMinuteFactor);
+      outputs =
+          AdvanceModelRun(run, options.model, options.patient, rate, options.ratePerMinuteFactor);
     } catch (const FloatingPointOverflow&) {
       out << csv << std::flush;
       err << "velmora-sim: the concentrations are not finite in the tick ending at "

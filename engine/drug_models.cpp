@@ -38,8 +38,7 @@ ModelParameters MintoModel(double ageYears, double lbmKg) {
 }
 
 // Reference patient: 53 years, 77 kg, lean body mass 59 kg, 177 cm.
-ModelParameters SchniderModel(double ageYears, double heightMetres, double weightKg,
-                              double lbmKg) {
+ModelParameters SchniderModel(double ageYears, double heightMetres, double weightKg, double lbmKg) {
   const double heightCm = 100 * heightMetres;
   const double V1 = 4.27;
   const double V2 = 18.9 - 0.391 * (ageYears - 53);

@@ -84,8 +84,8 @@ using DerivativeFunction = std::function<void(const StateVector& input, StateVec
 using ResultsTable = StateVector*;  // rows from 0; the caller owns at least numResults + 1
 
 void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
-                      const DerivativeFunction& derivatives, double lowerLimit,
-                      double upperLimit, int numResults, int numIntervals, ResultsTable results,
+                      const DerivativeFunction& derivatives, double lowerLimit, double upperLimit,
+                      int numResults, int numIntervals, ResultsTable results,
                       std::uint8_t& errorCode);
 
 // Text shown for a code, empty for 0 and 5.
@@ -118,7 +118,9 @@ struct TickOutputs {
 // The program-wide run; ResetModelRun/AdvanceModelRun without a run argument use it.
 ModelRun& SharedModelRun();
 void ResetModelRun(ModelRun& run);
-inline void ResetModelRun() { ResetModelRun(SharedModelRun()); }
+inline void ResetModelRun() {
+  ResetModelRun(SharedModelRun());
+}
 // Throws FloatingPointOverflow (leaving every startState as it was) when a result is not finite.
 TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
                             double rate, double ratePerMinuteFactor);

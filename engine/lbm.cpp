@@ -21,8 +21,8 @@ double LbmHume(bool isMale, double heightMetres, double weightKg, double /*ageYe
 
 double LbmJanmahasatian(bool isMale, double heightMetres, double weightKg, double /*ageYears*/) {
   const double heightSquared = heightMetres * heightMetres;
-  const double denominator = isMale ? 6680 + 216 * weightKg / heightSquared
-                                    : 8780 + 244 * weightKg / heightSquared;
+  const double denominator =
+      isMale ? 6680 + 216 * weightKg / heightSquared : 8780 + 244 * weightKg / heightSquared;
   return 9270 * weightKg / denominator;
 }
 

@@ -23,8 +23,7 @@ bool AllFinite(const StateVector& row) {
 void IntegrateVariant(VariantState& state, LbmVariant variant, DrugModel model,
                       const PatientRecord& patient, double rate, double ratePerMinuteFactor) {
   ComputeModelParameters(model, variant, patient);
-  SetUpSimulationParameters(SharedModelParameters(), rate, patient.weightKg,
-                            ratePerMinuteFactor);
+  SetUpSimulationParameters(SharedModelParameters(), rate, patient.weightKg, ratePerMinuteFactor);
   std::uint8_t code = 0;
   RungeKuttaSystem(kEquations, state.startState, CompartmentDerivatives, 0, kTickMinutes,
                    kTickSteps, kTickSteps, state.results.data(), code);

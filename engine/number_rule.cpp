@@ -15,7 +15,9 @@ namespace velmora {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 struct Reader {
   std::string_view text;
@@ -96,8 +98,7 @@ ParsedNumber ParseNumber(std::string_view text) {
   mantissa.append(fraction);
   long double value = 0;
   if (!mantissa.empty()) {
-    value = Scale(mantissa, exponent, negativeExponent,
-                  static_cast<std::int64_t>(fraction.size()));
+    value = Scale(mantissa, exponent, negativeExponent, static_cast<std::int64_t>(fraction.size()));
   }
   return {negative ? -value : value, 0};
 }

@@ -121,8 +121,8 @@ RungeKuttaReporter& Reporter() {
 }  // namespace
 
 void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
-                      const DerivativeFunction& derivatives, double lowerLimit,
-                      double upperLimit, int numResults, int numIntervals, ResultsTable results,
+                      const DerivativeFunction& derivatives, double lowerLimit, double upperLimit,
+                      int numResults, int numIntervals, ResultsTable results,
                       std::uint8_t& errorCode) {
   errorCode = ArgumentTest(numEquations, lowerLimit, upperLimit, numResults, numIntervals);
   if (errorCode != kNoError) return;

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/number_rule.h"
+
+namespace velmora {
+namespace {
+
+const std::string kLongZeros(400, '0');
+const long double kInf = std::numeric_limits<long double>::infinity();
+
+struct ReadCase {
+  std::string text;
+  int errorPos;
+  long double value;  // when accepted; compared exactly, sign of zero included
+};
+
+TEST(NumberRule, Acceptance) {
+  const ReadCase cases[] = {
+      {"70", 0, 70},
+      {"  70", 0, 70},
+      {"+70", 0, 70},
+      {" -1", 0, -1},
+      {"-0", 0, -0.0L},
+      {".5", 0, 0.5L},
+      {"-.5", 0, -0.5L},
+      {"0.1", 0, 0.1L},  // extended precision, not the double nearest 0.1
+      {"1.8e0", 0, 1.8L},
+      {"7e1", 0, 70},
+      {"1E+2", 0, 100},
+      {"1e-5", 0, 1e-5L},
+      {"5.e1", 0, 50},  // the point is not the last character
+      {"e5", 0, 0},     // missing digit runs count as 0
+      {"-e5", 0, -0.0L},
+      {".e5", 0, 0},
+      {"1e400", 0, 1e400L},
+      {"1e999999999", 0, kInf},
+      {"1e99999999999999999999999999", 0, kInf},
+      {"-1e99999999999999999999999999", 0, -kInf},
+      {"1e-99999999999999999999999999", 0, 0},
+      {"000000000000000000000000000001", 0, 1},
+      {"123456789012345678901234567890", 0, 123456789012345678901234567890.0L},
+      {"0." + kLongZeros + "1e401", 0, 1},
+      {"1" + kLongZeros, 0, 1e400L},
+      {"1" + kLongZeros + "e-400", 0, 1},
+  };
+  for (const ReadCase& c : cases) {
+    const ParsedNumber parsed = ParseNumber(c.text);
+    EXPECT_EQ(parsed.errorPos, 0) << '"' << c.text << '"';
+    EXPECT_EQ(parsed.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(std::signbit(parsed.value), std::signbit(c.value)) << '"' << c.text << '"';
+  }
+}
+
+// The position is 1-based where reading stopped, the length plus one when the text ran out.
+TEST(NumberRule, RejectionPosition) {
+  const ReadCase cases[] = {
+      {"", 1, 0},      {"   ", 4, 0}, {"-", 2, 0},   {" +", 3, 0},   {"70 ", 3, 0},
+      {"\t70", 1, 0},  {"5.", 3, 0},  {".", 2, 0},   {"-.", 3, 0},   {"1,5", 2, 0},
+      {"1.2.3", 4, 0}, {"1e", 3, 0},  {"1e+", 4, 0}, {"1e5x", 4, 0}, {"1ex", 3, 0},
+      {"abc", 1, 0},   {"++1", 2, 0}, {"+-1", 2, 0}, {"- 1", 2, 0},  {"1 000", 2, 0},
+      {"0x10", 2, 0},  {"inf", 1, 0}, {"nan", 1, 0}, {"1e5.", 4, 0}, {"1.5e", 5, 0},
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(ParseNumber(c.text).errorPos, c.errorPos) << '"' << c.text << '"';
+  }
+}
+
+TEST(NumberRule, StoreAsDoubleRange) {
+  // From 2^1024 - 2^970 on, an extended value rounds to infinity as a double.
+  const long double overflowBound = std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 970);
+  const long double largestStorable = std::nextafter(overflowBound, 0.0L);
+  struct Case {
+    const char* name;
+    long double value;
+    double stored;
+  };
+  const Case storable[] = {
+      {"1e308", ParseNumber("1e308").value, 1e308},
+      {"largest double", DBL_MAX, DBL_MAX},
+      {"just below rounding to infinity", largestStorable, DBL_MAX},
+      {"negative just below", -largestStorable, -DBL_MAX},
+      {"underflow to zero", 1e-400L, 0},
+      {"0.1", 0.1L, 0.1},
+  };
+  for (const Case& c : storable) EXPECT_EQ(StoreAsDouble(c.value), c.stored) << c.name;
+
+  const Case overflowing[] = {
+      {"1.8e308", ParseNumber("1.8e308").value, 0},
+      {"rounds to infinity", overflowBound, 0},
+      {"-1e400", ParseNumber("-1e400").value, 0},
+      {"infinity", kInf, 0},
+      {"-infinity", -kInf, 0},
+  };
+  for (const Case& c : overflowing) {
+    EXPECT_THROW(StoreAsDouble(c.value), FloatingPointOverflow) << c.name;
+  }
+}
+
+TEST(NumberRule, OverflowErrorReadsAsFloatingPointOverflow) {
+  try {
+    StoreAsDouble(ParseNumber("1e400").value);
+    FAIL() << "no error";
+  } catch (const FloatingPointOverflow& e) {
+    EXPECT_STREQ(e.what(), "Floating point overflow");
+  }
+}
+
+}  // namespace
+}  // namespace velmora
