@@ -21,10 +21,13 @@ int OpenLocked(const QString& path, int& error) {
     error = errno;
     return -1;
   }
+  // Only regular files are locked and emptied: a device such as /dev/null is shared by
+  // every writer and cannot be truncated.
   struct stat info {};
-  const bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 &&
-                  (!S_ISREG(info.st_mode) || ::ftruncate(fd, 0) == 0) &&
-                  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && S_ISREG(info.st_mode))
+    ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0;
+  ok = ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
   if (!ok) {
     error = errno;
     ::close(fd);

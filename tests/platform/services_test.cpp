@@ -1,0 +1,351 @@
+// The services seam with its real Qt versions driven offscreen, and the generic error report.
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/services.h"
+#include "platform/tray.h"
+#include "tests/support/fake_services.h"
+
+namespace velmora {
+namespace {
+
+// Acts on the modal windows as they open, one step per window, from outside their loops. A
+// window left open by a failing test is closed after a while, so no test hangs.
+class ModalScript {
+ public:
+  using Step = std::function<void(QWidget*)>;
+  explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { check(); });
+    poll_.start(10);
+    clock_.start();
+  }
+  bool finished() const { return next_ == steps_.size(); }
+
+ private:
+  void check() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (clock_.elapsed() > 10000) {
+      if (modal) modal->close();
+      return;
+    }
+    if (!modal || modal == last_ || finished()) return;
+    last_ = modal;
+    QPointer<QWidget> target = modal;
+    Step step = steps_[next_++];
+    QTimer::singleShot(0, [step, target] {
+      if (target) step(target);
+    });
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  QPointer<QWidget> last_;
+  QTimer poll_;
+  QElapsedTimer clock_;
+};
+
+TEST(RealMessageBox, EscapeAndCloseBoxAnswerCancelOnlyWhereThereIsOne) {
+  enum class Action { Escape, Enter, CloseBox };
+  struct Case {
+    MsgButtons buttons;
+    Action action;
+    MsgResult expected;
+  };
+  const Case cases[] = {
+      {MsgButtons::OkCancel, Action::Escape, MsgResult::Cancel},
+      {MsgButtons::OkCancel, Action::CloseBox, MsgResult::Cancel},
+      {MsgButtons::OkCancel, Action::Enter, MsgResult::Ok},
+      {MsgButtons::Ok, Action::Escape, MsgResult::Ok},
+      {MsgButtons::Ok, Action::CloseBox, MsgResult::Ok},
+      {MsgButtons::Ok, Action::Enter, MsgResult::Ok},
+  };
+  const Services real = RealServices();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.action) * 10 + int(c.buttons));
+    ModalScript script({[&](QWidget* w) {
+      if (c.action == Action::CloseBox)
+        w->close();
+      else
+        QTest::keyClick(w, c.action == Action::Escape ? Qt::Key_Escape : Qt::Key_Return);
+    }});
+    EXPECT_EQ(real.messageBox("text", "caption", c.buttons, MsgIcon::None), c.expected);
+    EXPECT_TRUE(script.finished());
+  }
+}
+
+TEST(RealMessageBox, ShowsTextCaptionIconAndButtonsAsAsked) {
+  struct Seen {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype buttons = 0;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::WindowModality modality = Qt::NonModal;
+  } seen;
+  ModalScript script({[&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    seen = {box->windowTitle(),    box->text(),       box->icon(),
+            box->buttons().size(), box->textFormat(), box->windowModality()};
+    box->close();
+  }});
+  const QString text = "I/O error <b>5</b>.";  // shown as typed, not as markup
+  RealServices().messageBox(text, "PropVelmora", MsgButtons::OkCancel, MsgIcon::Stop);
+  EXPECT_EQ(seen.title, "PropVelmora");
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, 2);
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+
+  ModalScript second({[&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    seen.icon = box->icon();
+    seen.buttons = box->buttons().size();
+    box->close();
+  }});
+  RealServices().simpleMessage("Help file not found.", "PropVelmora");
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.buttons, 1);
+}
+
+// Types a name into the file dialog's name field, as a user would.
+void Type(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+}
+
+class RealSaveDialog : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  SaveDialogRequest request() const {
+    SaveDialogRequest r;
+    r.title = "Save the data file";
+    r.defaultSuffix = "csv";
+    r.initialFileName = path("last.csv");
+    return r;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+TEST_F(RealSaveDialog, OffersTheLastNameAndAddsTheDefaultSuffix) {
+  QString title, suffix, offered;
+  bool nonNative = false, confirmsOverwrite = false;
+  ModalScript script({[&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    suffix = dialog->defaultSuffix();
+    offered = dialog->selectedFiles().value(0);
+    nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+    confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    Type(dialog, path("run1"));
+    static_cast<QDialog*>(dialog)->accept();  // through the virtual, as OK does
+  }});
+  const auto chosen = RealServices().saveFile(request());
+  EXPECT_EQ(title, "Save the data file");
+  EXPECT_EQ(suffix, "csv");
+  EXPECT_EQ(offered, path("last.csv"));
+  EXPECT_TRUE(nonNative);
+  EXPECT_TRUE(confirmsOverwrite);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->toStdString(), path("run1.csv").toStdString());
+}
+
+TEST_F(RealSaveDialog, CancelGivesNothing) {
+  ModalScript script({[](QWidget* w) { w->close(); }});
+  EXPECT_FALSE(RealServices().saveFile(request()).has_value());
+}
+
+TEST_F(RealSaveDialog, AsksBeforeOverwritingAnExistingFile) {
+  QFile existing(path("old.csv"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  bool asked = false;
+  ModalScript script({[&](QWidget* w) {
+                        auto* dialog = qobject_cast<QFileDialog*>(w);
+                        ASSERT_NE(dialog, nullptr);
+                        Type(dialog, path("old.csv"));
+                        static_cast<QDialog*>(dialog)->accept();  // through the virtual, as OK does
+                      },
+                      [&](QWidget* w) {
+                        auto* box = qobject_cast<QMessageBox*>(w);
+                        ASSERT_NE(box, nullptr);
+                        asked = true;
+                        box->button(QMessageBox::Yes)->click();
+                      }});
+  const auto chosen = RealServices().saveFile(request());
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(chosen.value_or("").toStdString(), path("old.csv").toStdString());
+}
+
+TEST_F(RealSaveDialog, RefusesAFolderThatDoesNotExist) {
+  bool warned = false, stayedOpen = false;
+  ModalScript script({[&](QWidget* w) {
+                        auto* dialog = qobject_cast<QFileDialog*>(w);
+                        ASSERT_NE(dialog, nullptr);
+                        Type(dialog, path("missing/run.csv"));
+                        static_cast<QDialog*>(dialog)->accept();  // through the virtual, as OK does
+                      },
+                      [&](QWidget* w) {
+                        warned = qobject_cast<QMessageBox*>(w) != nullptr;
+                        w->close();
+                      },
+                      [&](QWidget* w) {
+                        stayedOpen = qobject_cast<QFileDialog*>(w) != nullptr;
+                        w->close();
+                      }});
+  EXPECT_FALSE(RealServices().saveFile(request()).has_value());
+  EXPECT_TRUE(warned);
+  EXPECT_TRUE(stayedOpen);
+}
+
+TEST(RealOpenDocument, MissingFileIsAFailureBelow32) {
+  QTemporaryDir dir;
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  const int result = RealServices().openDocument("velmhelp.pdf", nullptr);
+  QDir::setCurrent(saved);
+  EXPECT_LT(result, 32);
+}
+
+TEST(RealTray, AddFailsQuietlyWithoutATray) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray is available here";
+  QWidget window;
+  TrayIconData data;
+  data.cbSize = 88;
+  data.hWnd = &window;
+  data.uFlags = 7;
+  data.uCallbackMessage = kTrayCallbackMessage;
+  data.szTip = "PropVelmora";
+  const Services real = RealServices();
+  EXPECT_FALSE(real.trayAdd(data));
+  EXPECT_FALSE(real.trayDelete(data));
+}
+
+TEST(TrayCallbackEvent, HasOneRegisteredTypeOfItsOwn) {
+  const QEvent::Type type = TrayCallbackEvent::eventType();
+  EXPECT_EQ(TrayCallbackEvent::eventType(), type);
+  EXPECT_GE(int(type), int(QEvent::User));
+  TrayCallbackEvent event(kTrayCallbackMessage, 0, kMouseRightDown);
+  EXPECT_EQ(event.type(), type);
+  EXPECT_EQ(event.lParam, kMouseRightDown);
+}
+
+TEST(RealTone, ReturnsWithinItsDurationWhetherOrNotThereIsASoundDevice) {
+  QElapsedTimer clock;
+  clock.start();
+  const bool sounded = RealServices().tone(150, 250);
+  const qint64 took = clock.elapsed();
+  EXPECT_LT(took, 5000);
+  if (sounded) {
+    EXPECT_GE(took, 200) << "a tone that sounded plays to its end";
+  }
+  std::printf("tone sounded: %s, %lld ms\n", sounded ? "yes" : "no", static_cast<long long>(took));
+}
+
+TEST(RealExitProcessDeathTest, FlushesAndEndsWithTheCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::setvbuf(stderr, nullptr, _IOFBF, 1024);
+        std::fputs("buffered tail", stderr);
+        RealServices().exitProcess(3);
+      },
+      ::testing::ExitedWithCode(3), "buffered tail");
+}
+
+TEST(ScopedServices, RestoresThePreviousServices) {
+  std::vector<QString> seen;
+  auto recording = [&](const QString& tag) {
+    Services s = services();
+    s.simpleMessage = [&seen, tag](const QString&, const QString&) { seen.push_back(tag); };
+    return s;
+  };
+  {
+    ScopedServices outer(recording("outer"));
+    {
+      ScopedServices inner(recording("inner"));
+      services().simpleMessage("", "");
+    }
+    services().simpleMessage("", "");
+  }
+  EXPECT_EQ(seen, (std::vector<QString>{"inner", "outer"}));
+}
+
+// The generic error report: "<message>." with the application title, a stop icon and OK.
+class GenericErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetApplicationTitle("PropVelmora"); }
+  void expectReported(const char* text) {
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(fake.boxes[0].text, text);
+    EXPECT_EQ(fake.boxes[0].caption, "PropVelmora");
+    EXPECT_EQ(fake.boxes[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(fake.boxes[0].icon, MsgIcon::Stop);
+  }
+  testing::FakeServices fake;
+};
+
+TEST_F(GenericErrorTest, ShowsTheMessageWithAFullStop) {
+  ShowGenericError(std::runtime_error("I/O error 28"));
+  expectReported("I/O error 28.");
+  EXPECT_EQ(ApplicationTitle(), "PropVelmora");
+  EXPECT_EQ(QCoreApplication::applicationName(), "PropVelmora");
+}
+
+class Throwing : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("Floating point overflow");
+    return QObject::event(e);
+  }
+};
+
+TEST_F(GenericErrorTest, ErrorEscapingAnEventHandlerIsReportedAndTheProgramGoesOn) {
+  Throwing receiver;
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&receiver, &event);
+  expectReported("Floating point overflow.");
+}
+
+TEST_F(GenericErrorTest, ErrorEscapingAPostedEventIsReported) {
+  Throwing receiver;
+  QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+  QCoreApplication::processEvents();
+  expectReported("Floating point overflow.");
+}
+
+TEST_F(GenericErrorTest, GuardedHandlerReportsAndReturns) {
+  bool after = false;
+  auto handler = Guarded([&](int code) {
+    if (code) throw std::runtime_error("I/O error " + std::to_string(code));
+    after = true;
+  });
+  handler(5);
+  handler(0);
+  expectReported("I/O error 5.");
+  EXPECT_TRUE(after);
+}
+
+}  // namespace
+}  // namespace velmora

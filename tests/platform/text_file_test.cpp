@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <string>
+
+#include "platform/text_file.h"
+
+namespace velmora {
+namespace {
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  QString path(const QString& name = QStringLiteral("log.csv")) const {
+    return dir_.filePath(name);
+  }
+  static std::string contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return file.readAll().toStdString();
+  }
+  static void put(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+TEST_F(TextFileTest, WritesLinesWithCrLf) {
+  TextFile file;
+  file.create(path());
+  file.writeLine("");
+  file.writeLine("Gender,Male");
+  file.writeLine("a, b");
+  EXPECT_EQ(file.ioResult(), 0);
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(contents(path()), "\r\nGender,Male\r\na, b\r\n");
+}
+
+TEST_F(TextFileTest, TruncatesAnExistingFile) {
+  put(path(), "old content that must go\r\n");
+  TextFile file;
+  file.create(path());
+  file.writeLine("new");
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(contents(path()), "new\r\n");
+}
+
+TEST_F(TextFileTest, BuffersUpTo128Bytes) {
+  TextFile file;
+  file.create(path());
+  const std::string line(60, 'x');  // 62 bytes with CR LF
+  file.writeLine(line);
+  file.writeLine(line);
+  EXPECT_EQ(contents(path()), "") << "124 bytes stay in the buffer";
+  file.writeLine("abc");  // 129 bytes: the first 128 go out
+  const std::string all = line + "\r\n" + line + "\r\nabc\r\n";
+  EXPECT_EQ(contents(path()), all.substr(0, TextFile::kBufferSize));
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(contents(path()), all);
+}
+
+TEST_F(TextFileTest, DestructorFlushesAndCloses) {
+  {
+    TextFile file;
+    file.create(path());
+    file.writeLine("kept");
+  }
+  EXPECT_EQ(contents(path()), "kept\r\n");
+  TextFile again;  // the lock went with the first object
+  again.create(path());
+  EXPECT_EQ(again.ioResult(), 0);
+}
+
+TEST_F(TextFileTest, CreateFailuresSetTheStatusAndWritesFailWhileNotOpen) {
+  const QString missingFolder = path(QStringLiteral("no-such-folder/log.csv"));
+  const QString aFolder = path(QStringLiteral("folder"));
+  ASSERT_TRUE(QDir().mkpath(aFolder));
+  struct Case {
+    QString path;
+    int expected;
+  };
+  for (const Case& c : {Case{missingFolder, ENOENT}, Case{aFolder, EISDIR}, Case{"", ENOENT}}) {
+    SCOPED_TRACE(c.path.toStdString());
+    TextFile file;
+    file.create(c.path);
+    file.writeLine("lost");  // attempted all the same
+    EXPECT_EQ(file.ioResult(), c.expected) << "the first error wins";
+    EXPECT_EQ(file.ioResult(), 0) << "reading clears the status";
+    file.writeLine("lost");
+    EXPECT_EQ(file.ioResult(), EBADF);
+    EXPECT_EQ(file.close(), EBADF);
+  }
+}
+
+TEST_F(TextFileTest, ReadOnlyFileIsRefusedAndKept) {
+  put(path(), "protected\r\n");
+  const QByteArray name = QFile::encodeName(path());
+  ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(path()).path()).constData(), 0777), 0);
+  // Root may write any file; checking files as an ordinary user makes the refusal real.
+  const uid_t savedFsuid = ::setfsuid(geteuid() == 0 ? 65534 : geteuid());
+  TextFile file;
+  file.create(path());
+  const int status = file.ioResult();
+  ::setfsuid(savedFsuid);
+  EXPECT_EQ(status, EACCES);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(contents(path()), "protected\r\n");
+}
+
+TEST_F(TextFileTest, SecondWriterIsRefusedAndLeavesTheFileAlone) {
+  TextFile first;
+  first.create(path());
+  first.writeLine("first writer");
+  EXPECT_EQ(first.close(), 0);
+  first.create(path());  // a fresh file of the first writer, held open
+  first.writeLine("row 1");
+  EXPECT_EQ(first.ioResult(), 0);
+
+  TextFile second;
+  second.create(path());
+  const int refused = second.ioResult();
+  EXPECT_TRUE(refused == EWOULDBLOCK || refused == EACCES) << "status " << refused;
+  EXPECT_FALSE(second.isOpen());
+  second.writeLine("intruder");
+  EXPECT_EQ(second.ioResult(), EBADF);
+
+  first.writeLine("row 2");
+  EXPECT_EQ(first.close(), 0);
+  EXPECT_EQ(contents(path()), "row 1\r\nrow 2\r\n");
+
+  second.create(path());  // free again once the first has closed
+  EXPECT_EQ(second.ioResult(), 0);
+  EXPECT_EQ(contents(path()), "");
+}
+
+TEST_F(TextFileTest, FullDeviceFailsWhenTheBufferIsWrittenOut) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+  TextFile file;
+  file.create(QStringLiteral("/dev/full"));
+  ASSERT_EQ(file.ioResult(), 0);
+  file.writeLine(std::string(100, 'x'));
+  EXPECT_EQ(file.ioResult(), 0) << "still in the buffer";
+  file.writeLine(std::string(30, 'y'));  // 134 bytes: the buffer is written
+  EXPECT_EQ(file.ioResult(), ENOSPC);
+  file.writeLine("more");
+  EXPECT_EQ(file.ioResult(), 0) << "12 bytes wait in the buffer";
+  EXPECT_EQ(file.close(), ENOSPC) << "the close writes the rest";
+}
+
+TEST_F(TextFileTest, CloseReportsAWriteErrorNotYetRead) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+  TextFile file;
+  file.create(QStringLiteral("/dev/full"));
+  file.writeLine(std::string(200, 'x'));  // fails, status not read
+  EXPECT_EQ(file.close(), ENOSPC);
+  EXPECT_EQ(file.ioResult(), 0);
+}
+
+TEST_F(TextFileTest, FifoWithoutReaderFailsInsteadOfBlocking) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+  TextFile file;
+  file.create(path());
+  EXPECT_EQ(file.ioResult(), ENXIO);
+  EXPECT_FALSE(file.isOpen());
+}
+
+TEST_F(TextFileTest, CreateAgainClosesThePreviousFile) {
+  TextFile file;
+  file.create(path(QStringLiteral("a.csv")));
+  file.writeLine("in a");
+  file.create(path(QStringLiteral("b.csv")));
+  file.writeLine("in b");
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(contents(path(QStringLiteral("a.csv"))), "in a\r\n");
+  EXPECT_EQ(contents(path(QStringLiteral("b.csv"))), "in b\r\n");
+}
+
+}  // namespace
+}  // namespace velmora
