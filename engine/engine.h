@@ -91,7 +91,8 @@ void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
 // Text shown for a code, empty for 0 and 5.
 std::string RungeKuttaErrorText(std::uint8_t errorCode);
 // Shows the text and ends the program (exit code 1) through the installed reporter; codes 0
-// and 5 report nothing. The default reporter writes to stderr and calls std::exit(1).
+// and 5 report nothing. The default reporter writes to stderr and calls std::exit(1); a
+// reporter that returns (as in tests) lets this call return.
 void ReportRungeKuttaError(std::uint8_t errorCode);
 using RungeKuttaReporter = std::function<void(const std::string& text)>;
 void SetRungeKuttaReporter(RungeKuttaReporter reporter);  // empty restores the default
@@ -121,7 +122,8 @@ void ResetModelRun(ModelRun& run);
 inline void ResetModelRun() {
   ResetModelRun(SharedModelRun());
 }
-// Throws FloatingPointOverflow (leaving every startState as it was) when a result is not finite.
+// Throws FloatingPointOverflow when a result is not finite, and std::bad_alloc when the
+// integrator could not allocate its rows; either way every startState stays as it was.
 TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
                             double rate, double ratePerMinuteFactor);
 inline TickOutputs AdvanceModelRun(DrugModel model, const PatientRecord& patient, double rate,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/engine.h"
+#include "engine/runge_kutta_detail.h"
 
 namespace velmora {
 
@@ -25,8 +26,8 @@ void IntegrateVariant(VariantState& state, LbmVariant variant, DrugModel model,
   ComputeModelParameters(model, variant, patient);
   SetUpSimulationParameters(SharedModelParameters(), rate, patient.weightKg, ratePerMinuteFactor);
   std::uint8_t code = 0;
-  RungeKuttaSystem(kEquations, state.startState, CompartmentDerivatives, 0, kTickMinutes,
-                   kTickSteps, kTickSteps, state.results.data(), code);
+  detail::RungeKuttaSystem(kEquations, state.startState, CompartmentDerivatives, 0, kTickMinutes,
+                           kTickSteps, kTickSteps, state.results.data(), code);
   ReportRungeKuttaError(code);
   // Codes the reporter lets pass (the heap failure, or a reporter that returns) mean the rows
   // were not computed: stop the tick rather than carry stale rows into the state.

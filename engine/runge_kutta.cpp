@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/runge_kutta_detail.h"
 
 namespace velmora {
 
@@ -62,11 +63,12 @@ std::uint8_t ArgumentTest(int numEquations, double lowerLimit, double upperLimit
   return code;
 }
 
+template <typename Derivatives>
 struct Stepper {
   int n;
   double h;
   double halfStep;
-  const DerivativeFunction& derivatives;
+  const Derivatives& derivatives;
 
   // k = h * f(row)
   void Scaled(const StateVector& row, StateVector& k) const {
@@ -118,19 +120,12 @@ RungeKuttaReporter& Reporter() {
   return reporter;
 }
 
-}  // namespace
-
-void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
-                      const DerivativeFunction& derivatives, double lowerLimit, double upperLimit,
-                      int numResults, int numIntervals, ResultsTable results,
-                      std::uint8_t& errorCode) {
-  errorCode = ArgumentTest(numEquations, lowerLimit, upperLimit, numResults, numIntervals);
-  if (errorCode != kNoError) return;
-
-  const double h = (upperLimit - lowerLimit) / numIntervals;
-  const Stepper stepper{numEquations, h, h * 0.5, derivatives};
+// Pushes the initial row and the row after every step; false when a node could not be had.
+template <typename Derivatives>
+bool ComputeRows(int n, const StateVector& initialValues, const Derivatives& derivatives, double h,
+                 int numIntervals, RowStack& stack) {
+  const Stepper<Derivatives> stepper{n, h, h * 0.5, derivatives};
   StateVector y = initialValues;
-  RowStack stack;
   try {
     stack.Push(y);
     for (int step = 0; step < numIntervals; ++step) {
@@ -138,11 +133,50 @@ void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
       stack.Push(y);
     }
   } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+template <typename Derivatives>
+void Integrate(int numEquations, const StateVector& initialValues, const Derivatives& derivatives,
+               double lowerLimit, double upperLimit, int numResults, int numIntervals,
+               ResultsTable results, std::uint8_t& errorCode) {
+  errorCode = ArgumentTest(numEquations, lowerLimit, upperLimit, numResults, numIntervals);
+  if (errorCode != kNoError) return;
+
+  const double h = (upperLimit - lowerLimit) / numIntervals;
+  RowStack stack;
+  const bool computed =
+      ComputeRows(numEquations, initialValues, derivatives, h, numIntervals, stack);
+  if (!computed) {
     errorCode = kHeapFailure;  // the stack releases what it holds; results stay untouched
     return;
   }
   CollectResults(stack, numResults, numIntervals, results);
 }
+
+}  // namespace
+
+void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
+                      const DerivativeFunction& derivatives, double lowerLimit, double upperLimit,
+                      int numResults, int numIntervals, ResultsTable results,
+                      std::uint8_t& errorCode) {
+  Integrate(numEquations, initialValues, derivatives, lowerLimit, upperLimit, numResults,
+            numIntervals, results, errorCode);
+}
+
+namespace detail {
+
+void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
+                      DerivativePointer derivatives, double lowerLimit, double upperLimit,
+                      int numResults, int numIntervals, ResultsTable results,
+                      std::uint8_t& errorCode) {
+  Integrate(numEquations, initialValues, derivatives, lowerLimit, upperLimit, numResults,
+            numIntervals, results, errorCode);
+}
+
+}  // namespace detail
 
 std::string RungeKuttaErrorText(std::uint8_t errorCode) {
   switch (errorCode) {

@@ -1,0 +1,59 @@
+// The model tick runs every 5 s on the window's thread; it must stay far below a frame.
+// Targets: at most 2 us a tick; a 24-hour replay well under 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "apps/sim.h"
+#include "engine/engine.h"
+
+namespace {
+
+using velmora::DrugModel;
+
+const velmora::PatientRecord kPatient{40, 1.75, 70, true};
+constexpr int kTicksPerDay = 24 * 60 * 12;  // 17,280
+
+void BM_AdvanceModelRunTick(benchmark::State& state) {
+  const DrugModel model = state.range(0) == 0 ? DrugModel::Minto : DrugModel::Schnider;
+  velmora::ModelRun run;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velmora::AdvanceModelRun(run, model, kPatient, 0.25, 1));
+  }
+  state.SetLabel(model == DrugModel::Minto ? "remifentanil" : "propofol");
+}
+BENCHMARK(BM_AdvanceModelRunTick)->Arg(0)->Arg(1);
+
+void BM_AdvanceModelRun24Hours(benchmark::State& state) {
+  for (auto _ : state) {
+    velmora::ModelRun run;
+    for (int tick = 0; tick < kTicksPerDay; ++tick) {
+      benchmark::DoNotOptimize(velmora::AdvanceModelRun(run, DrugModel::Minto, kPatient, 0.25, 1));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kTicksPerDay);
+}
+BENCHMARK(BM_AdvanceModelRun24Hours)->Unit(benchmark::kMillisecond);
+
+// velmora-sim's work without the process start: 24 hours, a CSV row every 30 s.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void BM_Sim24HoursEvery30s(benchmark::State& state) {
+  const std::vector<std::string> args = {
+      "--drug",   "remifentanil", "--sex",      "male",  "--age",   "40",
+      "--height", "1.75",         "--weight",   "70",    "--rate",  "0=0.25",
+      "--rate",   "3600=0.1",     "--duration", "86400", "--every", "30"};
+  NullBuffer sink;
+  std::ostream out(&sink), err(&sink);
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::sim::RunSim(args, out, err));
+}
+BENCHMARK(BM_Sim24HoursEvery30s)->Unit(benchmark::kMillisecond);
+
+}  // namespace
