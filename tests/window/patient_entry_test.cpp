@@ -1,1 +1,361 @@
+// Patient entry: number texts through confirmation, the seven error messages, the worked
+// example, the locks, Enter, the gender button and the warning tones.
 #include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "tests/window/window_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+struct PatientTexts {
+  QString age = "0";
+  QString height = "1.75";
+  QString weight = "70";
+};
+
+void Type(TForm1& form, const PatientTexts& p) {
+  form.AgeEdit->setText(p.age);
+  form.HeightEdit->setText(p.height);
+  form.WeightEdit->setText(p.weight);
+}
+
+bool PatientLocked(const TForm1& form) {
+  return !form.AgeEdit->isEnabled() && !form.HeightEdit->isEnabled() &&
+         !form.WeightEdit->isEnabled() && !form.Genderbutton->isEnabled() &&
+         !form.ConfirmPatient->isEnabled() && form.StartButton->isEnabled();
+}
+
+bool PatientOpen(const TForm1& form) {
+  return form.AgeEdit->isEnabled() && form.HeightEdit->isEnabled() &&
+         form.WeightEdit->isEnabled() && form.Genderbutton->isEnabled() &&
+         form.ConfirmPatient->isEnabled() && !form.StartButton->isEnabled();
+}
+
+class PatientEntry : public ::testing::TestWithParam<const DrugProfile*> {
+ protected:
+  const DrugProfile& profile() const { return *GetParam(); }
+  WindowUnderTest w{profile()};
+  TForm1& form = w.form;
+};
+
+TEST_P(PatientEntry, WorkedExampleIsConfirmedAndLocked) {
+  Type(form, {"0", "1.75", "70"});
+  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+
+  EXPECT_TRUE(w.fake.boxes.empty());
+  EXPECT_EQ(form.Label8->text(), "LBM (James) = 56.52");
+  EXPECT_EQ(form.BMIlabel->text(), "BMI (kg/m2) = 22.86");
+  EXPECT_EQ(form.Label9->text(), "LBM (Hume) = " + FormatShortGeneral(LbmHume(true, 1.75, 70, 0)));
+  EXPECT_EQ(form.Label10->text(), profile().janmahasatianLbmPrefix +
+                                      FormatShortGeneral(LbmJanmahasatian(true, 1.75, 70, 0)));
+  EXPECT_TRUE(PatientLocked(form));
+  EXPECT_DOUBLE_EQ(form.confirmedPatient.heightMetres, 1.75);
+  EXPECT_DOUBLE_EQ(form.confirmedPatient.weightKg, 70);
+  EXPECT_DOUBLE_EQ(form.confirmedPatient.ageYears, 0);
+  EXPECT_TRUE(form.confirmedPatient.isMale);
+  // The data log is offered last, once.
+  ASSERT_EQ(w.fake.saveDialogs.size(), 1u);
+  EXPECT_EQ(w.fake.saveDialogs[0].title, profile().saveDialogTitle);
+}
+
+TEST_P(PatientEntry, EngineIsPreparedWithTheProgramsModelForJames) {
+  form.confirmedRate = 6;
+  Type(form, {"40", "1.7", "60"});
+  form.ConfirmPatientClick();
+  const double lbm = LbmJames(true, 1.7, 60, 40);
+  const ModelParameters expected =
+      profile().model == DrugModel::Minto ? MintoModel(40, lbm) : SchniderModel(40, 1.7, 60, lbm);
+  EXPECT_DOUBLE_EQ(SharedModelParameters().V1, expected.V1);
+  EXPECT_DOUBLE_EQ(SharedModelParameters().k10, expected.k10);
+  EXPECT_DOUBLE_EQ(SharedSimulationParameters().V1, expected.V1);
+  EXPECT_DOUBLE_EQ(SharedSimulationParameters().inputRate, 6 * 60 * profile().ratePerMinuteFactor);
+}
+
+TEST_P(PatientEntry, FemaleUsesTheFemaleEquations) {
+  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
+  ASSERT_EQ(form.Genderbutton->text(), "Female");
+  EXPECT_FALSE(form.isMale());
+  Type(form, {"30", "1.65", "60"});
+  form.ConfirmPatientClick();
+  EXPECT_FALSE(form.confirmedPatient.isMale);
+  EXPECT_EQ(form.Label8->text(),
+            "LBM (James) = " + FormatShortGeneral(LbmJames(false, 1.65, 60, 30)));
+}
+
+// Each row types one field; the other two hold good values.
+struct NumberCase {
+  const char* field;  // "height", "weight" or "age"
+  QString text;
+  bool accepted;
+  QString rewritten;  // the field's text after a good confirmation
+};
+
+std::ostream& operator<<(std::ostream& out, const NumberCase& c) {
+  return out << c.field << " '" << c.text.toStdString() << "'";
+}
+
+const NumberCase kNumberCases[] = {
+    {"height", "1.75", true, "1.75"},
+    {"height", "   1.75", true, "1.75"},
+    {"height", "1.75 ", false, {}},
+    {"height", "+1.75", true, "1.75"},
+    {"height", "-1.75", false, {}},
+    {"height", ".5", true, "0.5"},
+    {"height", "5.", false, {}},
+    {"height", "1.8e0", true, "1.8"},
+    {"height", "17E-1", true, "1.7"},
+    {"height", "1,75", false, {}},
+    {"height", "1.7.5", false, {}},
+    {"height", "\t1.75", false, {}},
+    {"height", "", false, {}},
+    {"height", "   ", false, {}},
+    {"height", "+", false, {}},
+    {"height", "1e", false, {}},
+    {"height", "0", false, {}},
+    {"height", "e5", false, {}},  // reads as 0, and a height must be above 0
+    {"height", QString(400, '0') + "1.75", true, "1.75"},
+    {"height", "1." + QString(400, '0') + "1", true, "1"},
+    {"height", "1.7500000000000000000000000000001", true, "1.75"},
+    {"weight", "7e1", true, "70"},
+    {"weight", "+70", true, "70"},
+    {"weight", "70.25", true, "70.25"},
+    {"weight", "-0", false, {}},
+    {"weight", "70kg", false, {}},
+    {"age", "0", true, "0"},
+    {"age", "-1", false, {}},
+    {"age", "-0", true, "0"},
+    {"age", "e5", true, "0"},
+    {"age", "40.5", true, "40.5"},
+};
+
+class PatientNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(PatientNumbers, FollowTheNumberRule) {
+  const NumberCase& c = GetParam();
+  WindowUnderTest w(RemifentanilProfile());
+  PatientTexts texts{"40", "1.75", "70"};
+  QLineEdit* edit = w.form.HeightEdit;
+  if (QString(c.field) == "height") texts.height = c.text;
+  if (QString(c.field) == "weight") {
+    texts.weight = c.text;
+    edit = w.form.WeightEdit;
+  }
+  if (QString(c.field) == "age") {
+    texts.age = c.text;
+    edit = w.form.AgeEdit;
+  }
+  Type(w.form, texts);
+  w.form.ConfirmPatientClick();
+  if (c.accepted) {
+    EXPECT_TRUE(w.fake.boxes.empty());
+    EXPECT_TRUE(PatientLocked(w.form));
+    EXPECT_EQ(edit->text(), c.rewritten);
+  } else {
+    ASSERT_EQ(w.fake.boxes.size(), 1u);
+    EXPECT_TRUE(w.fake.boxes[0].text.startsWith("Error in "));
+    EXPECT_TRUE(PatientOpen(w.form));
+    EXPECT_EQ(edit->text(), c.text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PatientNumbers, ::testing::ValuesIn(kNumberCases));
+
+struct MessageCase {
+  QString height, weight, age;
+  QString part;
+};
+
+std::ostream& operator<<(std::ostream& out, const MessageCase& c) {
+  return out << "height '" << c.height.toStdString() << "' weight '" << c.weight.toStdString()
+             << "' age '" << c.age.toStdString() << "'";
+}
+
+class PatientMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(PatientMessages, NameEveryBadField) {
+  const MessageCase& c = GetParam();
+  for (const DrugProfile* profile : kBothPrograms) {
+    WindowUnderTest w(*profile);
+    Type(w.form, {c.age, c.height, c.weight});
+    std::size_t tonesWhenShown = 0;
+    w.fake.whileBoxOpen = [&](const ShownBox&) { tonesWhenShown = w.fake.tones.size(); };
+    w.form.ConfirmPatientClick();
+
+    ASSERT_EQ(w.fake.boxes.size(), 1u);
+    EXPECT_EQ(w.fake.boxes[0].text, "Error in " + c.part + "All inputs must be >= 0 and numeric.");
+    EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
+    EXPECT_EQ(w.fake.boxes[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(w.fake.boxes[0].icon, MsgIcon::None);
+    // Both tones have played to their end before the box opens.
+    EXPECT_EQ(tonesWhenShown, 2u);
+    // Nothing else changes.
+    EXPECT_TRUE(PatientOpen(w.form));
+    EXPECT_EQ(w.form.Label8->text(), "LBM (James)");
+    EXPECT_EQ(w.form.BMIlabel->text(), "BMI ");
+    EXPECT_EQ(w.form.HeightEdit->text(), c.height);
+    EXPECT_TRUE(w.fake.saveDialogs.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Combinations, PatientMessages,
+                         ::testing::Values(MessageCase{"0", "70", "40", "Height. "},
+                                           MessageCase{"1.75", "", "40", "Weight. "},
+                                           MessageCase{"x", "-70", "40", "Height & Weight. "},
+                                           MessageCase{"1.75", "70", "", "Age. "},
+                                           MessageCase{"5.", "70", "-1", "Height & Age. "},
+                                           MessageCase{"1.75", "", "-1", "Weight & Age. "},
+                                           MessageCase{"", "", "", "Height, Weight & Age. "}));
+
+TEST_P(PatientEntry, InputErrorSoundsTwoTonesThenShowsTheBox) {
+  Type(form, {"", "1.75", "70"});
+  form.ConfirmPatientClick();
+  ASSERT_EQ(w.fake.tones.size(), 2u);
+  EXPECT_EQ(w.fake.tones[0].frequencyHz, 150u);
+  EXPECT_EQ(w.fake.tones[0].durationMs, 250u);
+  EXPECT_EQ(w.fake.tones[1].frequencyHz, 100u);
+  EXPECT_EQ(w.fake.tones[1].durationMs, 250u);
+  ASSERT_EQ(w.fake.boxes.size(), 1u);
+}
+
+TEST_P(PatientEntry, EachFailingToneIsReportedBeforeTheInputError) {
+  const QString beepCaption =
+      profile().drug == Drug::Propofol ? profile().applicationTitle : QString("Error");
+  const struct {
+    std::deque<bool> toneAnswers;
+    std::size_t beepBoxes;
+  } cases[] = {{{false, true}, 1}, {{true, false}, 1}, {{false, false}, 2}, {{true, true}, 0}};
+  for (const auto& c : cases) {
+    WindowUnderTest fresh(profile());
+    fresh.fake.toneAnswers = c.toneAnswers;
+    fresh.form.ShowInputError("message");
+    ASSERT_EQ(fresh.fake.boxes.size(), c.beepBoxes + 1);
+    for (std::size_t i = 0; i < c.beepBoxes; ++i) {
+      EXPECT_EQ(fresh.fake.boxes[i].text, profile().beepErrorText);
+      EXPECT_EQ(fresh.fake.boxes[i].caption, beepCaption);
+      EXPECT_EQ(fresh.fake.boxes[i].buttons, MsgButtons::Ok);
+    }
+    EXPECT_EQ(fresh.fake.boxes.back().text, "message");
+    EXPECT_EQ(fresh.fake.boxes.back().caption, profile().inputErrorCaption);
+    EXPECT_EQ(fresh.fake.tones.size(), 2u);
+  }
+}
+
+TEST_P(PatientEntry, ValueBeyondDoubleRangeReachesTheGenericReport) {
+  for (const char* field : {"height", "weight", "age"}) {
+    WindowUnderTest fresh(profile());
+    PatientTexts texts{"40", "1.75", "70"};
+    if (QString(field) == "height") texts.height = "1e400";
+    if (QString(field) == "weight") texts.weight = "-1e999";
+    if (QString(field) == "age") texts.age = "1" + QString(400, '0');
+    Type(fresh.form, texts);
+    QTest::mouseClick(fresh.form.ConfirmPatient, Qt::LeftButton);
+    ASSERT_EQ(fresh.fake.boxes.size(), 1u) << field;
+    ExpectGenericError(fresh.fake.boxes[0], "Floating point overflow", profile());
+    EXPECT_TRUE(fresh.fake.tones.empty()) << field;
+    EXPECT_TRUE(PatientOpen(fresh.form)) << field;
+    EXPECT_EQ(fresh.form.Label8->text(), "LBM (James)") << field;
+  }
+}
+
+TEST_P(PatientEntry, BodySizeBeyondDoubleRangeChangesNothing) {
+  // Each number is a double, but the measures built from them are not.
+  Type(form, {"40", "1e-200", "1e200"});
+  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+  ASSERT_EQ(w.fake.boxes.size(), 1u);
+  ExpectGenericError(w.fake.boxes[0], "Floating point overflow", profile());
+  EXPECT_TRUE(PatientOpen(form));
+  EXPECT_EQ(form.Label8->text(), "LBM (James)");
+  EXPECT_DOUBLE_EQ(form.confirmedPatient.weightKg, 0);
+}
+
+TEST_P(PatientEntry, ImplausibleButFiniteMeasuresAreShownAsComputed) {
+  Type(form, {"40", "0.5", "300"});  // James goes negative for this shape
+  form.ConfirmPatientClick();
+  EXPECT_TRUE(w.fake.boxes.empty());
+  EXPECT_EQ(form.Label8->text(),
+            "LBM (James) = " + FormatShortGeneral(LbmJames(true, 0.5, 300, 40)));
+  EXPECT_TRUE(form.Label8->text().contains('-'));
+}
+
+TEST(PatientEntryLabels, BmiLabelSizesToItsTextOnlyWhereDesignedSo) {
+  WindowUnderTest remifentanil(RemifentanilProfile());
+  Type(remifentanil.form, {"40", "1.75", "70"});
+  remifentanil.form.ConfirmPatientClick();
+  EXPECT_EQ(remifentanil.form.BMIlabel->size(), remifentanil.form.BMIlabel->sizeHint());
+
+  WindowUnderTest propofol(PropofolProfile());
+  Type(propofol.form, {"40", "1.75", "70"});
+  propofol.form.ConfirmPatientClick();
+  EXPECT_EQ(propofol.form.BMIlabel->size(), QSize(193, 25));
+}
+
+TEST_P(PatientEntry, AfterAbortTheSamePatientConfirmsAgain) {
+  Type(form, {" 4e1", "+1.750", ".7e2"});
+  form.ConfirmPatientClick();
+  ASSERT_TRUE(PatientLocked(form));
+  form.AbortButtonClick();
+  ASSERT_TRUE(PatientOpen(form));
+  EXPECT_EQ(form.AgeEdit->text(), "40");
+  EXPECT_EQ(form.HeightEdit->text(), "1.75");
+  EXPECT_EQ(form.WeightEdit->text(), "70");
+  EXPECT_EQ(form.Label8->text(), "LBM (James) = 56.52");  // kept until the next confirmation
+
+  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+  EXPECT_TRUE(PatientLocked(form));
+  EXPECT_EQ(w.boxTexts(), std::vector<QString>{});
+  EXPECT_DOUBLE_EQ(form.confirmedPatient.ageYears, 40);
+}
+
+TEST_P(PatientEntry, EnterMovesAlongThePatientBlockAndChecksNothing) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.AgeEdit->setFocus();
+  form.AgeEdit->setText("x");
+  const struct {
+    QLineEdit* from;
+    QWidget* to;
+    Qt::Key key;
+  } steps[] = {{form.AgeEdit, form.HeightEdit, Qt::Key_Return},
+               {form.HeightEdit, form.WeightEdit, Qt::Key_Enter},
+               {form.WeightEdit, form.Genderbutton, Qt::Key_Return}};
+  for (const auto& step : steps) {
+    const QString before = step.from->text();
+    QTest::keyClick(step.from, step.key);
+    EXPECT_EQ(form.focusWidget(), step.to) << step.from->objectName().toStdString();
+    EXPECT_EQ(step.from->text(), before);
+  }
+  EXPECT_TRUE(w.fake.boxes.empty());
+  EXPECT_TRUE(PatientOpen(form));
+  // Other keys reach the edit.
+  form.AgeEdit->clear();
+  QTest::keyClicks(form.AgeEdit, "42");
+  EXPECT_EQ(form.AgeEdit->text(), "42");
+  form.hide();
+}
+
+TEST_P(PatientEntry, GenderToggles) {
+  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
+  EXPECT_EQ(form.Genderbutton->text(), "Female");
+  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
+  EXPECT_EQ(form.Genderbutton->text(), "Male");
+  EXPECT_TRUE(form.isMale());
+  // Any caption other than "Male" toggles back to it.
+  form.Genderbutton->setText("male");
+  EXPECT_FALSE(form.isMale());
+  form.GenderbuttonClick();
+  EXPECT_EQ(form.Genderbutton->text(), "Male");
+}
+
+TEST_P(PatientEntry, GenderIsLockedWhileConfirmed) {
+  Type(form, {"40", "1.75", "70"});
+  form.ConfirmPatientClick();
+  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
+  EXPECT_EQ(form.Genderbutton->text(), "Male");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PatientEntry, ::testing::ValuesIn(kBothPrograms), ProgramName);
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,1 +1,332 @@
+// Rate entry: the check and confirmation of typed rates, the pending-change state with its
+// reminder, the colours of the current-rate line and the pending cue on the confirm button.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+
+#include "tests/window/window_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+const QString kBadRateMessage =
+    "Infusion rate - data not valid. All infusion rates must be >=0 and numeric.";
+const QColor kYellow(255, 255, 0);
+
+class RateEntry : public ::testing::TestWithParam<const DrugProfile*> {
+ protected:
+  const DrugProfile& profile() const { return *GetParam(); }
+  QString rateLine(const QString& number) const {
+    return profile().rateTextPrefix + number + profile().rateTextSuffix;
+  }
+  void confirm(const QString& text) {
+    form.InfRateEdit->setText(text);
+    form.ChangebuttonClick();
+  }
+  bool cueShown() const { return form.Changebutton->palette().color(QPalette::Button) == kYellow; }
+  void leaveRateEdit(Qt::FocusReason reason = Qt::TabFocusReason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(form.InfRateEdit, &out);
+  }
+
+  WindowUnderTest w{profile()};
+  TForm1& form = w.form;
+};
+
+struct RateCase {
+  QString text;
+  bool valid;
+  double value;
+  QString shown;  // in the edit and in the line after a good confirmation
+};
+
+std::ostream& operator<<(std::ostream& out, const RateCase& c) {
+  return out << "'" << c.text.toStdString() << "'";
+}
+
+const RateCase kRateCases[] = {
+    {"2.50", true, 2.5, "2.5"},
+    {"0", true, 0, "0"},
+    {"-0", true, 0, "0"},
+    {".5", true, 0.5, "0.5"},
+    {"1e1", true, 10, "10"},
+    {"  3", true, 3, "3"},
+    {"+0.25", true, 0.25, "0.25"},
+    {".e5", true, 0, "0"},
+    {"1.8e0", true, 1.8, "1.8"},
+    {"0.1", true, 0.1, "0.1"},
+    {"123456789012345678", true, 123456789012345678.0, "1.23456789012346E17"},
+    {"3 ", false, 0, {}},
+    {"-1", false, 0, {}},
+    {"-1e-300", false, 0, {}},
+    {"", false, 0, {}},
+    {"5.", false, 0, {}},
+    {"1,5", false, 0, {}},
+    {"1.2.3", false, 0, {}},
+    {"abc", false, 0, {}},
+    {"0.0 ", false, 0, {}},
+};
+
+class RateTexts : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(RateTexts, AreCheckedAndConfirmed) {
+  const RateCase& c = GetParam();
+  for (const DrugProfile* profile : kBothPrograms) {
+    WindowUnderTest w(*profile);
+    TForm1& form = w.form;
+    form.InfRateEdit->setText("7");
+    form.ChangebuttonClick();
+    const QString previousLine = form.Infratelabel->text();
+    form.InfRateEdit->setText(c.text);
+    form.ChangebuttonClick();
+    if (c.valid) {
+      EXPECT_TRUE(w.fake.boxes.empty());
+      EXPECT_DOUBLE_EQ(form.confirmedRate, c.value);
+      EXPECT_EQ(form.InfRateEdit->text(), c.shown);
+      EXPECT_EQ(form.Infratelabel->text(),
+                profile->rateTextPrefix + c.shown + profile->rateTextSuffix);
+      EXPECT_FALSE(form.Changebutton->isEnabled());
+      EXPECT_EQ(form.rateChangeState, 0);
+    } else {
+      EXPECT_DOUBLE_EQ(form.confirmedRate, 0);
+      EXPECT_EQ(form.InfRateEdit->text(), "0.0");
+      EXPECT_EQ(form.Infratelabel->text(), previousLine);
+      EXPECT_TRUE(form.Changebutton->isEnabled());
+      EXPECT_EQ(form.rateChangeState, 1);
+      ASSERT_EQ(w.fake.boxes.size(), 1u);
+      EXPECT_EQ(w.fake.boxes[0].text, kBadRateMessage);
+      EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
+      EXPECT_EQ(w.fake.tones.size(), 2u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RateTexts, ::testing::ValuesIn(kRateCases));
+
+TEST_P(RateEntry, RewrittenRateLeavesNothingPending) {
+  QTest::keyClicks(form.InfRateEdit, "\b2.50");
+  ASSERT_EQ(form.InfRateEdit->text(), "2.50");
+  EXPECT_TRUE(form.Changebutton->isEnabled());
+  QTest::mouseClick(form.Changebutton, Qt::LeftButton);
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("2.5"));
+  EXPECT_EQ(form.InfRateEdit->text(), "2.5");
+  EXPECT_FALSE(form.Changebutton->isEnabled());
+  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 2.5);
+}
+
+TEST_P(RateEntry, EveryDifferentTextMarksTheRatePending) {
+  confirm("1");
+  ASSERT_EQ(form.rateChangeState, 0);
+  form.InfRateEdit->setText("1");  // the same text is no change
+  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_FALSE(form.Changebutton->isEnabled());
+  form.InfRateEdit->setText("1.0");  // written by the program: a change
+  EXPECT_EQ(form.rateChangeState, 1);
+  EXPECT_TRUE(form.Changebutton->isEnabled());
+  confirm("1");
+  QTest::keyClick(form.InfRateEdit, Qt::Key_5);  // typed
+  EXPECT_EQ(form.rateChangeState, 1);
+  EXPECT_TRUE(form.Changebutton->isEnabled());
+}
+
+TEST_P(RateEntry, EnterConfirmsWhateverTheButtonState) {
+  QTest::keyClicks(form.InfRateEdit, "\b0.25");
+  QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
+  EXPECT_EQ(form.InfRateEdit->text(), "0.25");  // the Enter did not reach the edit
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("0.25"));
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 0.25);
+  // Again with nothing changed and the button disabled: the same value, nothing visible.
+  ASSERT_FALSE(form.Changebutton->isEnabled());
+  form.confirmedRate = 9;  // shows that the confirmation ran again
+  QTest::keyClick(form.InfRateEdit, Qt::Key_Enter);
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 0.25);
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("0.25"));
+  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_TRUE(w.fake.boxes.empty());
+}
+
+TEST_P(RateEntry, RateCanBeConfirmedBeforeAnyPatient) {
+  ASSERT_FALSE(form.StartButton->isEnabled());
+  form.InfRateEdit->setText("6");
+  QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 6);
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("6"));
+}
+
+TEST_P(RateEntry, TextWithoutMantissaReachesTheGenericReport) {
+  for (const char* text : {"e5", "-e5", "+E2", "  e0"}) {
+    WindowUnderTest fresh(profile());
+    fresh.form.InfRateEdit->setText("4");
+    fresh.form.ChangebuttonClick();
+    fresh.form.InfRateEdit->setText(text);
+    const QString line = fresh.form.Infratelabel->text();
+    QTest::mouseClick(fresh.form.Changebutton, Qt::LeftButton);
+    ASSERT_EQ(fresh.fake.boxes.size(), 1u) << text;
+    ExpectGenericError(fresh.fake.boxes[0],
+                       QString("'%1' is not a valid floating point value").arg(text), profile());
+    EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 4) << text;
+    EXPECT_EQ(fresh.form.Infratelabel->text(), line) << text;
+    EXPECT_EQ(fresh.form.InfRateEdit->text(), text);
+    EXPECT_EQ(fresh.form.rateChangeState, 1) << text;
+    EXPECT_TRUE(fresh.fake.tones.empty()) << text;
+  }
+}
+
+TEST_P(RateEntry, EnterOnAnUnconvertibleTextReachesTheGenericReport) {
+  form.InfRateEdit->setText("e5");
+  QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
+  ASSERT_EQ(w.fake.boxes.size(), 1u);
+  ExpectGenericError(w.fake.boxes[0], "'e5' is not a valid floating point value", profile());
+  EXPECT_EQ(form.InfRateEdit->text(), "e5");
+}
+
+TEST_P(RateEntry, RateBeyondDoubleRangeFailsInTheCheck) {
+  for (const char* text : {"1e400", "-1e400", "1e4932"}) {
+    WindowUnderTest fresh(profile());
+    fresh.form.InfRateEdit->setText(text);
+    QTest::mouseClick(fresh.form.Changebutton, Qt::LeftButton);
+    ASSERT_EQ(fresh.fake.boxes.size(), 1u) << text;
+    ExpectGenericError(fresh.fake.boxes[0], "Floating point overflow", profile());
+    EXPECT_EQ(fresh.form.InfRateEdit->text(), text);
+    EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 0);
+    EXPECT_EQ(fresh.form.Infratelabel->text(), "");
+  }
+}
+
+TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
+  form.setWindowTitle("caption now");
+  form.InfRateEdit->setText("3");
+  ASSERT_EQ(form.rateChangeState, 1);
+  form.RateReminderStep();
+  EXPECT_EQ(form.rateChangeState, 2);
+  EXPECT_TRUE(w.fake.boxes.empty());
+
+  // Cancel: nothing changes, and the reminder comes back at every following tick.
+  w.fake.boxAnswers = {MsgResult::Cancel, MsgResult::Cancel};
+  form.RateReminderStep();
+  form.RateReminderStep();
+  ASSERT_EQ(w.fake.boxes.size(), 2u);
+  EXPECT_EQ(w.fake.boxes[0].text, "Confirm the rate change!");
+  EXPECT_EQ(w.fake.boxes[0].caption, "caption now");
+  EXPECT_EQ(w.fake.boxes[0].buttons, MsgButtons::OkCancel);
+  EXPECT_EQ(form.rateChangeState, 2);
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 0);
+
+  // Typing again restarts the count.
+  form.InfRateEdit->setText("3.5");
+  form.RateReminderStep();
+  EXPECT_EQ(w.fake.boxes.size(), 2u);
+  EXPECT_EQ(form.rateChangeState, 2);
+
+  // OK confirms.
+  form.RateReminderStep();
+  ASSERT_EQ(w.fake.boxes.size(), 3u);
+  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 3.5);
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("3.5"));
+  EXPECT_FALSE(form.Changebutton->isEnabled());
+
+  // Nothing pending: ticks pass without a box.
+  form.RateReminderStep();
+  form.RateReminderStep();
+  EXPECT_EQ(w.fake.boxes.size(), 3u);
+}
+
+TEST_P(RateEntry, ReminderAnsweredOkOnABadTextEndsTheReminders) {
+  confirm("2");
+  form.InfRateEdit->setText("2,5");
+  form.RateReminderStep();
+  form.RateReminderStep();
+  ASSERT_EQ(w.boxTexts(), (std::vector<QString>{"Confirm the rate change!", kBadRateMessage}));
+  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 0);
+  EXPECT_EQ(form.InfRateEdit->text(), "0.0");
+  EXPECT_TRUE(form.Changebutton->isEnabled());
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("2"));
+  form.RateReminderStep();
+  EXPECT_EQ(w.fake.boxes.size(), 2u);
+}
+
+TEST_P(RateEntry, UnconvertibleTextAtTheReminderKeepsItComing) {
+  form.InfRateEdit->setText("e5");
+  form.RateReminderStep();
+  EXPECT_THROW(form.RateReminderStep(), ConversionError);
+  EXPECT_EQ(form.rateChangeState, 2);
+  EXPECT_THROW(form.RateReminderStep(), ConversionError);
+  EXPECT_EQ(w.fake.boxes.size(), 2u);
+}
+
+TEST_P(RateEntry, CurrentRateLineColours) {
+  const QColor face = form.palette().color(QPalette::Window);
+  const QColor window = form.palette().color(QPalette::Base);
+  form.InfRateEdit->setText("1");
+  EXPECT_EQ(form.Infratelabel->palette().color(QPalette::WindowText),
+            profile().rateHighlightColour);
+  form.ChangebuttonClick();
+  // Nothing sets the highlight back.
+  EXPECT_EQ(form.Infratelabel->palette().color(QPalette::WindowText),
+            profile().rateHighlightColour);
+  if (profile().rateLineTakesWindowColour) {
+    EXPECT_TRUE(form.Infratelabel->autoFillBackground());
+    EXPECT_EQ(form.Infratelabel->palette().color(QPalette::Window), window);
+  } else {
+    EXPECT_FALSE(form.Infratelabel->autoFillBackground());
+    EXPECT_EQ(form.Infratelabel->palette().color(QPalette::Window), face);
+  }
+}
+
+TEST(RateEntryColours, PropofolLineTurnsRedRemifentanilStaysBlue) {
+  WindowUnderTest propofol(PropofolProfile());
+  WindowUnderTest remifentanil(RemifentanilProfile());
+  for (WindowUnderTest* w : {&propofol, &remifentanil}) w->form.InfRateEdit->setText("2");
+  EXPECT_EQ(propofol.form.Infratelabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(remifentanil.form.Infratelabel->palette().color(QPalette::WindowText),
+            QColor(0, 0, 255));
+}
+
+TEST_P(RateEntry, PendingCueOnlyInTheRemifentanilProgram) {
+  const bool cue = profile().changeButtonPendingCue;
+  form.InfRateEdit->setText("2");
+  leaveRateEdit();
+  EXPECT_EQ(cueShown(), cue);
+  // Stays while the change waits, also through a bad confirmation.
+  form.InfRateEdit->setText("x");
+  form.ChangebuttonClick();
+  EXPECT_EQ(cueShown(), cue);
+  // Gone once a rate is accepted.
+  form.ChangebuttonClick();
+  ASSERT_EQ(form.rateChangeState, 0);
+  EXPECT_FALSE(cueShown());
+  EXPECT_EQ(form.Changebutton->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+  // Leaving with nothing pending shows nothing.
+  leaveRateEdit();
+  EXPECT_FALSE(cueShown());
+}
+
+TEST_P(RateEntry, PendingCueIgnoresTheWindowLosingActivation) {
+  form.InfRateEdit->setText("2");
+  leaveRateEdit(Qt::ActiveWindowFocusReason);
+  EXPECT_FALSE(cueShown());
+}
+
+TEST_P(RateEntry, PendingCueFollowsRealFocus) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.InfRateEdit->setFocus();
+  QTest::keyClicks(form.InfRateEdit, "1");
+  QTest::keyClick(form.InfRateEdit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.Changebutton);
+  EXPECT_EQ(cueShown(), profile().changeButtonPendingCue);
+  QTest::keyClick(form.Changebutton, Qt::Key_Space);
+  EXPECT_FALSE(cueShown());
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("1"));
+  form.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RateEntry, ::testing::ValuesIn(kBothPrograms), ProgramName);
+
+}  // namespace
+}  // namespace velmora::testing
