@@ -1,1 +1,410 @@
+// Start, the model tick, Abort and the clocks of the main window, in both programs.
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/errors.h"
+#include "platform/formats.h"
+#include "tests/window/run_harness.h"
+
+namespace velmora::testing {
+namespace {
+
+using ProfileFn = const DrugProfile& (*)();
+
+std::string BuildName(const ::testing::TestParamInfo<ProfileFn>& info) {
+  return info.param().drug == Drug::Propofol ? "Propofol" : "Remifentanil";
+}
+
+// The controls and timers whose states make up the run's phases.
+struct Phase {
+  bool patientInputs, confirmPatient, start, abort, change, timer2, timer3;
+  int timer3Interval;
+  friend bool operator==(const Phase&, const Phase&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Phase& p) {
+    return out << "inputs " << p.patientInputs << " confirm " << p.confirmPatient << " start "
+               << p.start << " abort " << p.abort << " change " << p.change << " timer2 "
+               << p.timer2 << " timer3 " << p.timer3 << " interval " << p.timer3Interval;
+  }
+};
+
+Phase PhaseOf(const TForm1& f) {
+  const bool inputs = f.AgeEdit->isEnabled() && f.HeightEdit->isEnabled() &&
+                      f.WeightEdit->isEnabled() && f.Genderbutton->isEnabled();
+  const bool anyInput = f.AgeEdit->isEnabled() || f.HeightEdit->isEnabled() ||
+                        f.WeightEdit->isEnabled() || f.Genderbutton->isEnabled();
+  EXPECT_EQ(inputs, anyInput) << "patient inputs are locked and unlocked together";
+  return {inputs,
+          f.ConfirmPatient->isEnabled(),
+          f.StartButton->isEnabled(),
+          f.AbortButton->isEnabled(),
+          f.Changebutton->isEnabled(),
+          f.Timer2->isActive(),
+          f.Timer3->enabled(),
+          f.Timer3->interval()};
+}
+
+const QStringList kZeros(6, QStringLiteral("0.00"));
+
+QStringList Fixed2(const TickOutputs& o) {
+  return {FormatFixed2(o.jamesPlasma),         FormatFixed2(o.jamesEffect),
+          FormatFixed2(o.humePlasma),          FormatFixed2(o.humeEffect),
+          FormatFixed2(o.janmahasatianPlasma), FormatFixed2(o.janmahasatianEffect)};
+}
+
+double ModelMinutes() {
+  return SharedModelRun().variants[0].startState[kT];
+}
+
+class RunControl : public ::testing::TestWithParam<ProfileFn> {
+ protected:
+  const DrugProfile& profile() const { return GetParam()(); }
+  bool propofol() const { return profile().drug == Drug::Propofol; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Builds, RunControl,
+                         ::testing::Values(&PropofolProfile, &RemifentanilProfile), BuildName);
+
+TEST_P(RunControl, PhasesFromCreationThroughStartTickAndAbort) {
+  RunHarness h(profile());
+  const Phase idle{true, true, false, true, false, false, false, 5000};
+  EXPECT_EQ(PhaseOf(h.form), idle) << "after creation";
+
+  h.confirm(Patient{});
+  EXPECT_EQ(PhaseOf(h.form), (Phase{false, false, true, true, false, false, false, 5000}))
+      << "ready";
+
+  h.typeRate("10");
+  h.form.StartButtonClick();
+  EXPECT_EQ(PhaseOf(h.form), (Phase{false, false, false, true, false, true, true, 5000}))
+      << "running";
+  EXPECT_EQ(h.form.rateChangeState, 0);
+  EXPECT_EQ(h.concentrations(), kZeros) << "nothing shown before the first tick";
+
+  h.form.Timer3->setInterval(24 * 3600 * 1000);
+  h.tick();
+  EXPECT_NE(h.concentrations(), kZeros);
+  EXPECT_TRUE(h.form.AbortButton->isEnabled()) << "enabled again once the tick is done";
+  h.form.Timer3->setInterval(5000);
+
+  h.form.AbortButtonClick();
+  EXPECT_EQ(PhaseOf(h.form), idle) << "after Abort";
+  EXPECT_EQ(h.concentrations(), kZeros);
+  EXPECT_TRUE(h.form.Timer1->isActive()) << "the clock never stops";
+}
+
+TEST_P(RunControl, StartShowsZeroElapsedAndRecordsTheStartTime) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.start();
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+  EXPECT_DOUBLE_EQ(h.form.runStartTime, ToDays(h.fake.now()));
+}
+
+TEST_P(RunControl, ElapsedTimeReadsAsATimeOfDay) {
+  struct Case {
+    qint64 afterMs;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5000, "Elapsed  00:00:05"},
+      {(3600 + 2 * 60 + 3) * 1000LL, "Elapsed  01:02:03"},
+      {(23 * 3600 + 59 * 60 + 59) * 1000LL, "Elapsed  23:59:59"},
+      {(24 * 3600 + 5) * 1000LL, "Elapsed  00:00:05"},  // starts again after a day
+  };
+  for (const Case& c : cases) {
+    RunHarness h(profile());
+    h.confirm(Patient{});
+    h.start();
+    h.fake.advance(c.afterMs);
+    h.form.Timer2Timer();
+    EXPECT_EQ(h.form.Label18->text(), c.text) << c.afterMs << " ms after Start";
+  }
+}
+
+TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
+  RunHarness h(profile());
+  h.fake.setNow(QDateTime(QDate(2026, 3, 4), QTime(21, 7, 9)));
+  h.form.Timer1Timer();
+  EXPECT_EQ(h.form.Label1->text(), "03/04/26");  // the C locale's short date
+  EXPECT_EQ(h.form.Label2->text(), "21:07:09");
+  EXPECT_TRUE(h.form.Timer1->isActive());
+  EXPECT_EQ(h.form.Timer1->interval(), 1000);
+}
+
+// Every tick runs the build's model with the confirmed patient, the gender as the button reads
+// at that tick, the confirmed rate and the build's rate factor, and shows the six outputs in
+// their labels.
+TEST_P(RunControl, FirstTickShowsTheModelsOutputsInTheirLabels) {
+  for (bool male : {true, false}) {
+    RunHarness h(profile());
+    h.confirm(Patient{"40", "1.75", "70", male});
+    h.typeRate("10");
+    h.start();
+    h.tick();
+
+    ModelRun run;
+    const PatientRecord patient{40, 1.75, 70, male};
+    const TickOutputs expected =
+        AdvanceModelRun(run, profile().model, patient, 10, profile().ratePerMinuteFactor);
+    EXPECT_EQ(h.concentrations(), Fixed2(expected)) << "male " << male;
+    EXPECT_GT(expected.jamesPlasma, expected.jamesEffect);
+    EXPECT_GT(expected.jamesEffect, 0);
+  }
+}
+
+TEST_P(RunControl, GenderIsReadFromTheButtonAtEveryTick) {
+  RunHarness h(profile());
+  h.confirm(Patient{"40", "1.75", "70", true});
+  h.typeRate("10");
+  h.start();
+  h.form.Genderbutton->setText("Female");
+  h.tick();
+
+  ModelRun run;
+  const TickOutputs female = AdvanceModelRun(
+      run, profile().model, PatientRecord{40, 1.75, 70, false}, 10, profile().ratePerMinuteFactor);
+  EXPECT_EQ(h.concentrations(), Fixed2(female));
+}
+
+TEST_P(RunControl, RateConfirmedBetweenTicksActsFromTheNextTick) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.typeRate("10");
+  h.start();
+  h.tick();
+  h.typeRate("20");
+  h.form.ChangebuttonClick();
+  h.tick();
+
+  ModelRun run;
+  const PatientRecord patient{40, 1.75, 70, true};
+  const double factor = profile().ratePerMinuteFactor;
+  AdvanceModelRun(run, profile().model, patient, 10, factor);
+  EXPECT_EQ(h.concentrations(), Fixed2(AdvanceModelRun(run, profile().model, patient, 20, factor)));
+}
+
+TEST_P(RunControl, AbortBeforeStartRestoresTheCreationStateButTheElapsedBlanks) {
+  RunHarness h(profile());
+  const Phase created = PhaseOf(h.form);
+  const QString createdElapsed = h.form.Label18->text();
+  h.form.AbortButtonClick();
+  EXPECT_EQ(PhaseOf(h.form), created);
+  EXPECT_EQ(h.concentrations(), kZeros);
+  EXPECT_EQ(createdElapsed, "Elapsed   00:00:00");
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+  EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
+  EXPECT_TRUE(h.fake.boxes.empty());
+}
+
+TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.typeRate("10");
+  h.start();
+  h.tick(3);
+  const QString rateLine = h.form.Infratelabel->text();
+  const QString lbmLine = h.form.Label8->text();
+  h.fake.advance(2000);
+  h.form.AbortButtonClick();
+
+  EXPECT_EQ(h.concentrations(), kZeros);
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+  EXPECT_FALSE(h.form.Timer2->isActive());
+  EXPECT_FALSE(h.form.Timer3->enabled());
+  EXPECT_TRUE(h.form.AgeEdit->isEnabled());
+  EXPECT_TRUE(h.form.ConfirmPatient->isEnabled());
+  EXPECT_FALSE(h.form.StartButton->isEnabled());
+  // Abort keeps what the user typed and what was confirmed.
+  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 10);
+  EXPECT_EQ(h.form.InfRateEdit->text(), "10");
+  EXPECT_EQ(h.form.Infratelabel->text(), rateLine);
+  EXPECT_EQ(h.form.Label8->text(), lbmLine);
+  EXPECT_EQ(h.form.AgeEdit->text(), "40");
+
+  h.confirm(Patient{});
+  h.start();
+  EXPECT_DOUBLE_EQ(ModelMinutes(), 0) << "Start resets the model";
+  h.tick();
+  ModelRun fresh;
+  EXPECT_EQ(h.concentrations(),
+            Fixed2(AdvanceModelRun(fresh, profile().model, PatientRecord{40, 1.75, 70, true}, 10,
+                                   profile().ratePerMinuteFactor)));
+}
+
+TEST_P(RunControl, SecondAbortChangesNothing) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.start();
+  h.tick();
+  h.form.AbortButtonClick();
+  const Phase after = PhaseOf(h.form);
+  h.form.AbortButtonClick();
+  EXPECT_EQ(PhaseOf(h.form), after);
+  EXPECT_TRUE(h.fake.boxes.empty());
+}
+
+// A rate change left unconfirmed is recalled at the second tick after it; Cancel brings the
+// reminder back at every tick, OK confirms.
+TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.typeRate("10");
+  h.start();
+  h.tick();
+  h.typeRate("12");
+  h.tick();
+  EXPECT_TRUE(h.fake.boxes.empty()) << "first tick after the change only counts";
+  EXPECT_EQ(h.form.rateChangeState, 2);
+
+  std::vector<bool> abortEnabledInBox;
+  h.fake.whileBoxOpen = [&](const ShownBox&) {
+    abortEnabledInBox.push_back(h.form.AbortButton->isEnabled());
+  };
+  h.fake.boxAnswers = {MsgResult::Cancel};
+  h.tick();
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(h.fake.boxes[0].text, "Confirm the rate change!");
+  EXPECT_EQ(h.fake.boxes[0].caption, h.form.windowTitle());
+  EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::OkCancel);
+  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 10) << "cancelled";
+
+  h.tick();  // answered OK
+  ASSERT_EQ(h.fake.boxes.size(), 2u);
+  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 12);
+  EXPECT_EQ(h.form.rateChangeState, 0);
+  EXPECT_EQ(abortEnabledInBox, (std::vector<bool>{true, true})) << "the run can be stopped";
+
+  h.tick(3);
+  EXPECT_EQ(h.fake.boxes.size(), 2u) << "nothing pending any more";
+}
+
+// Start confirms whatever stands in the rate field; with a bad text the builds end differently.
+TEST_P(RunControl, BadRateAtStartRunsAtZeroWithTheBuildsReminderBehaviour) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.typeRate("ten");
+  h.start();
+
+  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 0);
+  EXPECT_EQ(h.form.InfRateEdit->text(), "0.0");
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().inputErrorCaption);
+  EXPECT_TRUE(h.form.Timer3->enabled()) << "the run is on";
+  EXPECT_EQ(h.form.Changebutton->isEnabled(), !propofol());
+  EXPECT_EQ(h.form.rateChangeState, propofol() ? 1 : 0);
+
+  h.tick();
+  EXPECT_EQ(h.concentrations(), kZeros) << "rate 0";
+  h.tick();
+  EXPECT_EQ(h.fake.boxes.size(), propofol() ? 2u : 1u);
+  if (propofol()) {
+    EXPECT_EQ(h.fake.boxes[1].text, "Confirm the rate change!");
+  }
+}
+
+// A text the check accepts but the conversion refuses ends Start after the run is already on.
+TEST_P(RunControl, ConversionErrorAtStartLeavesTheRunOn) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.typeRate("e5");
+  h.form.Timer3->setInterval(24 * 3600 * 1000);
+  EXPECT_THROW(h.form.StartButtonClick(), ConversionError);
+  EXPECT_TRUE(h.form.Timer3->enabled());
+  EXPECT_TRUE(h.form.Timer2->isActive());
+  EXPECT_FALSE(h.form.StartButton->isEnabled());
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+}
+
+// A tick whose arithmetic overflows keeps the last concentrations on show, and Abort stays
+// usable so the run can always be stopped.
+TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.typeRate("10");
+  h.start();
+  h.tick();
+  const QStringList shown = h.concentrations();
+  const double minutes = ModelMinutes();
+
+  h.typeRate("1e308");
+  h.form.ChangebuttonClick();
+  ASSERT_DOUBLE_EQ(h.form.confirmedRate, 1e308);
+  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  EXPECT_EQ(h.concentrations(), shown);
+  EXPECT_TRUE(h.form.AbortButton->isEnabled());
+  EXPECT_DOUBLE_EQ(ModelMinutes(), minutes) << "the failed tick left the model as it was";
+
+  h.form.AbortButtonClick();
+  EXPECT_EQ(h.concentrations(), kZeros);
+  EXPECT_FALSE(h.form.Timer3->enabled());
+}
+
+struct WorkedCase {
+  ProfileFn profile;
+  const char* rate;
+  int ticks;
+  QStringList shown;  // plasma/effect for James, Hume, Janmahasatian
+};
+
+// Male, 40 years, 1.75 m, 70 kg, the rate confirmed at Start and never changed.
+TEST(RunControlWorkedValues, AfterOneAndTenMinutes) {
+  const WorkedCase cases[] = {
+      {&PropofolProfile, "10", 12, {"1.76", "0.40", "1.75", "0.40", "1.75", "0.39"}},
+      {&PropofolProfile, "10", 120, {"3.33", "3.15", "3.30", "3.12", "3.29", "3.11"}},
+      {&RemifentanilProfile, "0.25", 12, {"2.23", "0.62", "2.24", "0.62", "2.25", "0.62"}},
+      {&RemifentanilProfile, "0.25", 120, {"5.25", "4.97", "5.27", "4.99", "5.28", "4.99"}},
+  };
+  for (const WorkedCase& c : cases) {
+    RunHarness h(c.profile());
+    h.confirm(Patient{"40", "1.75", "70", true});
+    h.typeRate(c.rate);
+    h.start();
+    h.tick(c.ticks);
+    EXPECT_EQ(h.concentrations(), c.shown) << c.profile().applicationTitle.toStdString() << " "
+                                           << c.rate << " after " << c.ticks << " ticks";
+  }
+}
+
+// ---- With the real threaded timer on a short interval ----
+
+TEST(RunControlTimer, TicksComeFromTheTimerAndStopAtAbort) {
+  RunHarness h(PropofolProfile());
+  h.confirm(Patient{});
+  h.typeRate("10");
+  h.form.Timer3->setInterval(20);
+  h.form.StartButtonClick();
+  QTRY_VERIFY_WITH_TIMEOUT(ModelMinutes() >= 3.0 / 12 - 1e-9, 5000);
+  EXPECT_NE(h.concentrations(), kZeros);
+
+  h.form.AbortButtonClick();
+  const double stopped = ModelMinutes();
+  QTest::qWait(200);
+  EXPECT_DOUBLE_EQ(ModelMinutes(), stopped) << "no tick after Abort";
+  EXPECT_EQ(h.concentrations(), kZeros);
+}
+
+TEST(RunControlTimer, NoTickWhileTheReminderIsOpen) {
+  RunHarness h(RemifentanilProfile());
+  h.confirm(Patient{});
+  h.typeRate("0.25");
+  h.form.Timer3->setInterval(20);
+  h.form.StartButtonClick();
+  h.typeRate("0.5");
+
+  double atOpen = -1, atClose = -1;
+  h.fake.whileBoxOpen = [&](const ShownBox& box) {
+    if (box.text != "Confirm the rate change!" || atOpen >= 0) return;
+    atOpen = ModelMinutes();
+    QTest::qWait(300);  // the box's modal loop keeps serving events
+    atClose = ModelMinutes();
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(atClose >= 0, 5000);
+  EXPECT_DOUBLE_EQ(atClose, atOpen);
+  EXPECT_DOUBLE_EQ(atOpen, 2.0 / 12) << "the reminder opened at the second tick";
+  h.form.AbortButtonClick();
+}
+
+}  // namespace
+}  // namespace velmora::testing
