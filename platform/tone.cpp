@@ -2,10 +2,12 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace velmora {
@@ -68,9 +70,13 @@ bool PlayTone(unsigned frequencyHz, unsigned durationMs) {
   if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                          kSampleRate, 1, kLatencyUs) < 0)
     return false;
+  const auto start = std::chrono::steady_clock::now();
   if (!WriteAll(pcm.get(), SineWave(frequencyHz, durationMs))) return false;
-  if (snd_pcm_nonblock(pcm.get(), 0) < 0) return false;
-  return snd_pcm_drain(pcm.get()) >= 0;
+  if (snd_pcm_nonblock(pcm.get(), 0) < 0 || snd_pcm_drain(pcm.get()) < 0) return false;
+  // A device without a clock of its own (a null or file sink) takes the samples at once; the
+  // caller still gets a tone's worth of time, as with a real one.
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(durationMs));
+  return true;
 }
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -239,6 +240,52 @@ TEST(RealTray, AddFailsQuietlyWithoutATray) {
   data.szTip = "PropVelmora";
   const Services real = RealServices();
   EXPECT_FALSE(real.trayAdd(data));
+  EXPECT_FALSE(real.trayDelete(data));
+}
+
+// Records the tray callbacks it receives.
+class TrayWindow : public QWidget {
+ public:
+  std::vector<std::pair<std::uint32_t, std::uintptr_t>> callbacks;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != TrayCallbackEvent::eventType()) return QWidget::event(e);
+    const auto* tray = static_cast<const TrayCallbackEvent*>(e);
+    callbacks.emplace_back(tray->message, tray->lParam);
+    return true;
+  }
+};
+
+// Needs a desktop with a tray (Xvfb with trayer, say); skipped offscreen.
+TEST(RealTray, IconCarriesTheTipAndPostsMouseMessages) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no system tray here";
+  TrayWindow window;
+  TrayIconData data;
+  data.hWnd = &window;
+  data.uFlags = 7;
+  data.uCallbackMessage = kTrayCallbackMessage;
+  data.szTip = QString(70, 'x');
+  QPixmap picture(32, 32);
+  picture.fill(Qt::green);
+  data.hIcon = QIcon(picture);
+  const Services real = RealServices();
+  ASSERT_TRUE(real.trayAdd(data));
+  EXPECT_FALSE(real.trayAdd(data)) << "one icon per window and id";
+  auto* icon = window.findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->toolTip(), QString(kTrayTipMaxChars, 'x'));
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
+                      QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick})
+    emit icon->activated(reason);
+  QCoreApplication::sendPostedEvents(&window);
+  using Callback = std::pair<std::uint32_t, std::uintptr_t>;
+  EXPECT_EQ(window.callbacks, (std::vector<Callback>{{kTrayCallbackMessage, kMouseLeftDown},
+                                                     {kTrayCallbackMessage, kMouseRightDown},
+                                                     {kTrayCallbackMessage, kMouseLeftDoubleClick},
+                                                     {kTrayCallbackMessage, kMouseMiddleDown}}));
+  EXPECT_TRUE(real.trayDelete(data));
+  EXPECT_EQ(window.findChild<QSystemTrayIcon*>(), nullptr);
   EXPECT_FALSE(real.trayDelete(data));
 }
 
