@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <cstdio>
@@ -24,20 +25,25 @@ namespace {
 
 MsgResult ShowRealMessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                              MsgIcon icon) {
-  QMessageBox box(QApplication::activeWindow());
-  box.setWindowModality(Qt::ApplicationModal);
-  box.setWindowTitle(caption);
-  box.setTextFormat(Qt::PlainText);  // paths and typed texts are shown as they are
-  box.setText(text);
-  box.setIcon(icon == MsgIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
-  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  // On the heap and watched: if its parent window goes away while the box is open, the box
+  // goes with it and counts as closed by Escape.
+  QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setWindowTitle(caption);
+  box->setTextFormat(Qt::PlainText);  // paths and typed texts are shown as they are
+  box->setText(text);
+  box->setIcon(icon == MsgIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
+  QPushButton* ok = box->addButton(QMessageBox::Ok);
   QPushButton* cancel = nullptr;
-  if (buttons == MsgButtons::OkCancel) cancel = box.addButton(QMessageBox::Cancel);
-  box.setDefaultButton(ok);
+  if (buttons == MsgButtons::OkCancel) cancel = box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(ok);
   // Escape and the close box answer Cancel where there is one, otherwise OK.
-  box.setEscapeButton(cancel ? cancel : ok);
-  box.exec();
-  return cancel && box.clickedButton() == cancel ? MsgResult::Cancel : MsgResult::Ok;
+  box->setEscapeButton(cancel ? cancel : ok);
+  box->exec();
+  if (!box) return cancel ? MsgResult::Cancel : MsgResult::Ok;
+  const bool cancelled = cancel && box->clickedButton() == cancel;
+  delete box.data();
+  return cancelled ? MsgResult::Cancel : MsgResult::Ok;
 }
 
 // Qt's save dialog does not check that the typed folder exists; this one keeps itself open
@@ -66,16 +72,20 @@ class SaveDialog : public QFileDialog {
 };
 
 std::optional<QString> RunSaveDialog(const SaveDialogRequest& request) {
-  SaveDialog dialog(request.owner ? request.owner : QApplication::activeWindow(), request);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
-  dialog.setDefaultSuffix(request.defaultSuffix);
-  if (!request.initialFileName.isEmpty()) dialog.selectFile(request.initialFileName);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty()) return std::nullopt;
+  // Watched like the message box: it may lose its owner while it is open.
+  QPointer<SaveDialog> dialog =
+      new SaveDialog(request.owner ? request.owner : QApplication::activeWindow(), request);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+  dialog->setDefaultSuffix(request.defaultSuffix);
+  if (!request.initialFileName.isEmpty()) dialog->selectFile(request.initialFileName);
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  if (!dialog) return std::nullopt;
+  const QStringList files = dialog->selectedFiles();
+  delete dialog.data();
+  if (!accepted || files.isEmpty()) return std::nullopt;
   return QFileInfo(files.first()).absoluteFilePath();
 }
 

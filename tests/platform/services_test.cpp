@@ -126,6 +126,25 @@ TEST(RealMessageBox, ShowsTextCaptionIconAndButtonsAsAsked) {
   EXPECT_EQ(seen.buttons, 1);
 }
 
+TEST(RealMessageBox, BelongsToTheActiveWindowAndSurvivesItsDestruction) {
+  auto* window = new QWidget;
+  window->show();
+  window->activateWindow();
+  if (!QTest::qWaitForWindowActive(window)) {
+    delete window;
+    GTEST_SKIP() << "no window activation on this platform";
+  }
+  QWidget* parent = nullptr;
+  ModalScript script({[&](QWidget* box) {
+    parent = box->parentWidget();
+    delete window;  // its box goes with it
+  }});
+  const Services real = RealServices();
+  EXPECT_EQ(real.messageBox("text", "caption", MsgButtons::OkCancel, MsgIcon::None),
+            MsgResult::Cancel);
+  EXPECT_EQ(parent, window);
+}
+
 // Types a name into the file dialog's name field, as a user would.
 void Type(QFileDialog* dialog, const QString& name) {
   auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
