@@ -6,7 +6,6 @@
 #include "apps/sim.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = velmora::sim::RunSim(args, std::cout, std::cerr);
   std::cout.flush();

@@ -14,6 +14,16 @@ namespace {
 const std::string kLongZeros(400, '0');
 const long double kInf = std::numeric_limits<long double>::infinity();
 
+// Valgrind runs long double arithmetic in double precision; values that need the extended
+// format are checked only where it is real.
+bool HasExtendedPrecision() {
+  volatile long double one = 1;
+  return one + 0x1p-60L != one;
+}
+
+#define REQUIRE_EXTENDED_PRECISION() \
+  if (!HasExtendedPrecision()) GTEST_SKIP() << "long double is not extended here"
+
 struct ReadCase {
   std::string text;
   int errorPos;
@@ -49,9 +59,11 @@ TEST(NumberRule, Acceptance) {
       {"1" + kLongZeros, 0, 1e400L},
       {"1" + kLongZeros + "e-400", 0, 1},
   };
+  const bool checkValues = HasExtendedPrecision();
   for (const ReadCase& c : cases) {
     const ParsedNumber parsed = ParseNumber(c.text);
     EXPECT_EQ(parsed.errorPos, 0) << '"' << c.text << '"';
+    if (!checkValues) continue;
     EXPECT_EQ(parsed.value, c.value) << '"' << c.text << '"';
     EXPECT_EQ(std::signbit(parsed.value), std::signbit(c.value)) << '"' << c.text << '"';
   }
@@ -72,6 +84,7 @@ TEST(NumberRule, RejectionPosition) {
 }
 
 TEST(NumberRule, StoreAsDoubleRange) {
+  REQUIRE_EXTENDED_PRECISION();
   // From 2^1024 - 2^970 on, an extended value rounds to infinity as a double.
   const long double overflowBound = std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 970);
   const long double largestStorable = std::nextafter(overflowBound, 0.0L);

@@ -1,5 +1,6 @@
 // The integrator's row stack takes one heap node per row. This binary replaces the global
-// allocator to count those nodes and to make one of them fail.
+// allocator to count those nodes and to make one of them fail. Under valgrind, keep the
+// replacement: --soname-synonyms=somalloc=nouserintercepts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
