@@ -3,7 +3,9 @@
 // change how it is read.
 #include "engine/number_rule.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +38,10 @@ struct Reader {
     return text.substr(start, pos - start);
   }
   // Where reading stopped, 1-based; the length plus one when the text ran out.
-  ParsedNumber Fail() const { return {0, static_cast<int>(pos) + 1}; }
+  ParsedNumber Fail() const {
+    const std::size_t position = std::min<std::size_t>(pos + 1, INT_MAX);
+    return {0, static_cast<int>(position)};
+  }
 };
 
 // Reads an exponent's digits, saturating at `limit` so that no digit run can overflow.
