@@ -1,1 +1,107 @@
-// placeholder
+// The entry sequence, and the end of the program when its main window closes.
+#include "shell/entry.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include "platform/application.h"
+#include "platform/services.h"
+
+namespace velmora {
+
+// Ends the message loop once the main window has closed. Qt's own end on the last window
+// closed is not enough: the window may have been hidden in the tray when it closed, or the
+// disclaimer may still be on the screen. The close is handled first, so that every box it
+// opens (a failing data file) is answered before the loop ends.
+class VelmoraProgram::EndWatch : public QObject {
+ public:
+  explicit EndWatch(QWidget& window) : window_(window) { window_.installEventFilter(this); }
+
+  bool ended() const { return ended_; }
+  void setLooping(bool looping) { looping_ = looping; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &window_ || event->type() != QEvent::Close || inClose_) return false;
+    inClose_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    inClose_ = false;
+    if (event->isAccepted()) {
+      ended_ = true;
+      if (looping_) QCoreApplication::exit(0);
+    }
+    return true;
+  }
+
+ private:
+  QWidget& window_;
+  bool inClose_ = false;
+  bool ended_ = false;
+  bool looping_ = false;
+};
+
+namespace {
+
+// An integrator error shows its text and ends the program with exit code 1.
+void ReportIntegratorError(const std::string& text) {
+  services().simpleMessage(QString::fromStdString(text), ApplicationTitle());
+  services().exitProcess(1);
+}
+
+}  // namespace
+
+void SetUpApplication(const DrugProfile& profile) {
+  SetApplicationTitle(profile.applicationTitle);
+  QApplication::setWindowIcon(profile.applicationIcon());
+}
+
+VelmoraProgram::VelmoraProgram(const DrugProfile& profile) {
+  form1_ = std::make_unique<TForm1>(profile);
+  form2_ = std::make_unique<TForm2>(profile, form1_.get());
+  TForm2* disclaimer = form2_.get();
+  form1_->setShellHooks({
+      .hideDisclaimer = [disclaimer] { disclaimer->hide(); },
+      .showDisclaimerModal = [disclaimer] { disclaimer->exec(); },
+      .openHelp = [disclaimer] { disclaimer->BitBtn3Click(); },
+  });
+  endWatch_ = std::make_unique<EndWatch>(*form1_);
+  SetRungeKuttaReporter(ReportIntegratorError);
+}
+
+VelmoraProgram::~VelmoraProgram() {
+  SetRungeKuttaReporter({});
+  endWatch_.reset();
+  form2_.reset();
+  form1_.reset();
+}
+
+bool VelmoraProgram::start() {
+  form1_->show();
+  if (ended()) return false;
+  // Accepted: the window is on the screen now and goes in front of the others.
+  form1_->raise();
+  form1_->activateWindow();
+  return true;
+}
+
+int VelmoraProgram::exec() {
+  if (ended()) return 0;
+  endWatch_->setLooping(true);
+  const int code = QCoreApplication::exec();
+  endWatch_->setLooping(false);
+  return code;
+}
+
+bool VelmoraProgram::ended() const {
+  return endWatch_->ended();
+}
+
+int RunVelmora(const DrugProfile& profile, int argc, char** argv) {
+  VelmoraApplication application(argc, argv);
+  SetUpApplication(profile);
+  VelmoraProgram program(profile);
+  if (!program.start()) return 0;
+  return program.exec();
+}
+
+}  // namespace velmora

@@ -1,1 +1,275 @@
-// placeholder
+// The disclaimer window: design, text, highlighting at every show, and its three buttons.
+#include "shell/unit2.h"
+
+#include <QCloseEvent>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "platform/application.h"
+#include "platform/services.h"
+
+namespace velmora {
+
+namespace {
+
+// The designed outer size is 601 x 475; this is what remains inside the frame and title bar.
+constexpr int kClientWidth = 593;
+constexpr int kClientHeight = 448;
+
+const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
+
+QFont FormFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+// Stands in for Times New Roman, 13 pixels.
+QFont TextFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+  font.setStyleHint(QFont::Serif);
+  font.setPixelSize(13);
+  return font;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        QStyle::StandardPixmap picture, const QRect& rect) {
+  auto* button = new QPushButton(parent->style()->standardIcon(picture), caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(rect);
+  return button;
+}
+
+}  // namespace
+
+QStringList DisclaimerLines(const DrugProfile& profile) {
+  QStringList lines = {
+      "IMPORTANT - READ CAREFULLY!",
+      "",
+      "This program does NOT teach the user how to perform total intravenous anaesthesia, but "
+      "seeks to",
+      "provide information on the calculated compartment concentrations for propofol or "
+      "remifentanil using",
+      "the James, Hume & Wyeth and Janmahasation lean body mass equations.",
+      "",
+      "This program must only be used by those competent in total intravenous anaesthesia.",
+      "",
+      "THIS PROGRAM IS NOT A MEDICAL DEVICE!",
+      "Neither the author nor any internet site is responsible for the use of this program. "
+      "This program does",
+      "not connect to, or control in any way, any intravenous infusion device.",
+      "",
+      "Brief operating instructions.",
+      "",
+      "Minimum equipment - 32-bit Windows (tested on Windows 95B and XP SP3), VGA 640x480. A "
+      "mouse",
+      "or similar pointing device is recommended, although all buttons and edit boxes may be "
+      "tabbed. Both",
+      "programs may  be run simultaneously, though on a standard VGA screen you will have to tab "
+      "between ",
+      "them.",
+      "",
+      "On running the program you will need to enter the patient details, height, weight, age & "
+      "gender. An age",
+      "of zero is accepted, but height and weight must be greater than zero. Take care to enter "
+      "correctly as the",
+      "patient data cannot be changed once the program is run. Data may be stored as a comma "
+      "separated text ",
+      "",  // line 23, below
+      "",  // line 24, below
+      "",
+      "The program can then be started at the default infusion rate ( 0 ). You may change the "
+      "infusion rate at",
+      "any time. Once you change the entry you must confirm the change using the adjacent "
+      "button. The ",
+      "program will calculate the plasma and effect concentrations according to the Minto "
+      "(remifentanil)or",
+      "Schnider (propofol) model but with three different lean body mass equations. Please note, "
+      "unlike some",
+      "pumps, there is NO upper BMI limit for James. You will have to copy your pump settings "
+      "into this ",
+      "program as there is no other means to do so!",
+      "",
+      "You may stop the program at any time either by setting the pump rate to zero ( "
+      "concentrations will still",
+      "be calculated ) or by the 'Abort' key, which will restore the program default settings.",
+      "",
+      "If you press 'Cancel' then the program will terminate. Pressing 'Accept' means that the "
+      "user",
+      "accepts the limitations above.",
+      "",
+      profile.disclaimerLine39,
+      profile.disclaimerLine40,
+  };
+  const QString fileLine =
+      "file (CSV) which may be loaded into most spreadsheeets and databases. The file will be "
+      "closed on ";
+  if (profile.disclaimerBreaksBeforeHitting) {
+    lines[22] = fileLine;
+    lines[23] = "hitting either the 'Abort' or 'Cancel' keys.";
+  } else {
+    lines[22] = fileLine + "hitting ";
+    lines[23] = "either the 'Abort' or 'Cancel' keys.";
+  }
+  return lines;
+}
+
+TForm2::TForm2(const DrugProfile& profile, QWidget* mainWindow)
+    : QDialog(nullptr), profile_(profile), mainWindow_(mainWindow) {
+  buildDesign();
+  connectHandlers();
+  if (profile_.disclaimerVisibleAtCreation) show();
+}
+
+void TForm2::buildDesign() {
+  const DisclaimerGeometry& g = profile_.disclaimer;
+  setObjectName(QStringLiteral("Form2"));
+  // A title bar without system menu, minimise, maximise or close box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowTitle(profile_.disclaimerCaption);
+  setFont(FormFont());
+  move(g.position);
+  setFixedSize(kClientWidth, kClientHeight);
+
+  BitBtn1 = MakeButton(this, "BitBtn1", "&Accept", QStyle::SP_DialogOkButton, g.acceptButton);
+  BitBtn1->setDefault(true);
+  BitBtn2 = MakeButton(this, "BitBtn2", "Cancel", QStyle::SP_DialogCancelButton, g.cancelButton);
+
+  RichEdit1 = new QTextEdit(this);
+  RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+  RichEdit1->setGeometry(g.richEdit);
+  RichEdit1->setFont(TextFont());
+  RichEdit1->document()->setDefaultFont(TextFont());
+  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  RichEdit1->setPlainText(DisclaimerLines(profile_).join(QLatin1Char('\n')));
+  RichEdit1->setReadOnly(true);
+  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+  BitBtn3 = MakeButton(this, "BitBtn3", "&Help", QStyle::SP_DialogHelpButton, g.helpButton);
+
+  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn2, RichEdit1);
+  setTabOrder(RichEdit1, BitBtn3);
+}
+
+void TForm2::connectHandlers() {
+  // Each button's modal result ends a modal show after its handler, even one that failed.
+  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    Guarded([this] { BitBtn1Click(); })();
+    done(QDialog::Accepted);
+  });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] {
+    Guarded([this] { BitBtn2Click(); })();
+    done(QDialog::Rejected);
+  });
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn3Click(); })(); });
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Guarded([this] { onshow(); })();
+}
+
+// The window is left through Accept or Cancel only.
+void TForm2::closeEvent(QCloseEvent* event) {
+  event->ignore();
+}
+
+// Escape presses the window's cancel button, as any other way of cancelling would.
+void TForm2::reject() {
+  BitBtn2->click();
+}
+
+int TForm2::find(const QString& phrase, int from) const {
+  const QTextCursor match =
+      RichEdit1->document()->find(phrase, from, QTextDocument::FindCaseSensitively);
+  return match.isNull() ? -1 : match.selectionStart();
+}
+
+void TForm2::selectAndFormat(int start, int length, bool red) {
+  QTextCursor cursor(RichEdit1->document());
+  cursor.setPosition(start);
+  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+  RichEdit1->setTextCursor(cursor);
+  QTextCharFormat format;
+  format.setFontWeight(QFont::Bold);
+  if (red) format.setForeground(kRed);
+  cursor.mergeCharFormat(format);
+}
+
+void TForm2::onshow() {
+  struct Step {
+    const char* phrase;
+    int length;
+    bool fromSelectionEnd;
+    bool red;
+  };
+  static constexpr Step kSteps[] = {
+      {"IMPORTANT", 27, false, true},  // the whole first line
+      {"THIS PROGRAM IS NOT A MEDICAL DEVICE!", 37, true, true},
+      {"Brief operating instructions.", 29, true, false},
+      {"Cancel", 6, false, false},
+      {"Abort", 5, false, false},
+      {"Abort", 5, true, false},
+      {"Cancel", 6, true, false},
+      {"Accept", 6, true, false},
+  };
+
+  // The whole text starts black and regular, so every show gives the same result.
+  QTextCursor all(RichEdit1->document());
+  all.select(QTextCursor::Document);
+  QTextCharFormat plain;
+  plain.setForeground(kBlack);
+  plain.setFontWeight(QFont::Normal);
+  all.mergeCharFormat(plain);
+
+  int selectionStart = 0;
+  int selectionLength = 0;
+  for (const Step& step : kSteps) {
+    const int from = step.fromSelectionEnd ? selectionStart + selectionLength : 0;
+    const int found = find(QString::fromLatin1(step.phrase), from);
+    if (found < 0) continue;  // the fixed text holds every phrase
+    selectionStart = found;
+    selectionLength = step.length;
+    selectAndFormat(selectionStart, selectionLength, step.red);
+  }
+
+  QTextCursor caret(RichEdit1->document());
+  caret.setPosition(0);
+  RichEdit1->setTextCursor(caret);
+  RichEdit1->viewport()->update();
+  RichEdit1->setFocus();
+}
+
+void TForm2::BitBtn1Click() {
+  // The propofol program shows the main window before hiding this one; nobody sees a difference.
+  if (profile_.drug == Drug::Propofol) {
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+    hide();
+  } else {
+    hide();
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+  }
+}
+
+void TForm2::BitBtn2Click() {
+  mainWindow_->close();
+}
+
+void TForm2::BitBtn3Click() {
+  if (services().openDocument(QStringLiteral("velmhelp.pdf"), this) < 32) {
+    services().simpleMessage(QStringLiteral("Help file not found."), ApplicationTitle());
+  }
+}
+
+}  // namespace velmora

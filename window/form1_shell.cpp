@@ -1,1 +1,84 @@
-// placeholder
+// The main window's part in the program's frame: its show and close, the tray record and the
+// tray icon's presses, and Help.
+#include <QCloseEvent>
+#include <QShowEvent>
+
+#include "shell/routines.h"
+#include "window/unit1.h"
+
+namespace velmora {
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  onshow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  onclose();
+  event->accept();
+}
+
+bool TForm1::event(QEvent* event) {
+  if (event->type() == TrayCallbackEvent::eventType()) {
+    const auto* tray = static_cast<const TrayCallbackEvent*>(event);
+    if (tray->message == kTrayCallbackMessage) {
+      TrayIconMessage(tray->message, tray->wParam, tray->lParam);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void TForm1::onshow() {
+  if (!firstShowDone) {
+    AddTrayIcon(trayIconData);
+    if (hooks_.hideDisclaimer) hooks_.hideDisclaimer();
+    if (hooks_.showDisclaimerModal) hooks_.showDisclaimerModal();
+    firstShowDone = true;
+    // Cancel has closed this window inside its own first show: the rest of that show must not
+    // put it on the screen.
+    if (isHidden()) {
+      setAttribute(Qt::WA_DontShowOnScreen);
+      return;
+    }
+  }
+  // The platform refuses focus to a disabled field; during a run the age field is locked.
+  if (profile().focusAgeOnShow && AgeEdit->isEnabled()) AgeEdit->setFocus();
+}
+
+void TForm1::onclose() {
+  CloseDataLogAtExit();
+  DeleteTrayIcon(trayIconData);
+}
+
+void TForm1::TrayIconMessage(std::uint32_t, std::uintptr_t, std::uintptr_t lParam) {
+  // Until the disclaimer has been answered the window is in the middle of its first show.
+  if (!firstShowDone) return;
+  if (lParam == kMouseLeftDown) {
+    if (isMinimized()) {
+      showNormal();
+    } else {
+      show();
+    }
+    raise();
+    activateWindow();
+  } else if (lParam == kMouseRightDown) {
+    hide();
+  }
+}
+
+void TForm1::InitiateTrayIconData(TrayIconData& data, const QIcon& icon, const QString& tip) {
+  data.cbSize = 88;
+  data.hWnd = this;
+  data.uID = 0;
+  data.uFlags = 7;  // message, icon and tip are valid
+  data.uCallbackMessage = kTrayCallbackMessage;
+  data.hIcon = icon;
+  data.szTip = tip.left(kTrayTipMaxChars);
+}
+
+void TForm1::BitBtn1Click() {
+  if (hooks_.openHelp) hooks_.openHelp();
+}
+
+}  // namespace velmora

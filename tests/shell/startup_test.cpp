@@ -1,0 +1,294 @@
+// Start-up, the tray icon, Help from the main window, the integrator's error report and the end
+// of the program, with both windows as the entry sequence creates them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <stdexcept>
+
+#include "shell/entry.h"
+#include "tests/support/fake_services.h"
+
+namespace velmora {
+namespace {
+
+using testing::FakeServices;
+
+const DrugProfile* const kProfiles[] = {&PropofolProfile(), &RemifentanilProfile()};
+
+bool OnScreen(QWidget& window) {
+  return window.windowHandle() != nullptr && window.windowHandle()->isVisible();
+}
+
+void PressTray(TForm1& window, std::uintptr_t mouseMessage,
+               std::uint32_t message = kTrayCallbackMessage) {
+  TrayCallbackEvent event(message, 0, mouseMessage);
+  QCoreApplication::sendEvent(&window, &event);
+}
+
+class Startup : public ::testing::TestWithParam<const DrugProfile*> {
+ protected:
+  void SetUp() override { SetUpApplication(profile()); }
+  const DrugProfile& profile() const { return *GetParam(); }
+
+  // Starts the program and answers the disclaimer; `meanwhile` runs inside its modal show.
+  bool Start(VelmoraProgram& program, bool accept, const std::function<void()>& meanwhile = {}) {
+    QTimer::singleShot(0, [&program, accept, meanwhile] {
+      if (meanwhile) meanwhile();
+      QTest::mouseClick(accept ? program.disclaimer().BitBtn1 : program.disclaimer().BitBtn2,
+                        Qt::LeftButton);
+    });
+    return program.start();
+  }
+
+  FakeServices fakes;
+};
+
+TEST_P(Startup, OnlyTheDisclaimerIsUsableUntilItIsAnswered) {
+  VelmoraProgram program(profile());
+  EXPECT_EQ(program.disclaimer().isVisible(), profile().disclaimerVisibleAtCreation);
+  bool modal = false, mainOnScreen = true;
+  size_t traysDuringDisclaimer = 0;
+  Start(program, true, [&] {
+    modal = QApplication::activeModalWidget() == &program.disclaimer();
+    mainOnScreen = OnScreen(program.mainWindow());
+    traysDuringDisclaimer = fakes.trayAdds.size();
+  });
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(mainOnScreen);
+  EXPECT_EQ(traysDuringDisclaimer, 1u);
+}
+
+TEST_P(Startup, AcceptShowsTheMainWindowWithTheTitle) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  TForm1& form1 = program.mainWindow();
+  EXPECT_TRUE(OnScreen(form1));
+  EXPECT_FALSE(program.disclaimer().isVisible());
+  EXPECT_EQ(form1.windowTitle(), profile().applicationTitle);
+  EXPECT_TRUE(form1.firstShowDone);
+  EXPECT_FALSE(program.ended());
+  ASSERT_EQ(fakes.trayAdds.size(), 1u);
+  EXPECT_TRUE(fakes.trayDeletes.empty());
+}
+
+TEST_P(Startup, TrayRecordIsFilledOnceAtCreation) {
+  VelmoraProgram program(profile());
+  const TrayIconData& data = program.mainWindow().trayIconData;
+  EXPECT_EQ(data.cbSize, 88u);
+  EXPECT_EQ(data.hWnd, &program.mainWindow());
+  EXPECT_EQ(data.uID, 0u);
+  EXPECT_EQ(data.uFlags, 7u);
+  EXPECT_EQ(data.uCallbackMessage, 1147u);
+  EXPECT_EQ(data.szTip, profile().applicationTitle);
+  EXPECT_FALSE(data.hIcon.isNull());
+
+  ASSERT_TRUE(Start(program, true));
+  ASSERT_EQ(fakes.trayAdds.size(), 1u);
+  EXPECT_EQ(fakes.trayAdds[0].hWnd, data.hWnd);
+  EXPECT_EQ(fakes.trayAdds[0].szTip, data.szTip);
+}
+
+TEST_P(Startup, TrayTipIsCutTo63Characters) {
+  VelmoraProgram program(profile());
+  TrayIconData data;
+  program.mainWindow().InitiateTrayIconData(data, QIcon(), QString(70, 'x'));
+  EXPECT_EQ(data.szTip, QString(63, 'x'));
+  program.mainWindow().InitiateTrayIconData(data, QIcon(), QString(63, 'y'));
+  EXPECT_EQ(data.szTip, QString(63, 'y'));
+}
+
+TEST_P(Startup, CancelEndsTheProgramWithoutShowingTheMainWindow) {
+  VelmoraProgram program(profile());
+  EXPECT_FALSE(Start(program, false));
+  EXPECT_TRUE(program.ended());
+  EXPECT_FALSE(OnScreen(program.mainWindow()));
+  EXPECT_FALSE(program.mainWindow().isVisible());
+  EXPECT_FALSE(program.disclaimer().isVisible());
+  ASSERT_EQ(fakes.trayAdds.size(), 1u);
+  ASSERT_EQ(fakes.trayDeletes.size(), 1u);
+  EXPECT_EQ(fakes.trayDeletes[0].hWnd, fakes.trayAdds[0].hWnd);
+  EXPECT_EQ(fakes.trayDeletes[0].uID, fakes.trayAdds[0].uID);
+  EXPECT_EQ(program.exec(), 0);  // nothing left to run
+}
+
+struct TrayRow {
+  const char* what;
+  std::uintptr_t mouseMessage;
+  bool visibleBefore;
+  bool visibleAfter;
+};
+
+TEST_P(Startup, TrayPressesShowAndHideTheMainWindow) {
+  const TrayRow rows[] = {
+      {"right press hides", kMouseRightDown, true, false},
+      {"left press shows", kMouseLeftDown, false, true},
+      {"left press on a shown window", kMouseLeftDown, true, true},
+      {"right press on a hidden window", kMouseRightDown, false, false},
+      {"left release", kMouseLeftUp, false, false},
+      {"left release", kMouseLeftUp, true, true},
+      {"double click", kMouseLeftDoubleClick, false, false},
+      {"middle press", kMouseMiddleDown, true, true},
+      {"mouse move", 512, true, true},
+  };
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  TForm1& form1 = program.mainWindow();
+  for (const TrayRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    form1.setVisible(row.visibleBefore);
+    PressTray(form1, row.mouseMessage);
+    EXPECT_EQ(form1.isVisible(), row.visibleAfter);
+  }
+  EXPECT_EQ(fakes.trayAdds.size(), 1u);  // later shows add no second icon
+  EXPECT_FALSE(program.disclaimer().isVisible());
+  EXPECT_TRUE(fakes.boxes.empty());
+}
+
+TEST_P(Startup, OtherCallbackMessagesAreNotTrayPresses) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  PressTray(program.mainWindow(), kMouseRightDown, kTrayCallbackMessage + 1);
+  EXPECT_TRUE(program.mainWindow().isVisible());
+}
+
+TEST_P(Startup, TrayPressesBeforeTheDisclaimerIsAnsweredAreIgnored) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true, [&] {
+    PressTray(program.mainWindow(), kMouseRightDown);
+    PressTray(program.mainWindow(), kMouseLeftDown);
+  }));
+  EXPECT_TRUE(OnScreen(program.mainWindow()));
+  EXPECT_TRUE(fakes.boxes.empty());
+}
+
+TEST_P(Startup, FocusGoesToTheAgeFieldOnEveryShowOfThePropofolProgram) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  TForm1& form1 = program.mainWindow();
+  const bool moves = profile().focusAgeOnShow;
+  if (moves) {
+    EXPECT_EQ(form1.focusWidget(), form1.AgeEdit);
+  }
+
+  form1.InfRateEdit->setFocus();
+  PressTray(form1, kMouseRightDown);
+  PressTray(form1, kMouseLeftDown);
+  EXPECT_EQ(form1.focusWidget(), moves ? form1.AgeEdit : form1.InfRateEdit);
+
+  // During a run the age field is locked: the show leaves the focus where it was, silently.
+  form1.AgeEdit->setEnabled(false);
+  form1.InfRateEdit->setFocus();
+  PressTray(form1, kMouseRightDown);
+  PressTray(form1, kMouseLeftDown);
+  EXPECT_EQ(form1.focusWidget(), form1.InfRateEdit);
+  EXPECT_TRUE(fakes.boxes.empty());
+}
+
+TEST_P(Startup, HelpFromTheMainWindowOpensTheDocumentOwnedByTheDisclaimer) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  QWidget* owner = nullptr;
+  services().openDocument = [&](const QString& document, QWidget* window) {
+    fakes.openedDocuments.push_back(document);
+    owner = window;
+    return 42;
+  };
+  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(fakes.openedDocuments.size(), 1u);
+  EXPECT_EQ(fakes.openedDocuments[0], "velmhelp.pdf");
+  EXPECT_EQ(owner, &program.disclaimer());
+  EXPECT_TRUE(fakes.simpleMessages.empty());
+  EXPECT_FALSE(program.disclaimer().isVisible());
+}
+
+TEST_P(Startup, HelpFromTheMainWindowWithTheDocumentMissing) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  fakes.openDocumentResult = 2;
+  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(fakes.simpleMessages.size(), 1u);
+  EXPECT_EQ(fakes.simpleMessages[0].text, "Help file not found.");
+  EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);
+  EXPECT_TRUE(program.mainWindow().isVisible());
+}
+
+TEST_P(Startup, ErrorEscapingHelpFromTheMainWindowIsReportedGenerically) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  services().openDocument = [](const QString&, QWidget*) -> int {
+    throw std::runtime_error("Desktop refused");
+  };
+  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(fakes.boxes.size(), 1u);
+  EXPECT_EQ(fakes.boxes[0].text, "Desktop refused.");
+  EXPECT_EQ(fakes.boxes[0].caption, profile().applicationTitle);
+  EXPECT_EQ(fakes.boxes[0].icon, MsgIcon::Stop);
+  EXPECT_TRUE(program.mainWindow().isVisible());
+}
+
+TEST_P(Startup, IntegratorErrorShowsItsTextThenExitsWithCode1) {
+  VelmoraProgram program(profile());
+  ReportRungeKuttaError(4);
+  ASSERT_EQ(fakes.simpleMessages.size(), 1u);
+  EXPECT_EQ(fakes.simpleMessages[0].text, "No range specified.");
+  EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);
+  EXPECT_EQ(fakes.exitCodes, std::vector<int>{1});
+}
+
+// Closing the main window ends the message loop, also while the window sits in the tray.
+TEST_P(Startup, ClosingTheMainWindowEndsTheLoop) {
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden in the tray" : "shown");
+    FakeServices run;
+    VelmoraProgram program(profile());
+    ASSERT_TRUE(Start(program, true));
+    if (hidden) PressTray(program.mainWindow(), kMouseRightDown);
+    QTimer::singleShot(0, [&] {
+      if (hidden) {
+        program.mainWindow().close();
+      } else {
+        QTest::mouseClick(program.mainWindow().BitBtn3, Qt::LeftButton);
+      }
+    });
+    QTimer guard;  // a loop that never ended would hang the test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    EXPECT_EQ(program.exec(), 0);
+    EXPECT_TRUE(program.ended());
+    EXPECT_EQ(run.trayDeletes.size(), 1u);
+  }
+}
+
+// Closing during a run: the data file is closed with every row written so far.
+TEST_P(Startup, ClosingTheMainWindowClosesTheDataFile) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("run.csv");
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  TForm1& form1 = program.mainWindow();
+  form1.dataFile = std::make_unique<TextFile>();
+  form1.dataFile->create(path);
+  form1.dataFile->writeLine("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50");
+  form1.dataFileOpen = true;
+  EXPECT_TRUE(form1.close());
+  EXPECT_FALSE(form1.dataFileOpen);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50\r\n"));
+  EXPECT_EQ(fakes.trayDeletes.size(), 1u);
+  EXPECT_TRUE(fakes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Startup, ::testing::ValuesIn(kProfiles),
+                         [](const auto& info) {
+                           return info.param->drug == Drug::Propofol ? std::string("Propofol")
+                                                                     : std::string("Remifentanil");
+                         });
+
+}  // namespace
+}  // namespace velmora
