@@ -2,7 +2,10 @@
 // example, the locks, Enter, the gender button and the warning tones.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QTest>
+#include <clocale>
+#include <string>
 
 #include "tests/window/window_fixture.h"
 
@@ -353,6 +356,48 @@ TEST_P(PatientEntry, GenderIsLockedWhileConfirmed) {
   form.ConfirmPatientClick();
   QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
   EXPECT_EQ(form.Genderbutton->text(), "Male");
+}
+
+// Sets a user locale whose decimal separator is a comma, and restores the previous one after.
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    savedQt_ = QLocale();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, saved_.c_str());
+    QLocale::setDefault(savedQt_);
+  }
+
+ private:
+  std::string saved_;
+  QLocale savedQt_;
+};
+
+// What the window writes can be typed back and confirmed again, whatever the user's locale.
+TEST_F(CommaLocale, WrittenNumbersUseThePointAndConfirmAgain) {
+  WindowUnderTest w(PropofolProfile());
+  TForm1& form = w.form;
+  Type(form, {"40.5", "1.75", "70.25"});
+  form.ConfirmPatientClick();
+  EXPECT_EQ(form.HeightEdit->text(), "1.75");
+  EXPECT_EQ(form.WeightEdit->text(), "70.25");
+  EXPECT_EQ(form.AgeEdit->text(), "40.5");
+  EXPECT_TRUE(form.BMIlabel->text().endsWith("22.94"));
+  form.InfRateEdit->setText("2.50");
+  form.ChangebuttonClick();
+  EXPECT_EQ(form.InfRateEdit->text(), "2.5");
+  EXPECT_TRUE(form.Infratelabel->text().contains(" 2.5 "));
+
+  form.AbortButtonClick();
+  form.ConfirmPatientClick();
+  form.ChangebuttonClick();
+  EXPECT_TRUE(w.fake.boxes.empty());
+  EXPECT_TRUE(PatientLocked(form));
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 2.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PatientEntry, ::testing::ValuesIn(kBothPrograms), ProgramName);
