@@ -18,8 +18,8 @@ namespace velmora {
 
 // Implemented beside their own dependencies (ALSA, the tray icons).
 bool PlayTone(unsigned frequencyHz, unsigned durationMs);
-bool AddTrayIcon(const TrayIconData& data);
-bool DeleteTrayIcon(const TrayIconData& data);
+bool ShellTrayAdd(const TrayIconData& data);
+bool ShellTrayDelete(const TrayIconData& data);
 
 namespace {
 
@@ -114,8 +114,8 @@ Services RealServices() {
   s.saveFile = RunSaveDialog;
   s.tone = PlayTone;
   s.openDocument = OpenDocument;
-  s.trayAdd = AddTrayIcon;
-  s.trayDelete = DeleteTrayIcon;
+  s.trayAdd = ShellTrayAdd;
+  s.trayDelete = ShellTrayDelete;
   s.exitProcess = ExitProcess;
   s.now = [] { return QDateTime::currentDateTime(); };
   return s;

@@ -47,7 +47,7 @@ std::uint32_t MouseMessage(QSystemTrayIcon::ActivationReason reason) {
 
 }  // namespace
 
-bool AddTrayIcon(const TrayIconData& data) {
+bool ShellTrayAdd(const TrayIconData& data) {
   if (!data.hWnd || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
   auto& icons = trayIcons();
   const TrayKey key{data.hWnd, data.uID};
@@ -76,7 +76,7 @@ bool AddTrayIcon(const TrayIconData& data) {
   return true;
 }
 
-bool DeleteTrayIcon(const TrayIconData& data) {
+bool ShellTrayDelete(const TrayIconData& data) {
   auto& icons = trayIcons();
   auto found = icons.find({data.hWnd, data.uID});
   if (found == icons.end()) return false;

@@ -8,20 +8,32 @@ VELMORA_PACKAGES=(
   libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
-  xdg-utils
+  xdg-utils locales
 )
+# Locales the tests switch to (24-hour with a comma separator; 12-hour).
+VELMORA_LOCALES=(de_DE en_US)
 
 missing=()
 for p in "${VELMORA_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_locales=()
+for l in "${VELMORA_LOCALES[@]}"; do
+  locale -a 2>/dev/null | grep -qi "^$l.utf-\?8$" || missing_locales+=("$l")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run as root:" >&2
   echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}" >&2
-apt-get update -qq >&2
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+for l in "${missing_locales[@]}"; do
+  echo "Generating locale $l.UTF-8" >&2
+  localedef -i "$l" -f UTF-8 "$l.UTF-8" >&2 || echo "could not generate $l.UTF-8; its tests skip" >&2
+done
