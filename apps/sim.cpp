@@ -132,6 +132,7 @@ bool ApplyOption(const std::string& option, const std::string& text, SimOptions&
   if (option == "--every") {
     return Store(ReadTickSeconds(option, text, message), options.everySeconds);
   }
+  // --rate, the only repeatable option; unknown options never get here
   const std::optional<RateChange> change = ReadRateChange(text, message);
   if (change) options.rates.push_back(*change);
   return change.has_value();
