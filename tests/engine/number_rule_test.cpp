@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -122,6 +123,29 @@ TEST(NumberRule, OverflowErrorReadsAsFloatingPointOverflow) {
   } catch (const FloatingPointOverflow& e) {
     EXPECT_STREQ(e.what(), "Floating point overflow");
   }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Runs a test under a locale whose decimal separator is a comma, restoring the C locale after.
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(CommaLocale, PointStaysTheDecimalSeparator) {
+  const ParsedNumber point = ParseNumber("1.5e1");
+  EXPECT_EQ(point.errorPos, 0);
+  EXPECT_EQ(point.value, 15.0L);
+  EXPECT_EQ(ParseNumber("1.75").value, ParseNumber("175e-2").value);
+  EXPECT_EQ(ParseNumber("1,5").errorPos, 2);
 }
 
 }  // namespace

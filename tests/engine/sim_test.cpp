@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,17 @@ TEST(VelmoraSim, NumbersRoundTripExactly) {
       EXPECT_EQ(fields[i], expected[i]) << lines[tick] << ", field " << i;
     }
   }
+}
+
+TEST(VelmoraSim, CommaLocaleChangesNothing) {
+  const Args args = Remifentanil({"--rate", "0=0.25", "--duration", "60", "--every", "60"});
+  const std::string inC = RunCommand(args).out;
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
+  const Result inGerman = RunCommand(args);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(inGerman.code, 0) << inGerman.err;
+  EXPECT_EQ(inGerman.out, inC);
+  EXPECT_NE(inC.find("60,0.25,2.23"), std::string::npos) << inC;
 }
 
 // A rate confirmed at T acts from the first tick that starts at or after T; of two rates
