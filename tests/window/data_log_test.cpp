@@ -274,6 +274,7 @@ TEST_P(DataLog, UnwritableFileIsReportedAtOpenEveryRowAndAbort) {
     const QString file = c.prepare(local.path());
     RunHarness h(profile());
     const QString caption = h.form.windowTitle();
+    ASSERT_EQ(caption, profile().applicationTitle);
     h.confirm(kWorkedPatient, file);
     ASSERT_EQ(h.fake.boxes.size(), 1u) << c.name;
     EXPECT_EQ(h.fake.boxes[0].text, "File open/write error");
@@ -407,17 +408,32 @@ class FileSizeLimit {
 };
 
 TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
-  constexpr qsizetype kRowBytes = 50;  // "10:00:30, 10, 1.23, ..." with CR LF
-  const qsizetype header = kWorkedHeader.size();
-  ASSERT_NE(header % 128, 0);
-
-  {  // room for the header and one row: the second row is lost, the third finds out
-    const qsizetype limitBytes = header + kRowBytes;
-    const qsizetype nextFlushEnd = (limitBytes / 128 + 1) * 128;
-    const int failingRow = int((nextFlushEnd - header + kRowBytes - 1) / kRowBytes);
-    ASSERT_EQ(failingRow, 3);
+  // The same run without a limit tells where each row ends in the file.
+  QByteArray whole;
+  {
     RunHarness h(profile());
-    FileSizeLimit limit{rlim_t(limitBytes)};
+    startLogging(h, path("whole.csv"));
+    h.tick(24);
+    h.form.AbortButtonClick();
+    whole = ReadAll(path("whole.csv"));
+  }
+  std::vector<qsizetype> rowEnds;  // file size after each row
+  for (qsizetype at = kWorkedHeader.size(); at < whole.size(); at = whole.indexOf('\n', at) + 1) {
+    rowEnds.push_back(whole.indexOf('\n', at) + 1);
+  }
+  ASSERT_EQ(rowEnds.size(), 4u);
+
+  {  // room for the header and one row: a later row is lost, and a later one still finds out
+    const qsizetype room = rowEnds[0];
+    const qsizetype nextWriteOut = (room / 128 + 1) * 128;
+    const auto failing = std::find_if(rowEnds.begin(), rowEnds.end(),
+                                      [&](qsizetype end) { return end >= nextWriteOut; });
+    ASSERT_NE(failing, rowEnds.end());
+    const int failingRow = int(failing - rowEnds.begin()) + 1;
+    ASSERT_GT(failingRow, 2) << "the case needs a row lost before the failure shows";
+
+    RunHarness h(profile());
+    FileSizeLimit limit{rlim_t(room)};
     startLogging(h, path("one-row.csv"));
     EXPECT_TRUE(h.fake.boxes.empty()) << "the header fits";
     int firstErrorTick = 0;
@@ -429,16 +445,13 @@ TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
     ASSERT_FALSE(h.fake.boxes.empty());
     EXPECT_EQ(h.fake.boxes[0].text, "File write error");
     EXPECT_THROW(h.form.AbortButtonClick(), InOutError);
-    const QByteArray kept = ReadAll(path("one-row.csv"));
-    EXPECT_EQ(kept.size(), limitBytes);
-    EXPECT_TRUE(kept.startsWith(kWorkedHeader));
-    EXPECT_TRUE(kept.endsWith("\r\n")) << "the first row whole";
+    EXPECT_EQ(ReadAll(path("one-row.csv")), whole.left(room)) << "header and first row kept";
   }
   {  // room for all but the last byte of two rows: only the close finds out
-    const qsizetype total = header + 2 * kRowBytes;
-    ASSERT_NE(total % 128, 0);
+    const qsizetype room = rowEnds[1] - 1;
+    ASSERT_NE(rowEnds[1] % 128, 0) << "no write-out before the close may reach the limit";
     RunHarness h(profile());
-    FileSizeLimit limit{rlim_t(total - 1)};
+    FileSizeLimit limit{rlim_t(room)};
     startLogging(h, path("close.csv"));
     h.tick(12);
     EXPECT_TRUE(h.fake.boxes.empty());
@@ -448,7 +461,7 @@ TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
     } catch (const InOutError& error) {
       EXPECT_EQ(error.code(), EFBIG);
     }
-    EXPECT_EQ(ReadAll(path("close.csv")).size(), total - 1);
+    EXPECT_EQ(ReadAll(path("close.csv")), whole.left(room));
   }
 }
 
@@ -479,7 +492,7 @@ TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
     h.form.CloseDataLogAtExit();
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, "File close error.");
-    EXPECT_EQ(h.fake.boxes[0].caption, h.form.windowTitle());
+    EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
     h.form.CloseDataLogAtExit();
     EXPECT_EQ(h.fake.boxes.size(), 1u) << "reported once";
   }

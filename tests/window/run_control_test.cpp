@@ -266,7 +266,7 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   h.tick();
   ASSERT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(h.fake.boxes[0].text, "Confirm the rate change!");
-  EXPECT_EQ(h.fake.boxes[0].caption, h.form.windowTitle());
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle) << "the window's caption";
   EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::OkCancel);
   EXPECT_DOUBLE_EQ(h.form.confirmedRate, 10) << "cancelled";
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/application.h"
 #include "profiles/drug_profile.h"
 #include "tests/support/fake_services.h"
 #include "window/unit1.h"
@@ -23,7 +24,7 @@ struct Patient {
 
 class RunHarness {
  public:
-  explicit RunHarness(const DrugProfile& profile) : form(profile) {}
+  explicit RunHarness(const DrugProfile& profile) : titled_(Title(profile)), form(profile) {}
 
   // Types and confirms the patient; `dataFile` answers the save dialog (nothing: cancelled).
   void confirm(const Patient& patient, std::optional<QString> dataFile = std::nullopt) {
@@ -61,6 +62,15 @@ class RunHarness {
     return texts;
   }
 
+ private:
+  // The entry sequence names the application before the window takes the name as caption.
+  static bool Title(const DrugProfile& profile) {
+    SetApplicationTitle(profile.applicationTitle);
+    return true;
+  }
+  bool titled_;
+
+ public:
   FakeServices fake;  // installed before the window is created
   TForm1 form;
 };
