@@ -498,6 +498,42 @@ TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
   }
 }
 
+// Under a user's locale the file keeps the point in every number, so a comma separator never
+// splits a number into two columns; the time follows the user's clock.
+TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
+  ScopedLocale german("de_DE.UTF-8");
+  if (!german.active()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+  QTemporaryDir dir;
+  RunHarness h(PropofolProfile());
+  h.confirm(kWorkedPatient, dir.filePath("de.csv"));
+  h.typeRate("10");
+  h.start();
+  h.tick(6);
+  h.form.AbortButtonClick();
+  const QByteArray file = ReadAll(dir.filePath("de.csv"));
+  EXPECT_TRUE(file.startsWith(kWorkedHeader)) << file.data();
+  const QList<QByteArray> lines = CrLfLines(file);
+  ASSERT_EQ(lines.size(), 12);
+  EXPECT_TRUE(kRowPattern.match(QString::fromUtf8(lines[11])).hasMatch()) << lines[11].data();
+  EXPECT_EQ(SplitCsv(lines[11]).size(), 8);
+}
+
+TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
+  ScopedLocale american("en_US.UTF-8");
+  if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
+  QTemporaryDir dir;
+  RunHarness h(RemifentanilProfile());
+  h.fake.setNow(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 0)));
+  h.confirm(kWorkedPatient, dir.filePath("us.csv"));
+  h.start();
+  h.tick(6);
+  h.form.AbortButtonClick();
+  const QList<QByteArray> lines = CrLfLines(ReadAll(dir.filePath("us.csv")));
+  ASSERT_EQ(lines.size(), 12);
+  EXPECT_TRUE(lines[11].startsWith("02:05:30 PM, 0, ")) << lines[11].data();
+  EXPECT_EQ(SplitCsv(lines[11]).size(), 8);
+}
+
 // ---- A day of running with the file open ----
 
 long ResidentBytes() {

@@ -123,6 +123,18 @@ TEST_P(RunControl, ElapsedTimeReadsAsATimeOfDay) {
   }
 }
 
+TEST_P(RunControl, ElapsedTimeOnATwelveHourClockReadsAsTimeAfterMidnight) {
+  ScopedLocale american("en_US.UTF-8");
+  if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
+  RunHarness h(profile());
+  h.confirm(Patient{});
+  h.start();
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  12:00:00 AM");
+  h.fake.advance(5000);
+  h.form.Timer2Timer();
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  12:00:05 AM");
+}
+
 TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
   RunHarness h(profile());
   h.fake.setNow(QDateTime(QDate(2026, 3, 4), QTime(21, 7, 9)));

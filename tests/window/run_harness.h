@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <clocale>
 #include <optional>
+#include <string>
 
 #include "platform/application.h"
 #include "profiles/drug_profile.h"
@@ -73,6 +75,25 @@ class RunHarness {
  public:
   FakeServices fake;  // installed before the window is created
   TForm1 form;
+};
+
+// Switches the C library's number and time categories for its lifetime, as a user's settings
+// would; `active()` is false when the locale is not installed.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name)
+      : numeric_(std::setlocale(LC_NUMERIC, nullptr)), time_(std::setlocale(LC_TIME, nullptr)) {
+    active_ = std::setlocale(LC_NUMERIC, name) && std::setlocale(LC_TIME, name);
+  }
+  ~ScopedLocale() {
+    std::setlocale(LC_NUMERIC, numeric_.c_str());
+    std::setlocale(LC_TIME, time_.c_str());
+  }
+  bool active() const { return active_; }
+
+ private:
+  std::string numeric_, time_;
+  bool active_ = false;
 };
 
 inline QByteArray ReadAll(const QString& path) {
