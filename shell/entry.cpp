@@ -40,16 +40,6 @@ class VelmoraProgram::EndWatch : public QObject {
   bool looping_ = false;
 };
 
-namespace {
-
-// An integrator error shows its text and ends the program with exit code 1.
-void ReportIntegratorError(const std::string& text) {
-  services().simpleMessage(QString::fromStdString(text), ApplicationTitle());
-  services().exitProcess(1);
-}
-
-}  // namespace
-
 void SetUpApplication(const DrugProfile& profile) {
   SetApplicationTitle(profile.applicationTitle);
   QApplication::setWindowIcon(profile.applicationIcon());
@@ -65,7 +55,15 @@ VelmoraProgram::VelmoraProgram(const DrugProfile& profile) {
       .openHelp = [disclaimer] { disclaimer->BitBtn3Click(); },
   });
   endWatch_ = std::make_unique<EndWatch>(*form1_);
-  SetRungeKuttaReporter(ReportIntegratorError);
+  // An integrator error shows its text and ends the program with exit code 1. The exit skips
+  // every destructor, so the main window's closing work runs first: the data file keeps its
+  // buffered rows and the tray icon goes.
+  TForm1* mainWindow = form1_.get();
+  SetRungeKuttaReporter([mainWindow](const std::string& text) {
+    services().simpleMessage(QString::fromStdString(text), ApplicationTitle());
+    mainWindow->onclose();
+    services().exitProcess(1);
+  });
 }
 
 VelmoraProgram::~VelmoraProgram() {

@@ -230,13 +230,34 @@ TEST_P(Startup, ErrorEscapingHelpFromTheMainWindowIsReportedGenerically) {
   EXPECT_TRUE(program.mainWindow().isVisible());
 }
 
-TEST_P(Startup, IntegratorErrorShowsItsTextThenExitsWithCode1) {
+// The exit skips all destructors: the data file must be closed with its rows before it.
+TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("run.csv");
   VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  TForm1& form1 = program.mainWindow();
+  form1.dataFile = std::make_unique<TextFile>();
+  form1.dataFile->create(path);
+  form1.dataFile->writeLine("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50");
+  form1.dataFileOpen = true;
+  QByteArray onDiskAtExit;
+  size_t messagesAtExit = 0;
+  services().exitProcess = [&](int code) {
+    fakes.exitCodes.push_back(code);
+    messagesAtExit = fakes.simpleMessages.size();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) onDiskAtExit = file.readAll();
+  };
+
   ReportRungeKuttaError(4);
   ASSERT_EQ(fakes.simpleMessages.size(), 1u);
   EXPECT_EQ(fakes.simpleMessages[0].text, "No range specified.");
   EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);
   EXPECT_EQ(fakes.exitCodes, std::vector<int>{1});
+  EXPECT_EQ(messagesAtExit, 1u);
+  EXPECT_EQ(onDiskAtExit, QByteArray("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50\r\n"));
+  EXPECT_EQ(fakes.trayDeletes.size(), 1u);
 }
 
 // Closing the main window ends the message loop, also while the window sits in the tray.
