@@ -262,17 +262,25 @@ TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
 
 // Closing the main window ends the message loop, also while the window sits in the tray.
 TEST_P(Startup, ClosingTheMainWindowEndsTheLoop) {
-  for (bool hidden : {false, true}) {
-    SCOPED_TRACE(hidden ? "hidden in the tray" : "shown");
+  enum class Way { CloseButton, HiddenInTray, WindowSystem };
+  for (Way way : {Way::CloseButton, Way::HiddenInTray, Way::WindowSystem}) {
+    SCOPED_TRACE(static_cast<int>(way));
     FakeServices run;
     VelmoraProgram program(profile());
     ASSERT_TRUE(Start(program, true));
-    if (hidden) PressTray(program.mainWindow(), kMouseRightDown);
+    TForm1& form1 = program.mainWindow();
+    if (way == Way::HiddenInTray) PressTray(form1, kMouseRightDown);
     QTimer::singleShot(0, [&] {
-      if (hidden) {
-        program.mainWindow().close();
-      } else {
-        QTest::mouseClick(program.mainWindow().BitBtn3, Qt::LeftButton);
+      switch (way) {
+        case Way::CloseButton:
+          QTest::mouseClick(form1.BitBtn3, Qt::LeftButton);
+          break;
+        case Way::HiddenInTray:
+          form1.close();
+          break;
+        case Way::WindowSystem:
+          form1.windowHandle()->close();
+          break;  // the close box
       }
     });
     QTimer guard;  // a loop that never ended would hang the test
@@ -281,6 +289,7 @@ TEST_P(Startup, ClosingTheMainWindowEndsTheLoop) {
     guard.start(5000);
     EXPECT_EQ(program.exec(), 0);
     EXPECT_TRUE(program.ended());
+    EXPECT_FALSE(form1.isVisible());
     EXPECT_EQ(run.trayDeletes.size(), 1u);
   }
 }
