@@ -86,6 +86,18 @@ void BM_TickWithDataFileOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWithDataFileOpen);
 
+// The row step alone, on the tick that writes: one string assembly and one buffered write.
+void BM_RowWrite(benchmark::State& state) {
+  QTemporaryDir dir;
+  Run run(dir.filePath("bench.csv"));
+  run.tick();
+  for (auto _ : state) {
+    run.form().ticksSinceRow = 5;
+    run.form().LogTick();
+  }
+}
+BENCHMARK(BM_RowWrite);
+
 // The same tick on a shown window, with the repaint it causes.
 void BM_TickAndRepaint(benchmark::State& state) {
   QTemporaryDir dir;
