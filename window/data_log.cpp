@@ -1,6 +1,5 @@
 // The CSV data log: a header block describing the patient when a file is chosen at confirmation,
 // then one row of what the window shows every sixth tick, until Abort or the end closes it.
-#include <QStringList>
 #include <cerrno>
 #include <string_view>
 
