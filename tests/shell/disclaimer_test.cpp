@@ -209,7 +209,7 @@ TEST_P(Disclaimer, CancelEndsTheModalShowAndClosesTheMainWindow) {
 TEST_P(Disclaimer, EscapePressesCancel) {
   TForm2 form(profile(), &mainWindow);
   form.hide();
-  QTimer::singleShot(0, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+  QTimer::singleShot(0, [&] { QTest::keyClick(form.focusWidget(), Qt::Key_Escape); });
   EXPECT_EQ(form.exec(), QDialog::Rejected);
   EXPECT_EQ(mainWindow.closes, 1);
 }
