@@ -7,6 +7,7 @@
 #include "platform/formats.h"
 #include "platform/services.h"
 #include "shell/routines.h"
+#include "window/log_row.h"
 #include "window/unit1.h"
 
 namespace velmora {
@@ -15,36 +16,8 @@ namespace {
 
 constexpr std::uint8_t kTicksPerRow = 6;
 
-// Only the typed rate text can hold these; unquoted they would shift the row's columns.
-bool NeedsQuoting(const QString& field) {
-  return field.contains(u',') || field.contains(u'"') || field.contains(u'\r') ||
-         field.contains(u'\n');
-}
-
-QString Quoted(const QString& field) {
-  QString quoted = field;
-  quoted.replace(u'"', QStringLiteral("\"\""));
-  quoted.prepend(u'"');
-  quoted.append(u'"');
-  return quoted;
-}
-
-// Appends a field after a separator. A quoted field must begin right at the comma for CSV
-// readers to see its quotes, so it takes no blank even where the line's separator has one.
-void AppendField(QString& line, QStringView separator, const QString& field) {
-  if (NeedsQuoting(field)) {
-    line += u',';
-    line += Quoted(field);
-  } else {
-    line += separator;
-    line += field;
-  }
-}
-
 QString LabelledLine(const QString& label, const QString& value) {
-  QString line = label;
-  AppendField(line, u",", value);
-  return line;
+  return JoinLogFields({label, value}, u",");
 }
 
 void WriteText(TextFile& file, const QString& line) {
@@ -107,15 +80,12 @@ void TForm1::writeDataHeader() {
 }
 
 QString TForm1::dataRow() const {
-  const QString separator = QStringLiteral(", ");
-  const QString time = LongTimeText(ToDays(services().now()));
-  QString row = NeedsQuoting(time) ? Quoted(time) : time;
-  AppendField(row, separator, InfRateEdit->text());
+  QStringList fields{LongTimeText(ToDays(services().now())), InfRateEdit->text()};
   for (const QLabel* label :
        {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
-    AppendField(row, separator, label->text());
+    fields << label->text();
   }
-  return row;
+  return JoinLogFields(fields, u", ");
 }
 
 void TForm1::LogTick() {
