@@ -1,7 +1,111 @@
 #!/usr/bin/env bash
-# ./test.sh: installs what is missing, builds and runs every test with ctest.
-set -euo pipefail
+# ./test.sh: installs what is missing, builds and runs every test, in three build trees:
+#   build/       Release, the whole suite, plus valgrind runs of velmora-sim and the engine tests
+#   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite again
+#   build-fuzz/  clang, the libFuzzer targets only, each run for a bounded time
+# Every stage runs even when an earlier one failed; the stage times and a last line
+# "N passed, N failed" follow, and the exit status is non-zero if anything failed.
+# VELMORA_BUILD_PREFIX=NAME puts the trees in NAME/, NAME-asan/ and NAME-fuzz/ instead.
+set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+prefix=${VELMORA_BUILD_PREFIX:-build}
+jobs=$(nproc)
+
+passed=0
+failed=0
+stage_lines=()
+fuzz_lines=()
+
+# Runs one stage, timing it; a failing stage counts as one failure unless its tests counted.
+stage() {
+  local name=$1
+  shift
+  local start=$SECONDS status=ok failed_before=$failed
+  echo "==== $name" >&2
+  if ! "$@"; then
+    status=FAILED
+    [ "$failed" -eq "$failed_before" ] && failed=$((failed + 1))
+  fi
+  stage_lines+=("$(printf '  %-16s %5d s  %s' "$name" $((SECONDS - start)) "$status")")
+  [ "$status" = ok ]
+}
+
+# ctest in one tree; adds its counts to the totals.
+run_ctest() {
+  local dir=$1
+  shift
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local summary
+  summary=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -z "$summary" ]; then
+    echo "no ctest summary from $dir" >&2
+    return 1
+  fi
+  local total bad
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  bad=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  return "$rc"
+}
+
+# What each bounded fuzz run did, from ctest's full log.
+collect_fuzz_stats() {
+  local log="$root/$prefix-fuzz/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  local test="" line
+  while IFS= read -r line; do
+    case "$line" in
+      *" Testing: "*) test=${line##* Testing: } ;;
+      stat::number_of_executed_units:*) fuzz_lines+=("  $test: ${line##*: } executions") ;;
+    esac
+  done <"$log"
+}
+
+# The whole suite under the sanitizers: leaks, bad accesses and undefined behaviour end the
+# test at the first report. Narrow leak suppressions for system libraries only.
+asan_tests() {
+  local rc=0
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+  run_ctest "$prefix-asan" || rc=$?
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+  return "$rc"
+}
+
+fuzz_tests() {
+  local rc=0
+  run_ctest "$prefix-fuzz" -L fuzz || rc=$?
+  collect_fuzz_stats
+  return "$rc"
+}
+
+stage deps "$root/scripts/deps.sh"
+
+stage release-build "$root/scripts/build.sh" "$prefix" -DCMAKE_BUILD_TYPE=Release &&
+  stage release-tests run_ctest "$prefix"
+
+# Debug: at -O2 GCC reports false -Wrestrict hits inside sanitized std::string code.
+stage asan-build "$root/scripts/build.sh" "$prefix-asan" -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_SANITIZE=ON &&
+  stage asan-tests asan_tests
+
+stage fuzz-build "$root/scripts/build.sh" "$prefix-fuzz" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -- velmora_fuzzers &&
+  stage fuzz-tests fuzz_tests
+
+echo
+echo "Stage times:"
+printf '%s\n' "${stage_lines[@]}"
+echo "  total            $(printf '%5d' "$SECONDS") s"
+if [ ${#fuzz_lines[@]} -gt 0 ]; then
+  echo "Fuzzing:"
+  printf '%s\n' "${fuzz_lines[@]}"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

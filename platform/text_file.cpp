@@ -36,6 +36,13 @@ int OpenLocked(const QString& path, int& error) {
   return fd;
 }
 
+// A file removed from its folder while open still takes writes, but they reach no file that
+// anyone can read: such writes fail as if the file were gone.
+bool Removed(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_nlink == 0;
+}
+
 }  // namespace
 
 TextFile::~TextFile() {
@@ -55,6 +62,7 @@ void TextFile::writeLine(std::string_view line) {
     fail(EBADF);
     return;
   }
+  if (Removed(fd_)) fail(ENOENT);
   buffer_.append(line);
   buffer_.append("\r\n");
   while (buffer_.size() >= kBufferSize) {
@@ -72,6 +80,7 @@ int TextFile::ioResult() {
 
 int TextFile::close() {
   if (!isOpen()) return EBADF;
+  if (Removed(fd_)) fail(ENOENT);
   flush();
   if (::close(fd_) != 0) fail(errno);
   fd_ = -1;

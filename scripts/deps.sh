@@ -10,6 +10,7 @@ VELMORA_PACKAGES=(
   fonts-dejavu-core fonts-liberation
   xdg-utils locales
   dpkg-dev desktop-file-utils lintian poppler-utils
+  valgrind
 )
 # Locales the tests switch to (24-hour with a comma separator; 12-hour).
 VELMORA_LOCALES=(de_DE en_US)

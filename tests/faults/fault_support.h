@@ -1,0 +1,56 @@
+// Shared by the fault tests: a running window with its data file, and checks of the file's rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <algorithm>
+
+#include "tests/window/run_harness.h"
+#include "tests/window/window_fixture.h"
+
+namespace velmora::testing {
+
+inline const Patient kFaultPatient{"40", "1.75", "70", true};
+inline constexpr int kHeaderLines = 11;
+
+// Confirms the patient with `file` as the save dialog's answer, types a rate and starts.
+inline void StartLogging(RunHarness& h, const QString& file, const QString& rate = "10") {
+  h.confirm(kFaultPatient, file);
+  h.typeRate(rate);
+  h.start();
+}
+
+// A data row: the time, the rate as typed (no separator in it here) and six concentrations,
+// eight fields in all; `line` still carries its CR.
+inline bool WellFormedRow(const QByteArray& line) {
+  static const QRegularExpression row(R"(^\d\d:\d\d:\d\d, [^,]*(, \d+\.\d\d){6}\r$)");
+  return row.match(QString::fromUtf8(line)).hasMatch();
+}
+
+// The rows of a data file after its header block; each keeps its CR. Empty when the file
+// does not hold a whole header.
+inline QList<QByteArray> DataRows(const QString& path) {
+  QList<QByteArray> lines = ReadAll(path).split('\n');
+  if (lines.size() <= kHeaderLines) return {};
+  if (lines.back().isEmpty()) lines.pop_back();  // after the last CR LF
+  return lines.mid(kHeaderLines);
+}
+
+inline qsizetype CountBoxes(const RunHarness& h, const QString& text) {
+  const auto texts = h.boxTexts();
+  return std::count(texts.begin(), texts.end(), text);
+}
+
+// The model goes on: a tick shows concentrations other than those of the tick before.
+inline void ExpectTicksGoOn(RunHarness& h) {
+  const QStringList before = h.concentrations();
+  h.tick();
+  EXPECT_NE(h.concentrations(), before) << "the run must go on ticking";
+  EXPECT_TRUE(h.form.AbortButton->isEnabled());
+}
+
+}  // namespace velmora::testing

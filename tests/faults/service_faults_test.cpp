@@ -1,0 +1,155 @@
+// The desktop services failing as they do on this kind of machine, with the real services in
+// place of the fakes: no sound device for the warning tones, no notification area for the tray
+// icon, and no help document beside the program. Each time the user is told what the program
+// says it tells, and the program runs on.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/entry.h"
+#include "tests/faults/fault_support.h"
+
+namespace velmora::testing {
+namespace {
+
+class ServiceFault : public ::testing::TestWithParam<const DrugProfile*> {
+ protected:
+  const DrugProfile& profile() const { return *GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ServiceFault, ::testing::ValuesIn(kBothPrograms),
+                         ProgramName);
+
+// Each failed tone has its own box, and the input-error box comes after both all the same.
+TEST_P(ServiceFault, NoSoundDeviceForTheTones) {
+  RunHarness h(profile());
+  services().tone = RealServices().tone;
+  if (services().tone(440, 10)) GTEST_SKIP() << "this machine has a sound device";
+
+  const ShownBox beep{profile().beepErrorText, profile().beepCaption(), MsgButtons::Ok,
+                      MsgIcon::None};
+  auto expectBeepsThen = [&](const QString& message) {
+    ASSERT_EQ(h.fake.boxes.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(h.fake.boxes[i].text, beep.text);
+      EXPECT_EQ(h.fake.boxes[i].caption, beep.caption);
+      EXPECT_EQ(h.fake.boxes[i].buttons, MsgButtons::Ok);
+    }
+    EXPECT_EQ(h.fake.boxes[2].text, message);
+    EXPECT_EQ(h.fake.boxes[2].caption, profile().inputErrorCaption);
+    h.fake.boxes.clear();
+  };
+
+  h.form.HeightEdit->setText("1.75");
+  h.form.WeightEdit->setText("70");
+  h.form.AgeEdit->clear();
+  QTest::keyClicks(h.form.AgeEdit, "forty");
+  QTest::mouseClick(h.form.ConfirmPatient, Qt::LeftButton);
+  expectBeepsThen("Error in Age. All inputs must be >= 0 and numeric.");
+
+  h.form.InfRateEdit->clear();
+  QTest::keyClicks(h.form.InfRateEdit, "-5");
+  QTest::keyClick(h.form.InfRateEdit, Qt::Key_Return);
+  expectBeepsThen("Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
+
+  h.confirm(kFaultPatient);  // the program runs on: a good patient and a run
+  EXPECT_TRUE(h.fake.boxes.empty());
+  h.typeRate("10");
+  h.start();
+  ExpectTicksGoOn(h);
+}
+
+// Starts the program as its entry sequence does and accepts the disclaimer; `meanwhile` runs
+// inside the disclaimer's modal show.
+bool StartAndAccept(VelmoraProgram& program, const std::function<void()>& meanwhile = {}) {
+  QTimer::singleShot(0, [&program, meanwhile] {
+    if (meanwhile) meanwhile();
+    QTest::mouseClick(program.disclaimer().BitBtn1, Qt::LeftButton);
+  });
+  return program.start();
+}
+
+// Runs the window for a minute the way the run timer would.
+void RunAMinute(TForm1& form, FakeServices& fake) {
+  form.AgeEdit->setText("40");
+  form.HeightEdit->setText("1.75");
+  form.WeightEdit->setText("70");
+  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+  form.InfRateEdit->setText("10");
+  form.Timer3->setInterval(24 * 3600 * 1000);
+  QTest::mouseClick(form.StartButton, Qt::LeftButton);
+  for (int i = 0; i < 12; ++i) {
+    fake.advance(5000);
+    form.Timer3Timer();
+  }
+  EXPECT_NE(form.Jameslabel->text(), "0.00");
+}
+
+// Without a notification area the icon cannot be added; nothing is said and nothing else
+// changes, and the window closes as usual.
+TEST_P(ServiceFault, NoTray) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray is available here";
+  SetUpApplication(profile());
+  FakeServices fake;
+  const Services real = RealServices();
+  services().trayAdd = real.trayAdd;
+  services().trayDelete = real.trayDelete;
+  ASSERT_FALSE(real.trayAdd(TrayIconData{}));
+
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(StartAndAccept(program));
+  TForm1& form = program.mainWindow();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.firstShowDone);
+  RunAMinute(form, fake);
+  EXPECT_TRUE(form.close());
+  EXPECT_TRUE(program.ended());
+  EXPECT_TRUE(fake.boxes.empty());
+  EXPECT_TRUE(fake.simpleMessages.empty());
+}
+
+// Keeps the working folder changed for its lifetime.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const QString& path) : saved_(QDir::currentPath()) {
+    QDir::setCurrent(path);
+  }
+  ~WorkingFolder() { QDir::setCurrent(saved_); }
+
+ private:
+  QString saved_;
+};
+
+// The help document is looked for in the working folder; without it each Help says so, from
+// the disclaimer and from the main window, and the program goes on.
+TEST_P(ServiceFault, HelpDocumentMissing) {
+  QTemporaryDir empty;
+  WorkingFolder folder(empty.path());
+  ASSERT_FALSE(QFile::exists("velmhelp.pdf"));
+  SetUpApplication(profile());
+  FakeServices fake;
+  services().openDocument = RealServices().openDocument;
+
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(StartAndAccept(program, [&] {
+    QTest::mouseClick(program.disclaimer().BitBtn3, Qt::LeftButton);
+  })) << "Accept still works after Help";
+  TForm1& form = program.mainWindow();
+  QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+
+  ASSERT_EQ(fake.simpleMessages.size(), 2u);
+  for (const ShownBox& message : fake.simpleMessages) {
+    EXPECT_EQ(message.text, "Help file not found.");
+    EXPECT_EQ(message.caption, profile().applicationTitle);
+  }
+  EXPECT_TRUE(fake.boxes.empty());
+  EXPECT_TRUE(form.isVisible());
+  RunAMinute(form, fake);
+}
+
+}  // namespace
+}  // namespace velmora::testing
