@@ -74,6 +74,7 @@ QIcon TickGlyph() {
 QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& rect, const QString& text,
                   const QFont& font, const QColor& colour, bool sizedToText) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);  // captions are never markup
   label->setObjectName(QString::fromLatin1(name));
   label->setFont(font);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
