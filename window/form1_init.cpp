@@ -87,18 +87,11 @@ void TForm1::init() {
   setWindowTitle(ApplicationTitle());
   Timer1->setInterval(1000);
   Timer1->start();
-  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
-    SetCaption(label, QStringLiteral("0.00"));
-  }
+  resetConcentrationLabels();
   Timer2->stop();
   Timer3->setEnabled(false);
   Timer3->setInterval(5000);
-  HeightEdit->setEnabled(true);
-  AgeEdit->setEnabled(true);
-  WeightEdit->setEnabled(true);
-  Genderbutton->setEnabled(true);
-  StartButton->setEnabled(false);
-  ConfirmPatient->setEnabled(true);
+  openPatientEntry();
   // The rate field already reads "0": writing it again is no edit of the rate.
   InfRateEdit->setText(QStringLiteral("0"));
   HeightEdit->setText(QStringLiteral("0"));

@@ -128,6 +128,15 @@ void TForm1::lockPatientEntry() {
   ConfirmPatient->setEnabled(false);
 }
 
+void TForm1::openPatientEntry() {
+  HeightEdit->setEnabled(true);
+  AgeEdit->setEnabled(true);
+  WeightEdit->setEnabled(true);
+  Genderbutton->setEnabled(true);
+  StartButton->setEnabled(false);
+  ConfirmPatient->setEnabled(true);
+}
+
 void TForm1::ShowInputError(const QString& message) {
   BeepTone(150, 250);
   BeepTone(100, 250);

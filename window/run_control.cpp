@@ -65,12 +65,7 @@ void TForm1::AbortButtonClick() {
   Label18->setText(kElapsedPrefix + LongTimeText(0));
   Timer2->stop();
   Timer3->setEnabled(false);
-  HeightEdit->setEnabled(true);
-  AgeEdit->setEnabled(true);
-  WeightEdit->setEnabled(true);
-  Genderbutton->setEnabled(true);
-  StartButton->setEnabled(false);
-  ConfirmPatient->setEnabled(true);
+  openPatientEntry();
   Changebutton->setEnabled(false);
   CloseDataLog();
 }

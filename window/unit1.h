@@ -154,6 +154,7 @@ class TForm1 : public QWidget {
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   // -- patient_entry.cpp / rate_entry.cpp --
   void lockPatientEntry();
+  void openPatientEntry();  // inputs and Confirm enabled, Start disabled
   double convertRateText(const QString& text) const;
   void showPendingCue(bool pending);
   // -- run_control.cpp / data_log.cpp --
