@@ -6,8 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
@@ -89,10 +92,24 @@ std::optional<QString> RunSaveDialog(const SaveDialogRequest& request) {
   return QFileInfo(files.first()).absoluteFilePath();
 }
 
-// The shell's "open" convention: a result below 32 is a failure (2: file not found).
+// xdg-open starts even where no program takes the file's type, and then fails out of sight;
+// asking first lets the user see "Help file not found." instead of nothing at all.
+bool NoProgramForType(const QFileInfo& file) {
+  const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (xdgMime.isEmpty()) return false;  // cannot tell: let the desktop try
+  QProcess query;
+  query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                        QMimeDatabase().mimeTypeForFile(file).name()});
+  if (!query.waitForFinished(2000)) return false;
+  return query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The shell's "open" convention: a result below 32 is a failure (2: file not found,
+// 31: no program associated).
 int OpenDocument(const QString& document, QWidget*) {
   const QFileInfo file(QDir::current(), document);
   if (!file.exists()) return 2;
+  if (NoProgramForType(file)) return 31;
   // Handed over as a file URL, never through a command line.
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? 42 : 31;
 }

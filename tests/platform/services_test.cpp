@@ -248,6 +248,29 @@ TEST(RealOpenDocument, MissingFileIsAFailureBelow32) {
   EXPECT_LT(result, 32);
 }
 
+// A document present but no program for its type: the desktop would start and fail unseen.
+TEST(RealOpenDocument, NoProgramForTheTypeIsAFailureBelow32) {
+  QTemporaryDir dir;
+  QFile pdf(dir.filePath("velmhelp.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.write("%PDF-1.4\n");
+  pdf.close();
+  QFile xdgMime(dir.filePath("xdg-mime"));  // answers "no default application"
+  ASSERT_TRUE(xdgMime.open(QIODevice::WriteOnly));
+  xdgMime.write("#!/bin/sh\nexit 0\n");
+  xdgMime.close();
+  xdgMime.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  const QByteArray savedPath = qgetenv("PATH");
+  const QString savedDir = QDir::currentPath();
+  qputenv("PATH", dir.path().toLocal8Bit() + ":" + savedPath);
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  const int result = RealServices().openDocument("velmhelp.pdf", nullptr);
+  QDir::setCurrent(savedDir);
+  qputenv("PATH", savedPath);
+  EXPECT_EQ(result, 31);
+}
+
 TEST(RealTray, AddFailsQuietlyWithoutATray) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray is available here";
   QWidget window;
