@@ -124,11 +124,14 @@ TEST_P(DataFileFault, FileMadeReadOnlyMidRun) {
     if (!user.active()) GTEST_SKIP() << "cannot act as an ordinary user (setfsuid refused)";
     h.tick(12);
     h.form.AbortButtonClick();
-    EXPECT_TRUE(h.fake.boxes.empty());
-    const QList<QByteArray> rows = DataRows(file);
-    ASSERT_EQ(rows.size(), 3) << "every row of the open file";
-    for (const QByteArray& row : rows) EXPECT_TRUE(WellFormedRow(row)) << row.data();
+  }
+  EXPECT_TRUE(h.fake.boxes.empty());
+  const QList<QByteArray> rows = DataRows(file);
+  ASSERT_EQ(rows.size(), 3) << "every row of the open file";
+  for (const QByteArray& row : rows) EXPECT_TRUE(WellFormedRow(row)) << row.data();
 
+  {
+    OrdinaryUser user;
     StartLogging(h, file);
     EXPECT_EQ(h.boxTexts(), std::vector<QString>{kOpenError});
     h.tick(5);
@@ -136,10 +139,10 @@ TEST_P(DataFileFault, FileMadeReadOnlyMidRun) {
     EXPECT_EQ(CountBoxes(h, kWriteError), 1);
     h.fake.boxes.clear();
     ClickAbort(h);
-    ASSERT_EQ(h.fake.boxes.size(), 1u);
-    ExpectGenericError(h.fake.boxes[0], QString("I/O error %1").arg(EBADF), profile());
-    EXPECT_EQ(DataRows(file), rows) << "the refused file is left as it was";
   }
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  ExpectGenericError(h.fake.boxes[0], QString("I/O error %1").arg(EBADF), profile());
+  EXPECT_EQ(DataRows(file), rows) << "the refused file is left as it was";
   ExpectLogsAgain(h);
 }
 

@@ -96,15 +96,19 @@ TEST_P(ServiceFault, NoTray) {
   SetUpApplication(profile());
   FakeServices fake;
   const Services real = RealServices();
-  services().trayAdd = real.trayAdd;
+  std::vector<bool> added;
+  services().trayAdd = [&](const TrayIconData& data) {
+    added.push_back(real.trayAdd(data));
+    return added.back();
+  };
   services().trayDelete = real.trayDelete;
-  ASSERT_FALSE(real.trayAdd(TrayIconData{}));
 
   VelmoraProgram program(profile());
   ASSERT_TRUE(StartAndAccept(program));
   TForm1& form = program.mainWindow();
   EXPECT_TRUE(form.isVisible());
   EXPECT_TRUE(form.firstShowDone);
+  EXPECT_EQ(added, std::vector<bool>{false}) << "one attempt, refused";
   RunAMinute(form, fake);
   EXPECT_TRUE(form.close());
   EXPECT_TRUE(program.ended());
