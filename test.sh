@@ -96,7 +96,7 @@ stage asan-build "$root/scripts/build.sh" "$prefix-asan" -DCMAKE_BUILD_TYPE=Debu
   stage asan-tests asan_tests
 
 stage fuzz-build "$root/scripts/build.sh" "$prefix-fuzz" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -- velmora_fuzzers &&
+  -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -- velmora_fuzzers &&
   stage fuzz-tests fuzz_tests
 
 echo

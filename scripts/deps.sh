@@ -10,7 +10,8 @@ VELMORA_PACKAGES=(
   fonts-dejavu-core fonts-liberation
   xdg-utils locales
   dpkg-dev desktop-file-utils lintian poppler-utils
-  valgrind
+  # ./test.sh's memory checks; clang's fuzzer runtime is only recommended, never pulled in.
+  valgrind libclang-rt-dev
 )
 # Locales the tests switch to (24-hour with a comma separator; 12-hour).
 VELMORA_LOCALES=(de_DE en_US)
