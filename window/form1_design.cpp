@@ -43,28 +43,24 @@ QPainterPath TickPath() {
   return path;
 }
 
+// A tick drawn as a broad stroke in `outline` with a narrow one in `fill` on top.
+QPixmap TickPixmap(const QColor& outline, const QColor& fill) {
+  QPixmap pixmap(kGlyphSize, kGlyphSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(outline, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPath(TickPath());
+  painter.setPen(QPen(fill, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPath(TickPath());
+  painter.end();
+  return pixmap;
+}
+
 // The confirm glyph: a green tick, and a grey outline of it for the disabled state.
 QIcon TickGlyph() {
-  QPixmap normal(kGlyphSize, kGlyphSize);
-  normal.fill(Qt::transparent);
-  {
-    QPainter painter(&normal);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 96, 0), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(TickPath());
-    painter.setPen(QPen(QColor(0, 192, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(TickPath());
-  }
-  QPixmap disabled(kGlyphSize, kGlyphSize);
-  disabled.fill(Qt::transparent);
-  {
-    QPainter painter(&disabled);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(128, 128, 128), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(TickPath());
-    painter.setPen(QPen(QColor(255, 255, 255), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(TickPath());
-  }
+  const QPixmap normal = TickPixmap(QColor(0, 96, 0), QColor(0, 192, 0));
+  const QPixmap disabled = TickPixmap(QColor(128, 128, 128), QColor(255, 255, 255));
   QIcon icon;
   icon.addPixmap(normal, QIcon::Normal);
   icon.addPixmap(disabled, QIcon::Disabled);
