@@ -230,6 +230,14 @@ TEST_P(Startup, ErrorEscapingHelpFromTheMainWindowIsReportedGenerically) {
   EXPECT_TRUE(program.mainWindow().isVisible());
 }
 
+// A data file open with one row still in its buffer, as during a run.
+void OpenLogWithOneRow(TForm1& form1, const QString& path) {
+  form1.dataFile = std::make_unique<TextFile>();
+  form1.dataFile->create(path);
+  form1.dataFile->writeLine("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50");
+  form1.dataFileOpen = true;
+}
+
 // The exit skips all destructors: the data file must be closed with its rows before it.
 TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
   QTemporaryDir folder;
@@ -237,10 +245,7 @@ TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(Start(program, true));
   TForm1& form1 = program.mainWindow();
-  form1.dataFile = std::make_unique<TextFile>();
-  form1.dataFile->create(path);
-  form1.dataFile->writeLine("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50");
-  form1.dataFileOpen = true;
+  OpenLogWithOneRow(form1, path);
   QByteArray onDiskAtExit;
   size_t messagesAtExit = 0;
   services().exitProcess = [&](int code) {
@@ -301,10 +306,7 @@ TEST_P(Startup, ClosingTheMainWindowClosesTheDataFile) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(Start(program, true));
   TForm1& form1 = program.mainWindow();
-  form1.dataFile = std::make_unique<TextFile>();
-  form1.dataFile->create(path);
-  form1.dataFile->writeLine("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50");
-  form1.dataFileOpen = true;
+  OpenLogWithOneRow(form1, path);
   EXPECT_TRUE(form1.close());
   EXPECT_FALSE(form1.dataFileOpen);
   QFile file(path);
