@@ -52,8 +52,8 @@ struct DrugProfile {
   QString iconResource;  // ":/icons/prop.png"
 
   // Texts of the maker's choosing.
-  QString titleLine;        // Label3
-  QString contactLine;      // Label20
+  QString titleLine;    // Label3
+  QString contactLine;  // Label20
   QString disclaimerLine39;
   QString disclaimerLine40;
 
@@ -61,15 +61,15 @@ struct DrugProfile {
   DisclaimerGeometry disclaimer;
 
   // Behaviour that differs between the builds.
-  bool focusAgeOnShow;              // propofol
-  bool rateExitMarksChangeButton;   // remifentanil: setRateExit
-  bool rateLineTakesWindowColour;   // remifentanil
-  bool startDisablesChangeFirst;    // remifentanil order of Start step 7
-  bool abortEnabledBeforeLogging;   // propofol: tick step 5 before step 4
-  bool dataFileNameEditable;        // propofol
-  bool disclaimerVisibleAtCreation; // propofol
+  bool focusAgeOnShow;                 // propofol
+  bool rateExitMarksChangeButton;      // remifentanil: setRateExit
+  bool rateLineTakesWindowColour;      // remifentanil
+  bool startDisablesChangeFirst;       // remifentanil order of Start step 7
+  bool abortEnabledBeforeLogging;      // propofol: tick step 5 before step 4
+  bool dataFileNameEditable;           // propofol
+  bool disclaimerVisibleAtCreation;    // propofol
   bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break
-  bool changeButtonPendingCue;      // remifentanil: visible cue while a change is pending
+  bool changeButtonPendingCue;         // remifentanil: visible cue while a change is pending
 
   QIcon applicationIcon() const { return QIcon(iconResource); }
   QString beepCaption() const {

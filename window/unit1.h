@@ -87,8 +87,8 @@ class TForm1 : public QWidget {
   // ---- Run state ----
   PatientRecord confirmedPatient{};
   double confirmedRate = 0;
-  int rateChangeState = 0;                // the Tag of InfRateEdit
-  double runStartTime = 0;                // days, see platform/formats.h
+  int rateChangeState = 0;  // the Tag of InfRateEdit
+  double runStartTime = 0;  // days, see platform/formats.h
   bool dataFileOpen = false;
   std::unique_ptr<TextFile> dataFile;
   std::uint8_t ticksSinceRow = 0;
@@ -97,9 +97,9 @@ class TForm1 : public QWidget {
   QString saveDialogFileName;  // SaveDialog1 keeps the last name and offers it again
 
   // ---- Handlers (public so tests can drive them as the platform would) ----
-  void init();       // creation (window/form1_init.cpp)
-  void onshow();     // shown (shell)
-  void onclose();    // closed (shell)
+  void init();     // creation (window/form1_init.cpp)
+  void onshow();   // shown (shell)
+  void onclose();  // closed (shell)
   void TrayIconMessage(std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam);
   void InitiateTrayIconData(TrayIconData& data, const QIcon& icon, const QString& tip);
   // patient entry (window/patient_entry.cpp)
@@ -139,8 +139,8 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void buildDesign();       // window/form1_design.cpp
-  void connectHandlers();   // window/form1_init.cpp
+  void buildDesign();      // window/form1_design.cpp
+  void connectHandlers();  // window/form1_init.cpp
   QString currentCaption() const { return windowTitle(); }
 
   const DrugProfile& profile_;

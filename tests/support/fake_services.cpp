@@ -47,6 +47,8 @@ FakeServices::FakeServices()
   s.now = [this] { return now_; };
 }
 
-FakeServices::~FakeServices() { services() = saved_; }
+FakeServices::~FakeServices() {
+  services() = saved_;
+}
 
 }  // namespace velmora::testing
