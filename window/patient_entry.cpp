@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/number_rule.h"
 #include "shell/routines.h"
+#include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
 
@@ -14,18 +14,6 @@ namespace {
 
 const QString kMale = QStringLiteral("Male");
 const QString kFemale = QStringLiteral("Female");
-
-bool IsEnterKey(int key) {
-  return key == '\r' || key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-// The number a field holds, or nothing when its text breaks the number rule. A value beyond
-// the double range cannot be stored and throws FloatingPointOverflow.
-std::optional<double> ReadNumber(const QLineEdit* edit) {
-  const ParsedNumber parsed = ParseNumber(edit->text().toStdString());
-  if (parsed.errorPos != 0) return std::nullopt;
-  return StoreAsDouble(parsed.value);
-}
 
 // Absurd body sizes can push the measures past the double range; they are refused the way the
 // number store refuses them.
@@ -88,11 +76,11 @@ bool TForm1::isMale() const {
 }
 
 void TForm1::ConfirmPatientClick() {
-  const std::optional<double> height = ReadNumber(HeightEdit);
+  const std::optional<double> height = ReadTypedNumber(HeightEdit->text());
   const bool heightBad = !height || !(*height > 0);
-  const std::optional<double> weight = ReadNumber(WeightEdit);
+  const std::optional<double> weight = ReadTypedNumber(WeightEdit->text());
   const bool weightBad = !weight || !(*weight > 0);
-  const std::optional<double> age = ReadNumber(AgeEdit);
+  const std::optional<double> age = ReadTypedNumber(AgeEdit->text());
   const bool ageBad = !age || !(*age >= 0);
   if (heightBad || weightBad || ageBad) {
     ShowInputError(PatientErrorMessage(heightBad, weightBad, ageBad));

@@ -1,7 +1,7 @@
 // Infusion-rate entry: the typed rate, its confirmation, the pending-change state and the
 // reminder that recalls an unconfirmed change during a run.
-#include "engine/number_rule.h"
 #include "shell/routines.h"
+#include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
 
@@ -10,10 +10,6 @@ namespace velmora {
 namespace {
 
 const QColor kPendingCueColour(255, 255, 0);
-
-bool IsEnterKey(int key) {
-  return key == '\r' || key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // True when a digit or a point comes before the exponent (or there is no exponent): the
 // number rule reads "e5" as 0, but the text-to-number conversion refuses it.
@@ -44,14 +40,13 @@ void TForm1::InfRateEditKeyPress(int key, bool& consumed) {
 }
 
 bool TForm1::IsValidRateText(const QString& text) {
-  const ParsedNumber parsed = ParseNumber(text.toStdString());
-  if (parsed.errorPos != 0) return false;
-  return StoreAsDouble(parsed.value) >= 0;
+  const std::optional<double> value = ReadTypedNumber(text);
+  return value && *value >= 0;
 }
 
 double TForm1::convertRateText(const QString& text) const {
   if (!HasMantissa(text)) throw ConversionError(text.toStdString());
-  return StoreAsDouble(ParseNumber(text.toStdString()).value);
+  return ReadTypedNumber(text).value();  // already checked against the number rule
 }
 
 void TForm1::ChangebuttonClick() {
