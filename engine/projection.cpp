@@ -1,0 +1,81 @@
+// Projections run the run's own tick on a copy of it; wake-up and halving times ask each
+// variant's stopped-infusion system. Both need the engine's shared parameter records, which a
+// guard hands back as it found them.
+#include "engine/projection.h"
+
+namespace velmora {
+
+namespace {
+
+class SharedRecordsGuard {
+ public:
+  SharedRecordsGuard()
+      : model_(SharedModelParameters()), simulation_(SharedSimulationParameters()) {}
+  SharedRecordsGuard(const SharedRecordsGuard&) = delete;
+  SharedRecordsGuard& operator=(const SharedRecordsGuard&) = delete;
+  ~SharedRecordsGuard() {
+    SharedModelParameters() = model_;
+    SharedSimulationParameters() = simulation_;
+  }
+
+ private:
+  ModelParameters model_;
+  SimulationParameters simulation_;
+};
+
+}  // namespace
+
+std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, DrugModel model,
+                                            const PatientRecord& patient, double rate,
+                                            double ratePerMinuteFactor, int ticks) {
+  const SharedRecordsGuard guard;
+  ModelRun copy = run;
+  std::vector<ProjectedCurve> curves(copy.variants.size());
+  for (ProjectedCurve& curve : curves) curve.reserve(static_cast<std::size_t>(ticks));
+  for (int tick = 0; tick < ticks; ++tick) {
+    AdvanceModelRun(copy, model, patient, rate, ratePerMinuteFactor);
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+      const StateVector& state = copy.variants[i].startState;
+      curves[i].push_back(Concentrations{state[kC1], state[kCe]});
+    }
+  }
+  return curves;
+}
+
+std::vector<Washout> WashoutsFor(const ModelRun& run, DrugModel model,
+                                 const PatientRecord& patient) {
+  const SharedRecordsGuard guard;
+  std::vector<Washout> washouts;
+  washouts.reserve(run.variants.size());
+  for (std::size_t i = 0; i < run.variants.size(); ++i) {
+    ComputeModelParameters(model, kLbmVariants[i], patient);
+    // Rate and weight set only the input, which a stopped infusion does not have.
+    SetUpSimulationParameters(SharedModelParameters(), 0, patient.weightKg, 1);
+    washouts.emplace_back(SharedSimulationParameters());
+  }
+  return washouts;
+}
+
+std::vector<std::optional<double>> WakeUpMinutes(const ModelRun& run,
+                                                 const std::vector<Washout>& washouts,
+                                                 double level) {
+  std::vector<std::optional<double>> minutes;
+  minutes.reserve(washouts.size());
+  for (std::size_t i = 0; i < washouts.size(); ++i) {
+    minutes.push_back(washouts[i].MinutesToLevel(run.variants[i].startState, level));
+  }
+  return minutes;
+}
+
+std::vector<std::optional<double>> HalvingMinutes(const ModelRun& run,
+                                                  const std::vector<Washout>& washouts) {
+  std::vector<std::optional<double>> minutes;
+  minutes.reserve(washouts.size());
+  for (std::size_t i = 0; i < washouts.size(); ++i) {
+    const StateVector& state = run.variants[i].startState;
+    minutes.push_back(washouts[i].MinutesToLevel(state, state[kCe] / 2));
+  }
+  return minutes;
+}
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+// Where a run's concentrations are going: the next minutes tick by tick at a given rate, and
+// how long the effect site takes to fall to a level if the infusion stopped now. Units as in
+// engine.h (minutes, drug mass per litre); results come one per variant of the run, in the
+// run's order, so callers never assume how many variants a model has.
+//
+// Nothing here changes the run it is given, and the engine's shared parameter records read the
+// same afterwards as before.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace velmora {
+
+inline constexpr double kWakeHorizonMinutes = 24 * 60;
+
+struct Concentrations {
+  double plasma = 0;
+  double effect = 0;
+};
+
+// One point per tick, in the run's own 5-second ticks: point 0 is the state after the next
+// tick, bit for bit what AdvanceModelRun would give at the same rate.
+using ProjectedCurve = std::vector<Concentrations>;
+
+// Throws FloatingPointOverflow as AdvanceModelRun does; the run is untouched either way.
+std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, DrugModel model,
+                                            const PatientRecord& patient, double rate,
+                                            double ratePerMinuteFactor, int ticks);
+
+// The compartment system with the infusion stopped, solved exactly as a sum of exponentials.
+// Built once per set of parameters; each question is then a few dozen exponentials.
+class Washout {
+ public:
+  explicit Washout(const SimulationParameters& parameters);
+
+  // Effect-site concentration `minutes` after stopping from `state`.
+  double EffectAfter(const StateVector& state, double minutes) const;
+  // Minutes until the effect site first reads `level` or less: 0 when it already does, none
+  // when it does not within kWakeHorizonMinutes.
+  std::optional<double> MinutesToLevel(const StateVector& state, double level) const;
+
+ private:
+  std::array<double, 4> rates_{};                 // eigenvalues, per minute, all < 0
+  std::array<std::array<double, 4>, 4> modes_{};  // orthonormal eigenvectors in columns
+  std::array<double, 4> scale_{};                 // square roots of the compartment volumes
+};
+
+// The stopped-infusion system of each variant of the run for this patient.
+std::vector<Washout> WashoutsFor(const ModelRun& run, DrugModel model,
+                                 const PatientRecord& patient);
+
+// Per variant: minutes until the effect site falls to `level` if the infusion stopped now.
+std::vector<std::optional<double>> WakeUpMinutes(const ModelRun& run,
+                                                 const std::vector<Washout>& washouts,
+                                                 double level);
+// Per variant: minutes until the effect site falls to half of what it is now.
+std::vector<std::optional<double>> HalvingMinutes(const ModelRun& run,
+                                                  const std::vector<Washout>& washouts);
+
+}  // namespace velmora

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/projection.h"
+
+namespace velmora {
+namespace {
+
+struct Drug {
+  const char* name;
+  DrugModel model;
+  double factor;
+};
+const Drug kPropofol{"propofol", DrugModel::Schnider, 1.0 / 60.0};  // mg/kg/hr
+const Drug kRemifentanil{"remifentanil", DrugModel::Minto, 1.0};    // mcg/kg/min
+
+const PatientRecord kMale40{40, 1.75, 70, true};
+const PatientRecord kFemale70{70, 1.60, 55, false};
+const PatientRecord kMale25Heavy{25, 1.90, 110, true};
+
+ModelRun RunFor(const Drug& drug, const PatientRecord& patient, double rate, int ticks) {
+  ModelRun run;
+  for (int i = 0; i < ticks; ++i) AdvanceModelRun(run, drug.model, patient, rate, drug.factor);
+  return run;
+}
+
+bool SameBits(const void* a, const void* b, std::size_t size) {
+  return std::memcmp(a, b, size) == 0;
+}
+
+TEST(Projection, EveryTickIsTheRunsOwnBitForBitAndTheRunIsLeftAlone) {
+  for (const Drug& drug : {kPropofol, kRemifentanil}) {
+    SCOPED_TRACE(drug.name);
+    ModelRun run = RunFor(drug, kMale40, drug.model == DrugModel::Minto ? 0.25 : 10, 40);
+    const ModelRun before = run;
+    // The records as the run left them, then changed under the projection's feet.
+    ComputeModelParameters(drug.model, LbmVariant::Hume, kMale40);
+    const ModelParameters modelBefore = SharedModelParameters();
+    const SimulationParameters simulationBefore = SharedSimulationParameters();
+
+    const double newRate = drug.model == DrugModel::Minto ? 0.1 : 4;
+    const auto curves = ProjectModelRun(run, drug.model, kMale40, newRate, drug.factor, 30);
+
+    EXPECT_TRUE(SameBits(&before, &run, sizeof run));
+    EXPECT_TRUE(SameBits(&modelBefore, &SharedModelParameters(), sizeof modelBefore));
+    EXPECT_TRUE(
+        SameBits(&simulationBefore, &SharedSimulationParameters(), sizeof(SimulationParameters)));
+    ASSERT_EQ(curves.size(), run.variants.size());
+    for (int tick = 0; tick < 30; ++tick) {
+      AdvanceModelRun(run, drug.model, kMale40, newRate, drug.factor);
+      for (std::size_t v = 0; v < curves.size(); ++v) {
+        ASSERT_EQ(curves[v].size(), 30u);
+        SCOPED_TRACE("variant " + std::to_string(v) + " tick " + std::to_string(tick));
+        EXPECT_EQ(curves[v][tick].plasma, run.variants[v].startState[kC1]);
+        EXPECT_EQ(curves[v][tick].effect, run.variants[v].startState[kCe]);
+      }
+    }
+  }
+}
+
+// ---- An exact solution written apart from the engine: the matrix exponential of the
+// stopped system by scaling and squaring a Taylor series, stepped one second at a time. ----
+
+using Matrix = std::array<std::array<double, 4>, 4>;
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix c{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) c[i][j] += a[i][k] * b[k][j];
+  return c;
+}
+
+Matrix Exponential(Matrix a, double minutes) {
+  constexpr int kSquarings = 20;
+  for (auto& row : a)
+    for (double& x : row) x *= minutes / (1 << kSquarings);
+  Matrix sum{}, term{};
+  for (int i = 0; i < 4; ++i) sum[i][i] = term[i][i] = 1;
+  for (int n = 1; n < 20; ++n) {
+    term = Multiply(term, a);
+    for (auto& row : term)
+      for (double& x : row) x /= n;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) sum[i][j] += term[i][j];
+  }
+  for (int s = 0; s < kSquarings; ++s) sum = Multiply(sum, sum);
+  return sum;
+}
+
+// Mass balance of the documented model: central, two peripheral compartments and an effect
+// site of a ten-thousandth of the central volume, in concentrations.
+Matrix StoppedSystem(const ModelParameters& m) {
+  const double V1 = m.V1, Ve = V1 * 0.0001, V2 = V1 * m.k12 / m.k21, V3 = V1 * m.k13 / m.k31;
+  const double k1e = m.ke0 * Ve / V1;
+  Matrix a{};
+  a[0] = {-(m.k10 + m.k12 + m.k13 + k1e), m.k21 * V2 / V1, m.k31 * V3 / V1, m.ke0 * Ve / V1};
+  a[1] = {m.k12 * V1 / V2, -m.k21, 0, 0};
+  a[2] = {m.k13 * V1 / V3, 0, -m.k31, 0};
+  a[3] = {k1e * V1 / Ve, 0, 0, -m.ke0};
+  return a;
+}
+
+// Seconds of the first whole second that ends at or below the level; none within 24 hours.
+std::optional<double> ReferenceSecondsToLevel(const ModelParameters& m, const StateVector& s,
+                                              double level) {
+  if (s[kCe] <= level) return 0.0;
+  const Matrix step = Exponential(StoppedSystem(m), 1.0 / 60);
+  std::array<double, 4> x = {s[kC1], s[kC2], s[kC3], s[kCe]};
+  for (int second = 1; second <= 24 * 3600; ++second) {
+    std::array<double, 4> next{};
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) next[i] += step[i][j] * x[j];
+    x = next;
+    if (x[3] <= level) return second;
+  }
+  return std::nullopt;
+}
+
+struct WakeCase {
+  Drug drug;
+  PatientRecord patient;
+  double rate;
+  int ticks;
+  double level;
+};
+
+std::string Describe(const WakeCase& c) {
+  std::ostringstream text;
+  text << c.drug.name << " age " << c.patient.ageYears << " rate " << c.rate << " for " << c.ticks
+       << " ticks, level " << c.level;
+  return text.str();
+}
+
+void ExpectWithinASecond(const std::optional<double>& minutes,
+                         const std::optional<double>& referenceSeconds) {
+  ASSERT_EQ(minutes.has_value(), referenceSeconds.has_value());
+  if (!minutes) return;
+  if (*referenceSeconds == 0) {
+    EXPECT_EQ(*minutes, 0);
+    return;
+  }
+  // The reference names the second in which the level is reached.
+  EXPECT_GT(*minutes * 60, *referenceSeconds - 1 - 1e-6);
+  EXPECT_LE(*minutes * 60, *referenceSeconds + 1e-6);
+}
+
+TEST(WakeUp, MatchesTheExactSolutionWithinASecond) {
+  const WakeCase cases[] = {
+      {kPropofol, kMale40, 10, 720, 1.0},          // an hour, then the usual wake level
+      {kPropofol, kFemale70, 6, 1440, 1.5},        // elderly, two hours
+      {kPropofol, kMale25Heavy, 12, 360, 0.8},     // half an hour
+      {kPropofol, kMale40, 10, 720, 3.0},          // near the plateau: falls at once
+      {kPropofol, kMale40, 10, 720, 100.0},        // already below
+      {kPropofol, kMale40, 10, 1440, 0.001},       // beyond 24 hours
+      {kRemifentanil, kMale40, 0.25, 360, 1.0},    // 30 minutes
+      {kRemifentanil, kFemale70, 0.1, 2160, 0.5},  // three hours, elderly
+      {kRemifentanil, kMale25Heavy, 0.5, 120, 3.0},
+      {kRemifentanil, kMale40, 0.25, 12, 0.6},   // still rising: rises above, then falls
+      {kRemifentanil, kMale40, 0.25, 360, 0.0},  // never reaches zero
+  };
+  for (const WakeCase& c : cases) {
+    SCOPED_TRACE(Describe(c));
+    const ModelRun run = RunFor(c.drug, c.patient, c.rate, c.ticks);
+    const std::vector<Washout> washouts = WashoutsFor(run, c.drug.model, c.patient);
+    const auto minutes = WakeUpMinutes(run, washouts, c.level);
+    ASSERT_EQ(minutes.size(), run.variants.size());
+    for (std::size_t v = 0; v < run.variants.size(); ++v) {
+      SCOPED_TRACE("variant " + std::to_string(v));
+      ComputeModelParameters(c.drug.model, kLbmVariants[v], c.patient);
+      ExpectWithinASecond(minutes[v], ReferenceSecondsToLevel(SharedModelParameters(),
+                                                              run.variants[v].startState, c.level));
+    }
+  }
+}
+
+// The rising case above must not report the start, nor a later fall than the first.
+TEST(WakeUp, EffectSiteStillRisingReachesTheLevelOnItsWayDown) {
+  const ModelRun run = RunFor(kRemifentanil, kMale40, 0.25, 12);
+  const auto washouts = WashoutsFor(run, DrugModel::Minto, kMale40);
+  const double level = run.variants[0].startState[kCe] * 0.99;
+  const std::optional<double> minutes =
+      washouts[0].MinutesToLevel(run.variants[0].startState, level);
+  ASSERT_TRUE(minutes.has_value());
+  EXPECT_GT(*minutes, 0.5);
+  EXPECT_NEAR(washouts[0].EffectAfter(run.variants[0].startState, *minutes), level, 1e-9);
+  EXPECT_GT(washouts[0].EffectAfter(run.variants[0].startState, *minutes / 2), level);
+}
+
+TEST(WakeUp, StoppedProjectionFollowsTheExactWashout) {
+  for (const Drug& drug : {kPropofol, kRemifentanil}) {
+    SCOPED_TRACE(drug.name);
+    const ModelRun run = RunFor(drug, kFemale70, drug.model == DrugModel::Minto ? 0.2 : 8, 300);
+    const auto washouts = WashoutsFor(run, drug.model, kFemale70);
+    const auto curves = ProjectModelRun(run, drug.model, kFemale70, 0, drug.factor, 240);
+    for (std::size_t v = 0; v < curves.size(); ++v) {
+      for (int tick : {0, 11, 59, 239}) {
+        const double exact = washouts[v].EffectAfter(run.variants[v].startState, (tick + 1) / 12.0);
+        EXPECT_NEAR(curves[v][tick].effect, exact, 1e-9 * exact)
+            << "variant " << v << " tick " << tick;
+      }
+    }
+  }
+}
+
+// Remifentanil's effect site halves in about four minutes however long it ran (its
+// context-sensitive half-time hardly grows).
+TEST(Halving, RemifentanilStaysNearFourMinutesWhateverTheRunLength) {
+  for (int minutesRun : {30, 60, 120, 180}) {
+    SCOPED_TRACE(std::to_string(minutesRun) + " minutes");
+    const ModelRun run = RunFor(kRemifentanil, kMale40, 0.25, minutesRun * 12);
+    const auto halving = HalvingMinutes(run, WashoutsFor(run, DrugModel::Minto, kMale40));
+    ASSERT_TRUE(halving[0].has_value());
+    // 249.6 s after 30 minutes up to 259.0 s after three hours in this model
+    EXPECT_NEAR(*halving[0] * 60, 255, 6);
+  }
+}
+
+TEST(Halving, PropofolGrowsWithTheRunAndAnEmptyBodyIsAtHalfAlready) {
+  const ModelRun empty;
+  const auto none = HalvingMinutes(empty, WashoutsFor(empty, DrugModel::Schnider, kMale40));
+  for (const auto& minutes : none) EXPECT_EQ(minutes, std::optional<double>(0.0));
+
+  const ModelRun hour = RunFor(kPropofol, kMale40, 10, 720);
+  const ModelRun fourHours = RunFor(kPropofol, kMale40, 10, 4 * 720);
+  const auto washouts = WashoutsFor(hour, DrugModel::Schnider, kMale40);
+  const auto shortRun = HalvingMinutes(hour, washouts);
+  const auto longRun = HalvingMinutes(fourHours, washouts);
+  for (std::size_t v = 0; v < shortRun.size(); ++v) {
+    ASSERT_TRUE(shortRun[v] && longRun[v]);
+    EXPECT_GT(*longRun[v], *shortRun[v]) << "variant " << v;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
