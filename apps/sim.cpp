@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "engine/number_rule.h"
+#include "engine/projection.h"
 
 namespace velmora::sim {
 
@@ -18,7 +19,8 @@ constexpr std::size_t kFlushBytes = 1 << 16;
 
 const char* const kHeader =
     "time_s,rate,james_plasma,james_effect,hume_plasma,hume_effect,janmahasatian_plasma,"
-    "janmahasatian_effect\n";
+    "janmahasatian_effect";
+const char* const kWakeHeader = ",james_wake_s,hume_wake_s,janmahasatian_wake_s";
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -132,6 +134,11 @@ bool ApplyOption(const std::string& option, const std::string& text, SimOptions&
   if (option == "--every") {
     return Store(ReadTickSeconds(option, text, message), options.everySeconds);
   }
+  if (option == "--wake") {
+    const std::optional<double> level = ReadAboveZero(option, text, message);
+    if (level) options.wakeLevel = level;
+    return level.has_value();
+  }
   // --rate, the only repeatable option; unknown options never get here
   const std::optional<RateChange> change = ReadRateChange(text, message);
   if (change) options.rates.push_back(*change);
@@ -139,13 +146,14 @@ bool ApplyOption(const std::string& option, const std::string& text, SimOptions&
 }
 
 const std::vector<std::string>& KnownOptions() {
-  static const std::vector<std::string> options = {"--drug",   "--sex",  "--age",      "--height",
-                                                   "--weight", "--rate", "--duration", "--every"};
+  static const std::vector<std::string> options = {"--drug",     "--sex",    "--age",
+                                                   "--height",   "--weight", "--rate",
+                                                   "--duration", "--every",  "--wake"};
   return options;
 }
 
 bool IsRequired(const std::string& option) {
-  return option != "--rate" && option != "--every";
+  return option != "--rate" && option != "--every" && option != "--wake";
 }
 
 bool CheckRateTimes(const SimOptions& options, std::string& message) {
@@ -175,7 +183,18 @@ void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate, const Ti
     csv += ',';
     AppendNumber(csv, value);
   }
-  csv += '\n';
+}
+
+// Whole seconds, rounded up, so that the level is surely reached by then; empty past 24 hours.
+void AppendWakeTimes(std::string& csv, const ModelRun& run, const std::vector<Washout>& washouts,
+                     double level) {
+  for (const std::optional<double>& minutes : WakeUpMinutes(run, washouts, level)) {
+    csv += ',';
+    if (!minutes) continue;
+    char text[24];
+    const auto seconds = static_cast<std::int64_t>(std::ceil(*minutes * 60));
+    csv.append(text, std::to_chars(text, text + sizeof text, seconds).ptr);
+  }
 }
 
 // Stable, so that of two rates confirmed at the same time the later one wins.
@@ -191,7 +210,7 @@ std::vector<RateChange> ChangesInTimeOrder(std::vector<RateChange> changes) {
 std::string Usage() {
   return "usage: velmora-sim --drug propofol|remifentanil --sex male|female --age YEARS\n"
          "                   --height METRES --weight KG [--rate SECONDS=RATE]...\n"
-         "                   --duration SECONDS [--every SECONDS]\n"
+         "                   --duration SECONDS [--every SECONDS] [--wake LEVEL]\n"
          "\n"
          "Replays an infusion record through the pharmacokinetic model and writes CSV: the\n"
          "plasma and effect-site concentrations for the James, Hume and Janmahasatian lean\n"
@@ -207,6 +226,10 @@ std::string Usage() {
          "               that starts at or after T. Repeatable; the rate is 0 until the first.\n"
          "  --duration   seconds, a positive multiple of 5 (at most 366 days)\n"
          "  --every      seconds between rows, a positive multiple of 5 (default 30)\n"
+         "  --wake L     adds james_wake_s,hume_wake_s,janmahasatian_wake_s: seconds (rounded\n"
+         "               up) until the effect site falls to L or below if the infusion\n"
+         "               stopped at that row; empty beyond 24 hours. L > 0, in the\n"
+         "               concentration unit.\n"
          "  --help       this text\n"
          "\n"
          "Numbers use the point as decimal separator. Exit codes: 0 done, 1 output not\n"
@@ -248,6 +271,11 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
   double rate = 0;
   ModelRun run;  // starts from an empty body
   std::string csv = kHeader;
+  if (options.wakeLevel) csv += kWakeHeader;
+  csv += '\n';
+  // The patient is fixed for the run, and so is each variant's stopped-infusion system.
+  const std::vector<Washout> washouts =
+      options.wakeLevel ? WashoutsFor(run, options.model, options.patient) : std::vector<Washout>{};
   const std::int64_t ticks = options.durationSeconds / kTickSeconds;
   for (std::int64_t tick = 1; tick <= ticks; ++tick) {
     const std::int64_t tickStart = (tick - 1) * kTickSeconds;
@@ -266,7 +294,11 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
       return 3;
     }
     const std::int64_t tickEnd = tickStart + kTickSeconds;
-    if (tickEnd % options.everySeconds == 0) AppendRow(csv, tickEnd, rate, outputs);
+    if (tickEnd % options.everySeconds == 0) {
+      AppendRow(csv, tickEnd, rate, outputs);
+      if (options.wakeLevel) AppendWakeTimes(csv, run, washouts, *options.wakeLevel);
+      csv += '\n';
+    }
     if (csv.size() >= kFlushBytes) {
       out << csv;
       csv.clear();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct SimOptions {
   std::vector<RateChange> rates;  // in the order given
   std::int64_t durationSeconds = 0;
   std::int64_t everySeconds = 30;
+  std::optional<double> wakeLevel;  // adds the wake-up columns
 };
 
 std::string Usage();

@@ -1,5 +1,7 @@
 // The model tick runs every 5 s on the window's thread; it must stay far below a frame.
-// Targets: at most 2 us a tick; a 24-hour replay well under 100 ms.
+// Targets: at most 2 us a tick; a 24-hour replay well under 100 ms, under 250 ms with the
+// wake-up columns. The trend window adds two 20-minute projections and the wake-up and halving
+// times to each tick: together a few milliseconds at most.
 #include <benchmark/benchmark.h>
 
 #include <ostream>
@@ -9,6 +11,7 @@
 
 #include "apps/sim.h"
 #include "engine/engine.h"
+#include "engine/projection.h"
 
 namespace {
 
@@ -46,14 +49,45 @@ class NullBuffer : public std::streambuf {
 };
 
 void BM_Sim24HoursEvery30s(benchmark::State& state) {
-  const std::vector<std::string> args = {
-      "--drug",   "remifentanil", "--sex",      "male",  "--age",   "40",
-      "--height", "1.75",         "--weight",   "70",    "--rate",  "0=0.25",
-      "--rate",   "3600=0.1",     "--duration", "86400", "--every", "30"};
+  std::vector<std::string> args = {"--drug", "remifentanil", "--sex",  "male",     "--age",
+                                   "40",     "--height",     "1.75",   "--weight", "70",
+                                   "--rate", "0=0.25",       "--rate", "3600=0.1", "--duration",
+                                   "86400",  "--every",      "30"};
+  if (state.range(0) == 1) args.insert(args.end(), {"--wake", "1"});
   NullBuffer sink;
   std::ostream out(&sink), err(&sink);
   for (auto _ : state) benchmark::DoNotOptimize(velmora::sim::RunSim(args, out, err));
+  state.SetLabel(state.range(0) == 1 ? "with --wake" : "without --wake");
 }
-BENCHMARK(BM_Sim24HoursEvery30s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sim24HoursEvery30s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+velmora::ModelRun RunFor(DrugModel model, double rate, int ticks) {
+  velmora::ModelRun run;
+  for (int tick = 0; tick < ticks; ++tick) velmora::AdvanceModelRun(run, model, kPatient, rate, 1);
+  return run;
+}
+
+// One projection of 20 minutes (240 ticks) for the three variants, as the trend draws it.
+void BM_ProjectTwentyMinutes(benchmark::State& state) {
+  const velmora::ModelRun run = RunFor(DrugModel::Minto, 0.25, 720);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        velmora::ProjectModelRun(run, DrugModel::Minto, kPatient, 0.25, 1, 240));
+  }
+}
+BENCHMARK(BM_ProjectTwentyMinutes)->Unit(benchmark::kMicrosecond);
+
+// Wake-up and halving times of the three variants, the stopped systems built once per run.
+void BM_WakeUpAndHalving(benchmark::State& state) {
+  const DrugModel model = state.range(0) == 0 ? DrugModel::Minto : DrugModel::Schnider;
+  const velmora::ModelRun run = RunFor(model, model == DrugModel::Minto ? 0.25 : 10.0 / 60, 720);
+  const auto washouts = velmora::WashoutsFor(run, model, kPatient);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velmora::WakeUpMinutes(run, washouts, 1.0));
+    benchmark::DoNotOptimize(velmora::HalvingMinutes(run, washouts));
+  }
+  state.SetLabel(model == DrugModel::Minto ? "remifentanil" : "propofol");
+}
+BENCHMARK(BM_WakeUpAndHalving)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
