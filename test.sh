@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./test.sh: installs what is missing, builds and runs every test, in three build trees:
-#   build/       Release, the whole suite, plus valgrind runs of velmora-sim and the engine tests
+#   build/       Release, the whole suite, plus valgrind runs of velmora-sim and the engine tests;
+#                then the end-to-end stage: the built programs on an X server of its own
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite again
 #   build-fuzz/  clang, the libFuzzer targets only, each run for a bounded time
 # Every stage runs even when an earlier one failed; the stage times and a last line
@@ -13,8 +14,10 @@ jobs=$(nproc)
 
 passed=0
 failed=0
+skipped=0
 stage_lines=()
 fuzz_lines=()
+skip_lines=()
 
 # Runs one stage, timing it; a failing stage counts as one failure unless its tests counted.
 stage() {
@@ -40,16 +43,19 @@ run_ctest() {
   local rc=${PIPESTATUS[0]}
   local summary
   summary=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  rm -f "$log"
   if [ -z "$summary" ]; then
+    rm -f "$log"
     echo "no ctest summary from $dir" >&2
     return 1
   fi
-  local total bad
+  local total bad skips
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
   bad=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-  passed=$((passed + total - bad))
+  skips=$(grep -cE '\(Skipped\)$' "$log")
+  rm -f "$log"
+  passed=$((passed + total - bad - skips))
   failed=$((failed + bad))
+  skipped=$((skipped + skips))
   return "$rc"
 }
 
@@ -87,8 +93,23 @@ fuzz_tests() {
 
 stage deps "$root/scripts/deps.sh"
 
-stage release-build "$root/scripts/build.sh" "$prefix" -DCMAKE_BUILD_TYPE=Release &&
-  stage release-tests run_ctest "$prefix"
+# The end-to-end scenarios mostly wait for the model's 5-second ticks, each on a display of its
+# own: they run many at a time, after the rest of the suite has used the cores.
+# A scenario skipped while the mend it checks has not landed names that mend.
+e2e_tests() {
+  local rc=0
+  run_ctest "$prefix" -L e2e -j "${VELMORA_E2E_JOBS:-8}" || rc=$?
+  local line
+  while IFS= read -r line; do
+    skip_lines+=("  ${line#SKIPPED: }")
+  done < <(grep -h '^SKIPPED: ' "$root/$prefix/Testing/Temporary/LastTest.log" 2>/dev/null)
+  return "$rc"
+}
+
+if stage release-build "$root/scripts/build.sh" "$prefix" -DCMAKE_BUILD_TYPE=Release; then
+  stage release-tests run_ctest "$prefix" -LE e2e
+  stage e2e-tests e2e_tests
+fi
 
 # Debug: at -O2 GCC reports false -Wrestrict hits inside sanitized std::string code.
 stage asan-build "$root/scripts/build.sh" "$prefix-asan" -DCMAKE_BUILD_TYPE=Debug \
@@ -106,6 +127,10 @@ echo "  total            $(printf '%5d' "$SECONDS") s"
 if [ ${#fuzz_lines[@]} -gt 0 ]; then
   echo "Fuzzing:"
   printf '%s\n' "${fuzz_lines[@]}"
+fi
+if [ ${#skip_lines[@]} -gt 0 ]; then
+  echo "Skipped ($skipped):"
+  printf '%s\n' "${skip_lines[@]}"
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

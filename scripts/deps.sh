@@ -12,6 +12,9 @@ VELMORA_PACKAGES=(
   dpkg-dev desktop-file-utils lintian poppler-utils
   # ./test.sh's memory checks; clang's fuzzer runtime is only recommended, never pulled in.
   valgrind libclang-rt-dev
+  # The end-to-end stage: an X server, a window manager, a notification area, the tools that
+  # drive and look at them, and the harness's interpreter (standard library only).
+  xvfb openbox trayer xdotool x11-utils imagemagick python3
 )
 # Locales the tests switch to (24-hour with a comma separator; 12-hour).
 VELMORA_LOCALES=(de_DE en_US)

@@ -1,0 +1,403 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the built programs on a desktop of their own (Xvfb, openbox, trayer),
+driven as a user does, asserting on what a user can see or keep: windows, boxes, the numbers
+on the screen, the data file on the disk, the process alive or ended.
+
+  scenarios.py --list
+  scenarios.py --scenario NAME --program PATH/TO/propvelmora --workdir DIR
+
+One scenario runs one program on its own display; ctest runs each scenario for both programs,
+in parallel (tests/e2e/CMakeLists.txt). On failure the screen is saved as DIR/failure.png and
+the path printed. Exit codes: 0 passed, 1 failed, 77 skipped (a scenario marked pending below;
+VELMORA_E2E_PENDING=run runs it all the same).
+
+To add a scenario: a function taking a Session, decorated with @scenario(timeout=...); it is
+registered with ctest when the build is configured again.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import time
+import traceback
+
+from desktop import Desktop, ScenarioFailure, hold_for, wait_for
+from program import MARGIN_S, TICK_S, Program, read_data_file
+
+SCENARIOS = {}
+SKIP_CODE = 77
+
+
+def scenario(timeout, pending=None):
+    """Registers a scenario. `timeout` (s) bounds the whole test in ctest. `pending` names a
+    mend that has not landed yet: a text for both programs, or {program: text}."""
+    def register(function):
+        SCENARIOS[function.__name__] = (function, timeout, pending)
+        return function
+    return register
+
+
+class Session:
+    """What a scenario works with: the desktop, the program under test and its folders."""
+
+    def __init__(self, desktop, binary, workdir):
+        self.desktop = desktop
+        self.binary = binary
+        self.workdir = workdir
+        self.programs = []
+        self.data = os.path.join(workdir, "data")
+        os.makedirs(self.data, exist_ok=True)
+
+    def program(self, tag="program", prepare=None, env=None):
+        """Starts the program under test in folders of its own (workdir/tag); `prepare` gets
+        the Program before it starts, to lay out its home."""
+        p = Program(self.desktop, self.binary, os.path.join(self.workdir, tag), env=env)
+        if prepare:
+            os.makedirs(p.home, exist_ok=True)
+            prepare(p)
+        self.programs.append(p.start())
+        return p
+
+    def path(self, name):
+        """A path for a data file, in a folder no program starts in."""
+        return os.path.join(self.data, name)
+
+
+def expect(condition, message):
+    if not condition:
+        raise ScenarioFailure(message)
+
+
+# --- what the programs must show and write ---------------------------------------------------
+
+PATIENT = {"age": "40", "height": "1.75", "weight": "70", "male": True}
+HEADER = [
+    "", "Gender,Male", "Age(y),40", "Height(m),1.75", "Weight(kg),70", "BMI (kg/m2),22.86",
+    "LBM (James),56.52", "LBM (Hume),55.96", "LBM (Janmahasation/Han),55.86", "",
+    "Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, Han plasma, "
+    "Han effect",
+]
+# The rate typed before Start, and the six concentrations of the rows at 30 s and 60 s
+# (James, Hume, Janmahasatian; plasma, effect), as the README shows them.
+WORKED = {
+    "propvelmora": ("10", [["1.08", "0.12", "1.08", "0.12", "1.08", "0.12"],
+                           ["1.76", "0.40", "1.75", "0.40", "1.75", "0.39"]]),
+    "remivelmora": ("0.25", [["1.35", "0.20", "1.36", "0.20", "1.36", "0.20"],
+                             ["2.23", "0.62", "2.24", "0.62", "2.25", "0.62"]]),
+}
+MAROON, GREEN, BLACK = (128, 0, 0), (0, 128, 0), (0, 0, 0)
+
+
+def seconds_of_day(text):
+    h, m, s = (int(part) for part in text.split(":"))
+    return h * 3600 + m * 60 + s
+
+
+def expect_rows(data, rate, worked, wall_start):
+    """Checks the rows against the worked values, and their times against the wall clock."""
+    expect(data.header == HEADER, f"header block differs:\n{data.header!r}\nexpected\n{HEADER!r}")
+    expect(len(data.rows) == len(worked),
+           f"{len(data.rows)} rows, expected {len(worked)}: {data.rows!r}")
+    start = time.gmtime(wall_start)
+    start_s = start.tm_hour * 3600 + start.tm_min * 60 + start.tm_sec
+    for n, (row, values) in enumerate(zip(data.rows, worked), start=1):
+        expect(len(row) == 8, f"row {n} has {len(row)} fields: {row!r}")
+        expect(row[1] == rate and row[2:] == values,
+               f"row {n} is {row!r}; expected rate {rate} and {values!r}")
+        offset = (seconds_of_day(row[0]) - start_s) % 86400
+        due = 30 * n
+        expect(due - 1 <= offset <= due + MARGIN_S,
+               f"row {n} stamped {row[0]}, {offset} s after Start; due at {due} s")
+
+
+def enter_and_confirm(p, data_file=None):
+    p.enter_patient(**PATIENT)
+    return p.confirm_patient(data_file)
+
+
+def sleep_until(p, seconds_after_start):
+    """Time is the subject here: waits by the clock, watching the program stay alive."""
+    p.stays_alive_for(f"run to {seconds_after_start:.0f} s",
+                      max(0.0, p.run_started + seconds_after_start - time.monotonic()))
+
+
+# --- scenarios ---------------------------------------------------------------------------------
+
+@scenario(timeout=240)
+def run_logs_worked_values(s):
+    """A run of 60 s at the worked rate logs two rows with the worked values; Close keeps
+    them."""
+    p = s.program()
+    p.accept_disclaimer()
+    path = enter_and_confirm(p, s.path("run.csv"))
+    rate, worked = WORKED[p.name]
+    p.set_rate(rate)
+    wall_start = time.time()
+    p.start_run()
+    sleep_until(p, 60 + MARGIN_S)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+    expect_rows(read_data_file(path), rate, worked, wall_start)
+
+
+@scenario(timeout=180, pending="rows reach the disk at once (issue 10, fault 5)")
+def kill_keeps_rows(s):
+    """Every row written is on the disk at once: SIGKILL after the first row loses nothing."""
+    p = s.program()
+    p.accept_disclaimer()
+    path = enter_and_confirm(p, s.path("killed.csv"))
+    rate, worked = WORKED[p.name]
+    p.set_rate(rate)
+    wall_start = time.time()
+    p.start_run()
+    try:
+        wait_for("first row on the disk", lambda: len(read_data_file(path).rows) >= 1,
+                 p.run_started + 30 + MARGIN_S - time.monotonic(), watch=p)
+    finally:
+        p.kill()
+    data = read_data_file(path)
+    expect(data.raw.endswith(b"\r\n"), f"the file ends in half a line: {data.raw[-60:]!r}")
+    expect_rows(data, rate, worked[:1], wall_start)
+
+
+@scenario(timeout=180, pending="boxes owned by their window (issue 10, fault 1)")
+def box_answered_while_hidden(s):
+    """The rate reminder, answered Cancel and then OK while the main window is hidden in the
+    tray, ends nothing: the run goes on and the window comes back from the tray."""
+    p = s.program()
+    p.accept_disclaimer()
+    enter_and_confirm(p)
+    p.set_rate("1")
+    p.start_run()
+    p.set_rate("2", confirm=False)  # pending: the reminder comes at the second tick
+    p.hide_to_tray()
+    title = p.profile.title
+    box = p.wait_for_box(title, p.run_started + 2 * TICK_S + MARGIN_S - time.monotonic())
+    p.answer_box(box, "cancel")
+    # A cancelled reminder comes back at the next tick; the program must still be there.
+    box = p.wait_for_box(title, TICK_S + MARGIN_S)
+    p.answer_box(box, "ok")
+    p.show_from_tray()
+    p.wait_for_tick(p.concentrations())
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=150, pending="focus after disabling a button (issue 10, fault 2)")
+def stray_keys_after_start(s):
+    """Enter and space after Start and after each tick act on no button: the run goes on."""
+    p = s.program()
+    p.accept_disclaimer()
+    enter_and_confirm(p)
+    p.set_rate(WORKED[p.name][0])
+    zero = p.concentrations()
+    p.start_run()
+    previous = zero
+    for moment in ("Start", "tick 1", "tick 2"):
+        p.key("Return")
+        p.key("space")
+        try:
+            shown = p.wait_for_tick(previous)
+        except ScenarioFailure as failure:
+            if p.alive() and p.concentrations() == zero:
+                failure = "the concentrations are back at 0.00: Abort ran"
+            raise ScenarioFailure(f"after Enter and space at {moment}: {failure}") from None
+        expect(shown != zero, f"after Enter and space at {moment}: Abort ran")
+        previous = shown
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=120, pending="Enter stays in the disclaimer's text (issue 10, fault 3)")
+def disclaimer_enter(s):
+    """Enter in the disclaimer's text does not accept it; Alt+A does."""
+    p = s.program()
+    disclaimer = p.disclaimer()
+    wait_for("disclaimer active", lambda: p.desktop.active_window() == disclaimer, 10, watch=p)
+    for key in ("Return", "KP_Enter"):
+        p.key(key)
+        hold_for(f"{key} in the disclaimer accepted it", p.main_window_visible, 1.5, watch=p)
+        expect(p.desktop.is_viewable(disclaimer), f"{key} closed the disclaimer")
+    p.key("alt+a")
+    p.main_window()
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=120, pending={"propvelmora": "onshow not run on a restore (issue 10, fault 4)"})
+def minimise_and_restore(s):
+    """After a minimise and a restore the typing goes on where the cursor was: the restore
+    does not move the focus (propofol's show moves it to the age field)."""
+    p = s.program()
+    p.accept_disclaimer()
+    p.type_into("AgeEdit", PATIENT["age"])
+    p.click("HeightEdit")
+    p.minimise()
+    p.restore()
+    p.key("ctrl+a")
+    p.type_text(PATIENT["height"])
+    p.type_into("WeightEdit", PATIENT["weight"])
+    p.click("ConfirmPatient")
+    try:
+        dialog = p.wait_for_box(p.profile.save_dialog_title)
+    except ScenarioFailure as failure:
+        raise ScenarioFailure(f"the height typed after the restore went elsewhere: {failure}; "
+                              f"dialogs on the screen: {p.visible_dialogs()}") from None
+    p.answer_box(dialog, "cancel")
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+def _documents_folder(p):
+    os.makedirs(os.path.join(p.home, ".config"), exist_ok=True)
+    os.makedirs(os.path.join(p.home, "Papers"), exist_ok=True)
+    with open(os.path.join(p.home, ".config", "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOCUMENTS_DIR="$HOME/Papers"\n')
+
+
+@scenario(timeout=150, pending="first save dialog in the documents folder (issue 10, fault 6)")
+def first_save_dialog_folder(s):
+    """The first save dialog opens in the user's documents folder, or the home folder where
+    there is none: a bare file name lands there, never in the working folder."""
+    cases = [  # (tag, prepare the home, folder the file must land in, relative to home)
+        ("xdg", _documents_folder, "Papers"),
+        ("home", None, ""),
+    ]
+    for tag, prepare, folder in cases:
+        p = s.program(tag, prepare=prepare)
+        p.accept_disclaimer()
+        enter_and_confirm(p, "first.csv")
+        expected = os.path.join(p.home, folder, "first.csv")
+        elsewhere = [os.path.join(p.cwd, "first.csv"), os.path.join(p.home, "first.csv"),
+                     os.path.join(p.home, "Documents", "first.csv")]
+        landed = wait_for("file first.csv",
+                          lambda: next((f for f in [expected] + elsewhere if os.path.exists(f)),
+                                       None), 10, watch=p)
+        expect(landed == expected, f"{tag}: first.csv landed in {os.path.dirname(landed)}, "
+                                   f"expected {os.path.dirname(expected)}")
+        expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=150, pending="stale marking of the concentrations (issue 10, fault 7)")
+def stale_after_absurd_rate(s):
+    """A tick that cannot be computed (a rate beyond any pump) marks the six concentrations as
+    not current; the next good tick shows them in their colours again."""
+    p = s.program()
+    p.accept_disclaimer()
+    enter_and_confirm(p)
+    rate = WORKED[p.name][0]
+    p.set_rate(rate)
+    zero = p.concentrations()
+    p.start_run()
+    good = p.wait_for_tick(zero)
+    p.set_rate("1e308")  # acts from the next tick, whose input leaves the double range
+    try:
+        stale = p.wait_for_tick(good)
+    except ScenarioFailure as failure:
+        raise ScenarioFailure("the concentrations still look current after a tick that could "
+                              f"not be computed: {failure}") from None
+    p.set_rate(rate)
+    fresh = p.wait_for_tick(stale)
+    for picture, name in ((good, "a good tick"), (fresh, "the next good tick")):
+        expect(picture.count(MAROON) > 0 and picture.count(GREEN) > 0,
+               f"{name} shows the concentrations without their maroon and green")
+    expect(stale.count(MAROON) < good.count(MAROON) or stale.count(GREEN) < good.count(GREEN)
+           or stale != good, "the stale concentrations look like current ones")
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=120, pending="disabled buttons greyed (issue 10, fault 8)")
+def disabled_buttons_greyed(s):
+    """A disabled button draws its caption greyed, an enabled one in black, before and after
+    the patient is confirmed."""
+    p = s.program()
+    p.accept_disclaimer()
+    states = [  # (moment, {button: enabled})
+        ("start-up", {"Genderbutton": True, "ConfirmPatient": True, "StartButton": False,
+                      "Changebutton": False}),
+        ("Confirm patient", {"Genderbutton": False, "ConfirmPatient": False,
+                             "StartButton": True, "Changebutton": False}),
+    ]
+    for moment, buttons in states:
+        if moment == "Confirm patient":
+            enter_and_confirm(p)
+        for button, enabled in buttons.items():
+            black = p.picture(button).count(BLACK)
+            expect((black > 0) == enabled,
+                   f"after {moment}, {button} is {'enabled' if enabled else 'disabled'} but "
+                   f"its caption has {black} black pixels")
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+# --- runner ------------------------------------------------------------------------------------
+
+def pending_reason(pending, program):
+    if isinstance(pending, dict):
+        return pending.get(program)
+    return pending
+
+
+def report_failure(session, desktop, workdir, message):
+    print(f"FAILED: {message}")
+    shot = desktop.screenshot(os.path.join(workdir, "failure.png")) if desktop.display else None
+    if shot:
+        print(f"screenshot: {shot}")
+    for p in session.programs if session else []:
+        try:
+            dialogs = p.visible_dialogs() if desktop.display else []
+        except Exception:  # the desktop itself may be the failure
+            dialogs = []
+        if dialogs:
+            print(f"{p.name}: dialogs on the screen: {dialogs}")
+        log = p.log().strip()
+        if log:
+            print(f"{p.name} output (tail):\n{log[-2000:]}")
+
+
+def run(name, binary, workdir):
+    function, _, pending = SCENARIOS[name]
+    program = os.path.basename(binary)
+    reason = pending_reason(pending, program)
+    if reason and os.environ.get("VELMORA_E2E_PENDING") != "run":
+        print(f"SKIPPED: {name} for {program} waits for the mend: {reason}")
+        return SKIP_CODE
+    shutil.rmtree(workdir, ignore_errors=True)
+    os.makedirs(workdir)
+    desktop = Desktop(os.path.join(workdir, "desktop"))
+    session = None
+    started = time.monotonic()
+    try:
+        desktop.start()
+        session = Session(desktop, binary, workdir)
+        function(session)
+        print(f"passed: {name} for {program} in {time.monotonic() - started:.1f} s")
+        return 0
+    except ScenarioFailure as failure:
+        report_failure(session, desktop, workdir, str(failure))
+        return 1
+    except Exception:  # a fault of the harness or of the X tools: still show the screen
+        report_failure(session, desktop, workdir, traceback.format_exc())
+        return 1
+    finally:
+        for p in session.programs if session else []:
+            p.stop()
+        desktop.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--list", action="store_true", help="print 'name timeout' per scenario")
+    parser.add_argument("--scenario")
+    parser.add_argument("--program", help="path of propvelmora or remivelmora")
+    parser.add_argument("--workdir", help="folder for the desktop, homes, files, screenshots")
+    args = parser.parse_args()
+    sys.stdout.reconfigure(line_buffering=True)
+    if args.list:
+        for name, (_, timeout, _) in SCENARIOS.items():
+            print(name, timeout)
+        return 0
+    if not (args.scenario and args.program and args.workdir):
+        parser.error("--scenario, --program and --workdir are needed")
+    if args.scenario not in SCENARIOS:
+        parser.error(f"unknown scenario {args.scenario}; --list shows them")
+    return run(args.scenario, os.path.abspath(args.program), os.path.abspath(args.workdir))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
