@@ -9,6 +9,8 @@ VELMORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
   xdg-utils locales
+  # Writes and checks the engine's pinned hex-float table.
+  python3
   dpkg-dev desktop-file-utils lintian poppler-utils
   # ./test.sh's memory checks; clang's fuzzer runtime is only recommended, never pulled in.
   valgrind libclang-rt-dev

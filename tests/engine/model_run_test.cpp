@@ -53,61 +53,6 @@ TEST(ModelRun, WorkedValuesToTwoDecimals) {
   }
 }
 
-// A straight-line reading of one tick for one variant, written apart from the engine, to hold
-// the engine to the documented order of operations bit for bit.
-StateVector ReferenceTick(const ModelParameters& m, double inputRate, StateVector y) {
-  const double V1 = m.V1, Ve = V1 * 0.0001, k1e = m.ke0 * Ve / V1;
-  const double V2 = V1 * m.k12 / m.k21, V3 = V1 * m.k13 / m.k31;
-  const auto f = [&](const StateVector& s) {
-    const double infusion = inputRate / V1;
-    return StateVector{0,
-                       infusion - m.k10 * s[1] - m.k12 * s[1] - m.k13 * s[1] - k1e * s[1] +
-                           m.k31 * s[3] * V3 / V1 + m.k21 * s[2] * V2 / V1 + m.ke0 * s[4] * Ve / V1,
-                       m.k12 * s[1] * V1 / V2 - m.k21 * s[2], m.k13 * s[1] * V1 / V3 - m.k31 * s[3],
-                       k1e * s[1] * V1 / Ve - m.ke0 * s[4]};
-  };
-  const double h = (1.0 / 12 - 0) / 5;
-  for (int step = 0; step < 5; ++step) {
-    StateVector k1 = f(y), k2, k3, k4, trial = y;
-    for (int i = 1; i <= 4; ++i) k1[i] *= h;
-    for (int i = 1; i <= 4; ++i) trial[i] = 0.5 * k1[i] + y[i];
-    k2 = f(trial);
-    for (int i = 1; i <= 4; ++i) k2[i] *= h;
-    for (int i = 1; i <= 4; ++i) trial[i] = 0.5 * k2[i] + y[i];
-    k3 = f(trial);
-    for (int i = 1; i <= 4; ++i) k3[i] *= h;
-    for (int i = 1; i <= 4; ++i) trial[i] = y[i] + k3[i];
-    k4 = f(trial);
-    for (int i = 1; i <= 4; ++i) k4[i] *= h;
-    y[0] += h;
-    for (int i = 1; i <= 4; ++i) y[i] += (2 * k2[i] + k1[i] + 2 * k3[i] + k4[i]) * (1.0 / 6);
-  }
-  return y;
-}
-
-TEST(ModelRun, MatchesReferenceArithmeticExactly) {
-  for (const Drug& drug : {kPropofol, kRemifentanil}) {
-    SCOPED_TRACE(drug.name);
-    const double rate = drug.model == DrugModel::Minto ? 0.25 : 10;
-    ModelRun run;
-    StateVector reference[3] = {};
-    for (int tick = 0; tick < 120; ++tick) {
-      AdvanceModelRun(run, drug.model, kMale40, rate, drug.factor);
-      for (std::size_t v = 0; v < 3; ++v) {
-        ComputeModelParameters(drug.model, kLbmVariants[v], kMale40);
-        reference[v] =
-            ReferenceTick(SharedModelParameters(), rate * 70 * drug.factor, reference[v]);
-      }
-    }
-    for (std::size_t v = 0; v < 3; ++v) {
-      for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(run.variants[v].startState[i], reference[v][i])
-            << "variant " << v + 1 << ", element " << i;
-      }
-    }
-  }
-}
-
 TEST(ModelRun, ZeroRateStaysExactlyZero) {
   ModelRun run;
   for (int tick = 0; tick < 24; ++tick) {

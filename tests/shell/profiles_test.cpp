@@ -64,6 +64,9 @@ TEST(Profiles, ColoursFactorAndModel) {
   // 6 mg/kg/hr for 60 kg is 6 mg per minute; 0.25 mcg/kg/min for 60 kg is 15 mcg per minute.
   EXPECT_DOUBLE_EQ(6 * 60 * prop.ratePerMinuteFactor, 6.0);
   EXPECT_DOUBLE_EQ(0.25 * 60 * remi.ratePerMinuteFactor, 15.0);
+  // Exactly the nearest double to 1/60, as tests/engine/pinned_bits.py writes it.
+  EXPECT_EQ(prop.ratePerMinuteFactor, 0x1.1111111111111p-6);
+  EXPECT_EQ(remi.ratePerMinuteFactor, 1.0);
   EXPECT_EQ(prop.model, DrugModel::Schnider);
   EXPECT_EQ(remi.model, DrugModel::Minto);
   EXPECT_EQ(prop.drug, Drug::Propofol);
