@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/number_rule.h"
+#include "tests/support/scoped_locale.h"
 
 namespace velmora {
 namespace {
@@ -131,13 +132,15 @@ TEST(NumberRule, OverflowErrorReadsAsFloatingPointOverflow) {
 namespace velmora {
 namespace {
 
-// Runs a test under a locale whose decimal separator is a comma, restoring the C locale after.
+// Runs a test under a locale whose decimal separator is a comma, restoring the locale after.
 class CommaLocale : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
+    if (!german_.active()) GTEST_SKIP() << "no de_DE.UTF-8";
   }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+ private:
+  testing::ScopedLocale german_{"de_DE.UTF-8"};
 };
 
 TEST_F(CommaLocale, PointStaysTheDecimalSeparator) {

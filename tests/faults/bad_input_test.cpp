@@ -9,7 +9,7 @@
 #include <QInputMethodEvent>
 #include <QTest>
 
-#include "tests/window/window_fixture.h"
+#include "tests/support/program_window.h"
 
 namespace velmora::testing {
 namespace {
@@ -136,7 +136,7 @@ TEST_P(BadInput, InEachPatientEdit) {
   for (const DrugProfile* profile : kBothPrograms) {
     for (const Field& field : fields) {
       SCOPED_TRACE(std::string(field.name) + " in " + profile->applicationTitle.toStdString());
-      WindowUnderTest w(*profile);
+      ProgramWindow w(*profile);
       TForm1& form = w.form;
       form.AgeEdit->setText("40");
       form.HeightEdit->setText("1.75");
@@ -181,7 +181,7 @@ TEST_P(BadInput, InTheRateEdit) {
   const InputCase& c = GetParam();
   for (const DrugProfile* profile : kBothPrograms) {
     SCOPED_TRACE(profile->applicationTitle.toStdString());
-    WindowUnderTest w(*profile);
+    ProgramWindow w(*profile);
     TForm1& form = w.form;
     form.InfRateEdit->setText("3");
     form.ChangebuttonClick();

@@ -21,15 +21,15 @@ namespace {
 const QString kOpenError = QStringLiteral("File open/write error");
 const QString kWriteError = QStringLiteral("File write error");
 
-class DataFileFault : public ::testing::TestWithParam<const DrugProfile*> {
+class DataFileFault : public EachProgram {
  protected:
-  const DrugProfile& profile() const { return *GetParam(); }
-
   // Abort through its button: a failed close reaches the generic error report.
-  static void ClickAbort(RunHarness& h) { QTest::mouseClick(h.form.AbortButton, Qt::LeftButton); }
+  static void ClickAbort(ProgramWindow& h) {
+    QTest::mouseClick(h.form.AbortButton, Qt::LeftButton);
+  }
 
   // After a fault the next patient, given a good file, is logged as usual.
-  void ExpectLogsAgain(RunHarness& h) {
+  void ExpectLogsAgain(ProgramWindow& h) {
     const QString file = dir.filePath("next.csv");
     h.fake.boxes.clear();
     ASSERT_TRUE(h.form.ConfirmPatient->isEnabled());
@@ -49,10 +49,10 @@ class DataFileFault : public ::testing::TestWithParam<const DrugProfile*> {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, DataFileFault, ::testing::ValuesIn(kBothPrograms),
                          ProgramName);
 
-// /dev/full takes no byte: the header already fails, rows fail whenever the buffer is written
+// /dev/full takes no byte: the header already fails, rows fail only when the buffer is written
 // out, and the close at Abort reports the full disk.
 TEST_P(DataFileFault, DiskFull) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   StartLogging(h, "/dev/full");
   ASSERT_EQ(h.boxTexts(), std::vector<QString>{kOpenError});
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
@@ -60,6 +60,7 @@ TEST_P(DataFileFault, DiskFull) {
   h.tick(35);
   ExpectTicksGoOn(h);  // tick 36
   EXPECT_GE(CountBoxes(h, kWriteError), 1);
+  EXPECT_LT(CountBoxes(h, kWriteError), 6) << "rows that fit the buffer cannot fail yet";
   EXPECT_EQ(CountBoxes(h, kWriteError) + 1, qsizetype(h.fake.boxes.size()));
   EXPECT_EQ(h.fake.boxes.back().caption, profile().applicationTitle.left(1));
 
@@ -76,7 +77,7 @@ TEST_P(DataFileFault, DiskFull) {
 TEST_P(DataFileFault, FolderRemovedMidRun) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("run"));
   const QString folder = dir.filePath("run");
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   StartLogging(h, folder + "/log.csv");
   h.tick(12);
   ASSERT_TRUE(h.fake.boxes.empty());
@@ -114,7 +115,7 @@ class OrdinaryUser {
 TEST_P(DataFileFault, FileMadeReadOnlyMidRun) {
   ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
   const QString file = dir.filePath("log.csv");
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   StartLogging(h, file);
   h.tick(6);
 
@@ -159,7 +160,7 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
   const DrugProfile& profile = qEnvironmentVariable(kSecondProgramVariable) == "propofol"
                                    ? PropofolProfile()
                                    : RemifentanilProfile();
-  RunHarness h(profile);
+  ProgramWindow h(profile);
   StartLogging(h, file, "4");
   ASSERT_EQ(h.boxTexts(), std::vector<QString>{kOpenError});
   EXPECT_TRUE(h.form.dataFileOpen);
@@ -174,7 +175,7 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
 
 TEST_P(DataFileFault, SameFileChosenByBothPrograms) {
   const QString file = dir.filePath("shared.csv");
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   StartLogging(h, file);
   h.tick(6);
 

@@ -1,6 +1,6 @@
-// A day of running through the real tick handler with the data file open: 17,280 ticks, the
-// clocks, and a rate change typed and confirmed with Enter every hour. The heap must not grow,
-// and the file must hold every row, whole and in order.
+// A day of running through the real tick handler with the data file open, in each program:
+// 17,280 ticks, the clocks, and a rate change typed and confirmed with Enter every hour. The
+// heap must not grow, and the file must hold every row, whole and in order.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "tests/faults/fault_support.h"
+#include "tests/support/resident_bytes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime (GCC ships no header for it).
@@ -34,39 +35,35 @@ long HeapInUse() {
 #endif
 }
 
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
 QString RateOfHour(int hour) {
   return QString::number(4 + hour % 7);
 }
 
-void ConfirmRate(RunHarness& h, const QString& rate) {
+void ConfirmRate(ProgramWindow& h, const QString& rate) {
   QTest::keyClick(h.form.InfRateEdit, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(h.form.InfRateEdit, rate);
   QTest::keyClick(h.form.InfRateEdit, Qt::Key_Return);
 }
 
 // One tick of the day: the clocks run as they do between two model ticks, then the tick.
-void Tick(RunHarness& h, int tick) {
+void Tick(ProgramWindow& h, int tick) {
   if (tick % kTicksPerHour == 0) ConfirmRate(h, RateOfHour(tick / kTicksPerHour));
   h.form.Timer1Timer();
   h.form.Timer2Timer();
   h.tick();
 }
 
-TEST(Endurance, DayLongRunKeepsTheHeapFlatAndWritesEveryRow) {
+class Endurance : public EachProgram {};
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Endurance, ::testing::ValuesIn(kBothPrograms),
+                         ProgramName);
+
+TEST_P(Endurance, DayLongRunKeepsTheHeapFlatAndWritesEveryRow) {
   QTemporaryDir dir;
   const QString file = dir.filePath("day.csv");
-  RunHarness h(RemifentanilProfile());
+  ProgramWindow h(profile());
   const QTime startTime = h.fake.now().time();
-  h.confirm(kFaultPatient, file);
-  h.typeRate(RateOfHour(0));
-  h.start();
+  StartLogging(h, file, RateOfHour(0), kFaultPatient);
 
   // Warm-up: the first row, the first rate change and the first reminder-free hour.
   int tick = 0;

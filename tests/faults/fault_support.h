@@ -9,20 +9,13 @@
 #include <QString>
 #include <algorithm>
 
-#include "tests/window/run_harness.h"
-#include "tests/window/window_fixture.h"
+#include "tests/support/data_file.h"
+#include "tests/support/program_window.h"
 
 namespace velmora::testing {
 
 inline const Patient kFaultPatient{"40", "1.75", "70", true};
 inline constexpr int kHeaderLines = 11;
-
-// Confirms the patient with `file` as the save dialog's answer, types a rate and starts.
-inline void StartLogging(RunHarness& h, const QString& file, const QString& rate = "10") {
-  h.confirm(kFaultPatient, file);
-  h.typeRate(rate);
-  h.start();
-}
 
 // A data row: the time, the rate as typed (no separator in it here) and six concentrations,
 // eight fields in all; `line` still carries its CR.
@@ -40,13 +33,13 @@ inline QList<QByteArray> DataRows(const QString& path) {
   return lines.mid(kHeaderLines);
 }
 
-inline qsizetype CountBoxes(const RunHarness& h, const QString& text) {
+inline qsizetype CountBoxes(const ProgramWindow& h, const QString& text) {
   const auto texts = h.boxTexts();
   return std::count(texts.begin(), texts.end(), text);
 }
 
 // The model goes on: a tick shows concentrations other than those of the tick before.
-inline void ExpectTicksGoOn(RunHarness& h) {
+inline void ExpectTicksGoOn(ProgramWindow& h) {
   const QStringList before = h.concentrations();
   h.tick();
   EXPECT_NE(h.concentrations(), before) << "the run must go on ticking";

@@ -10,23 +10,20 @@
 #include <QTest>
 #include <QTimer>
 
-#include "shell/entry.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/start_program.h"
 
 namespace velmora::testing {
 namespace {
 
-class ServiceFault : public ::testing::TestWithParam<const DrugProfile*> {
- protected:
-  const DrugProfile& profile() const { return *GetParam(); }
-};
+class ServiceFault : public EachProgram {};
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ServiceFault, ::testing::ValuesIn(kBothPrograms),
                          ProgramName);
 
 // Each failed tone has its own box, and the input-error box comes after both all the same.
 TEST_P(ServiceFault, NoSoundDeviceForTheTones) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   services().tone = RealServices().tone;
   if (services().tone(440, 10)) GTEST_SKIP() << "this machine has a sound device";
 
@@ -63,16 +60,6 @@ TEST_P(ServiceFault, NoSoundDeviceForTheTones) {
   ExpectTicksGoOn(h);
 }
 
-// Starts the program as its entry sequence does and accepts the disclaimer; `meanwhile` runs
-// inside the disclaimer's modal show.
-bool StartAndAccept(VelmoraProgram& program, const std::function<void()>& meanwhile = {}) {
-  QTimer::singleShot(0, [&program, meanwhile] {
-    if (meanwhile) meanwhile();
-    QTest::mouseClick(program.disclaimer().BitBtn1, Qt::LeftButton);
-  });
-  return program.start();
-}
-
 // Runs the window for a minute the way the run timer would.
 void RunAMinute(TForm1& form, FakeServices& fake) {
   form.AgeEdit->setText("40");
@@ -104,7 +91,7 @@ TEST_P(ServiceFault, NoTray) {
   services().trayDelete = real.trayDelete;
 
   VelmoraProgram program(profile());
-  ASSERT_TRUE(StartAndAccept(program));
+  ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form = program.mainWindow();
   EXPECT_TRUE(form.isVisible());
   EXPECT_TRUE(form.firstShowDone);
@@ -139,7 +126,7 @@ TEST_P(ServiceFault, HelpDocumentMissing) {
   services().openDocument = RealServices().openDocument;
 
   VelmoraProgram program(profile());
-  ASSERT_TRUE(StartAndAccept(program, [&] {
+  ASSERT_TRUE(StartAndAnswer(program, DisclaimerAnswer::Accept, [&] {
     QTest::mouseClick(program.disclaimer().BitBtn3, Qt::LeftButton);
   })) << "Accept still works after Help";
   TForm1& form = program.mainWindow();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/formats.h"
+#include "tests/support/scoped_locale.h"
 
 namespace velmora {
 namespace {
@@ -127,27 +128,11 @@ TEST(FormatFixed2, TwoDecimalsAndGeneralPastSixIntegerDigits) {
     EXPECT_EQ(FormatFixed2(c.value).toStdString(), c.expected) << "value " << c.value;
 }
 
-// Restores the C library locale categories that a test changes.
-class LocaleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedTime_ = std::setlocale(LC_TIME, nullptr);
-    savedNumeric_ = std::setlocale(LC_NUMERIC, nullptr);
-  }
-  void TearDown() override {
-    std::setlocale(LC_TIME, savedTime_.c_str());
-    std::setlocale(LC_NUMERIC, savedNumeric_.c_str());
-  }
-  static bool Use(int category, const char* name) {
-    return std::setlocale(category, name) != nullptr;
-  }
+using testing::ScopedLocale;
 
- private:
-  std::string savedTime_, savedNumeric_;
-};
-
-TEST_F(LocaleTest, NumbersKeepThePointUnderACommaLocale) {
-  if (!Use(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+TEST(LocaleTest, NumbersKeepThePointUnderACommaLocale) {
+  ScopedLocale german("de_DE.UTF-8", {LC_NUMERIC});
+  if (!german.active()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
   EXPECT_EQ(FormatShortGeneral(70 / (1.75 * 1.75)).toStdString(), "22.86");
   EXPECT_EQ(FormatShortest(1.7).toStdString(), "1.7");
   EXPECT_EQ(FormatFixed2(1.76).toStdString(), "1.76");
@@ -162,8 +147,9 @@ TEST(ToDays, CountsFromTheLastDayOf1899) {
   EXPECT_DOUBLE_EQ(ToDays(QDateTime(QDate(1899, 12, 29), QTime(0, 0))), -1.0);
 }
 
-TEST_F(LocaleTest, LongTimeIn24HourLocale) {
-  ASSERT_TRUE(Use(LC_TIME, "C.UTF-8"));
+TEST(LocaleTest, LongTimeIn24HourLocale) {
+  ScopedLocale c("C.UTF-8", {LC_TIME});
+  ASSERT_TRUE(c.active());
   struct Case {
     double days;
     const char* expected;
@@ -183,19 +169,22 @@ TEST_F(LocaleTest, LongTimeIn24HourLocale) {
     EXPECT_EQ(LongTimeText(c.days).toStdString(), c.expected) << "days " << c.days;
 }
 
-TEST_F(LocaleTest, LongTimeIn12HourLocale) {
-  if (!Use(LC_TIME, "en_US.UTF-8")) GTEST_SKIP() << "en_US.UTF-8 not installed";
+TEST(LocaleTest, LongTimeIn12HourLocale) {
+  ScopedLocale american("en_US.UTF-8", {LC_TIME});
+  if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
   EXPECT_EQ(LongTimeText((14 * 3600 + 5 * 60 + 30) / 86400.0).toStdString(), "02:05:30 PM");
   EXPECT_EQ(LongTimeText(5.0 / 86400).toStdString(), "12:00:05 AM");
   EXPECT_EQ(LongTimeText(0.5).toStdString(), "12:00:00 PM");
 }
 
-TEST_F(LocaleTest, ShortDateFollowsTheLocale) {
+TEST(LocaleTest, ShortDateFollowsTheLocale) {
   const double day = 46372.75;  // 2026-12-16, 18:00
-  ASSERT_TRUE(Use(LC_TIME, "C.UTF-8"));
+  ScopedLocale c("C.UTF-8", {LC_TIME});
+  ASSERT_TRUE(c.active());
   EXPECT_EQ(ShortDateText(day).toStdString(), "12/16/26");
   EXPECT_EQ(ShortDateText(2.0).toStdString(), "01/01/00");
-  if (!Use(LC_TIME, "en_US.UTF-8")) GTEST_SKIP() << "en_US.UTF-8 not installed";
+  ScopedLocale american("en_US.UTF-8", {LC_TIME});
+  if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
   EXPECT_EQ(ShortDateText(day).toStdString(), "12/16/2026");
 }
 

@@ -12,13 +12,14 @@
 #include "platform/application.h"
 #include "shell/unit2.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/programs.h"
 
 namespace velmora {
 namespace {
 
 using testing::FakeServices;
-
-const DrugProfile* const kProfiles[] = {&PropofolProfile(), &RemifentanilProfile()};
+using testing::kBothPrograms;
+using testing::ProgramName;
 
 // A main window that only notes whether it was closed.
 struct MainWindowStandIn : QWidget {
@@ -29,10 +30,9 @@ struct MainWindowStandIn : QWidget {
   }
 };
 
-class Disclaimer : public ::testing::TestWithParam<const DrugProfile*> {
+class Disclaimer : public testing::EachProgram {
  protected:
   void SetUp() override { SetApplicationTitle(profile().applicationTitle); }
-  const DrugProfile& profile() const { return *GetParam(); }
   FakeServices fakes;
   MainWindowStandIn mainWindow;
 };
@@ -278,11 +278,7 @@ TEST_P(Disclaimer, ErrorEscapingHelpIsReportedGenerically) {
   EXPECT_TRUE(form.isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Disclaimer, ::testing::ValuesIn(kProfiles),
-                         [](const auto& info) {
-                           return info.param->drug == Drug::Propofol ? std::string("Propofol")
-                                                                     : std::string("Remifentanil");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Disclaimer, ::testing::ValuesIn(kBothPrograms), ProgramName);
 
 }  // namespace
 }  // namespace velmora

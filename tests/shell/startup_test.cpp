@@ -11,13 +11,17 @@
 
 #include "shell/entry.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/programs.h"
+#include "tests/support/start_program.h"
 
 namespace velmora {
 namespace {
 
+using testing::DisclaimerAnswer;
 using testing::FakeServices;
-
-const DrugProfile* const kProfiles[] = {&PropofolProfile(), &RemifentanilProfile()};
+using testing::kBothPrograms;
+using testing::ProgramName;
+using testing::StartAndAnswer;
 
 bool OnScreen(QWidget& window) {
   return window.windowHandle() != nullptr && window.windowHandle()->isVisible();
@@ -29,20 +33,9 @@ void PressTray(TForm1& window, std::uintptr_t mouseMessage,
   QCoreApplication::sendEvent(&window, &event);
 }
 
-class Startup : public ::testing::TestWithParam<const DrugProfile*> {
+class Startup : public testing::EachProgram {
  protected:
   void SetUp() override { SetUpApplication(profile()); }
-  const DrugProfile& profile() const { return *GetParam(); }
-
-  // Starts the program and answers the disclaimer; `meanwhile` runs inside its modal show.
-  bool Start(VelmoraProgram& program, bool accept, const std::function<void()>& meanwhile = {}) {
-    QTimer::singleShot(0, [&program, accept, meanwhile] {
-      if (meanwhile) meanwhile();
-      QTest::mouseClick(accept ? program.disclaimer().BitBtn1 : program.disclaimer().BitBtn2,
-                        Qt::LeftButton);
-    });
-    return program.start();
-  }
 
   FakeServices fakes;
 };
@@ -52,7 +45,7 @@ TEST_P(Startup, OnlyTheDisclaimerIsUsableUntilItIsAnswered) {
   EXPECT_EQ(program.disclaimer().isVisible(), profile().disclaimerVisibleAtCreation);
   bool modal = false, mainOnScreen = true;
   size_t traysDuringDisclaimer = 0;
-  Start(program, true, [&] {
+  StartAndAnswer(program, DisclaimerAnswer::Accept, [&] {
     modal = QApplication::activeModalWidget() == &program.disclaimer();
     mainOnScreen = OnScreen(program.mainWindow());
     traysDuringDisclaimer = fakes.trayAdds.size();
@@ -64,7 +57,7 @@ TEST_P(Startup, OnlyTheDisclaimerIsUsableUntilItIsAnswered) {
 
 TEST_P(Startup, AcceptShowsTheMainWindowWithTheTitle) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
   EXPECT_TRUE(OnScreen(form1));
   EXPECT_FALSE(program.disclaimer().isVisible());
@@ -86,7 +79,7 @@ TEST_P(Startup, TrayRecordIsFilledOnceAtCreation) {
   EXPECT_EQ(data.szTip, profile().applicationTitle);
   EXPECT_FALSE(data.hIcon.isNull());
 
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   ASSERT_EQ(fakes.trayAdds.size(), 1u);
   EXPECT_EQ(fakes.trayAdds[0].hWnd, data.hWnd);
   EXPECT_EQ(fakes.trayAdds[0].szTip, data.szTip);
@@ -103,7 +96,7 @@ TEST_P(Startup, TrayTipIsCutTo63Characters) {
 
 TEST_P(Startup, CancelEndsTheProgramWithoutShowingTheMainWindow) {
   VelmoraProgram program(profile());
-  EXPECT_FALSE(Start(program, false));
+  EXPECT_FALSE(StartAndAnswer(program, DisclaimerAnswer::Cancel));
   EXPECT_TRUE(program.ended());
   EXPECT_FALSE(OnScreen(program.mainWindow()));
   EXPECT_FALSE(program.mainWindow().isVisible());
@@ -135,7 +128,7 @@ TEST_P(Startup, TrayPressesShowAndHideTheMainWindow) {
       {"mouse move", 512, true, true},
   };
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
   for (const TrayRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -150,14 +143,14 @@ TEST_P(Startup, TrayPressesShowAndHideTheMainWindow) {
 
 TEST_P(Startup, OtherCallbackMessagesAreNotTrayPresses) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   PressTray(program.mainWindow(), kMouseRightDown, kTrayCallbackMessage + 1);
   EXPECT_TRUE(program.mainWindow().isVisible());
 }
 
 TEST_P(Startup, TrayPressesBeforeTheDisclaimerIsAnsweredAreIgnored) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true, [&] {
+  ASSERT_TRUE(StartAndAnswer(program, DisclaimerAnswer::Accept, [&] {
     PressTray(program.mainWindow(), kMouseRightDown);
     PressTray(program.mainWindow(), kMouseLeftDown);
   }));
@@ -167,7 +160,7 @@ TEST_P(Startup, TrayPressesBeforeTheDisclaimerIsAnsweredAreIgnored) {
 
 TEST_P(Startup, FocusGoesToTheAgeFieldOnEveryShowOfThePropofolProgram) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
   const bool moves = profile().focusAgeOnShow;
   if (moves) {
@@ -190,7 +183,7 @@ TEST_P(Startup, FocusGoesToTheAgeFieldOnEveryShowOfThePropofolProgram) {
 
 TEST_P(Startup, HelpFromTheMainWindowOpensTheDocumentOwnedByTheDisclaimer) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   QWidget* owner = nullptr;
   services().openDocument = [&](const QString& document, QWidget* window) {
     fakes.openedDocuments.push_back(document);
@@ -207,7 +200,7 @@ TEST_P(Startup, HelpFromTheMainWindowOpensTheDocumentOwnedByTheDisclaimer) {
 
 TEST_P(Startup, HelpFromTheMainWindowWithTheDocumentMissing) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   fakes.openDocumentResult = 2;
   QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
   ASSERT_EQ(fakes.simpleMessages.size(), 1u);
@@ -218,7 +211,7 @@ TEST_P(Startup, HelpFromTheMainWindowWithTheDocumentMissing) {
 
 TEST_P(Startup, ErrorEscapingHelpFromTheMainWindowIsReportedGenerically) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   services().openDocument = [](const QString&, QWidget*) -> int {
     throw std::runtime_error("Desktop refused");
   };
@@ -243,7 +236,7 @@ TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
   QTemporaryDir folder;
   const QString path = folder.filePath("run.csv");
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
   OpenLogWithOneRow(form1, path);
   QByteArray onDiskAtExit;
@@ -272,7 +265,7 @@ TEST_P(Startup, ClosingTheMainWindowEndsTheLoop) {
     SCOPED_TRACE(static_cast<int>(way));
     FakeServices run;
     VelmoraProgram program(profile());
-    ASSERT_TRUE(Start(program, true));
+    ASSERT_TRUE(StartAndAnswer(program));
     TForm1& form1 = program.mainWindow();
     if (way == Way::HiddenInTray) PressTray(form1, kMouseRightDown);
     QTimer::singleShot(0, [&] {
@@ -304,7 +297,7 @@ TEST_P(Startup, ClosingTheMainWindowClosesTheDataFile) {
   QTemporaryDir folder;
   const QString path = folder.filePath("run.csv");
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
   OpenLogWithOneRow(form1, path);
   EXPECT_TRUE(form1.close());
@@ -316,11 +309,7 @@ TEST_P(Startup, ClosingTheMainWindowClosesTheDataFile) {
   EXPECT_TRUE(fakes.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Startup, ::testing::ValuesIn(kProfiles),
-                         [](const auto& info) {
-                           return info.param->drug == Drug::Propofol ? std::string("Propofol")
-                                                                     : std::string("Remifentanil");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Startup, ::testing::ValuesIn(kBothPrograms), ProgramName);
 
 }  // namespace
 }  // namespace velmora

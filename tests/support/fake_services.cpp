@@ -3,8 +3,10 @@
 namespace velmora::testing {
 
 FakeServices::FakeServices()
-    : now_(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0))), saved_(services()) {
-  Services& s = services();
+    : now_(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0))), installed_(recorders()) {}
+
+Services FakeServices::recorders() {
+  Services s = services();  // anything not faked below stays as it was
   s.messageBox = [this](const QString& text, const QString& caption, MsgButtons buttons,
                         MsgIcon icon) {
     boxes.push_back({text, caption, buttons, icon});
@@ -45,10 +47,7 @@ FakeServices::FakeServices()
   };
   s.exitProcess = [this](int code) { exitCodes.push_back(code); };
   s.now = [this] { return now_; };
-}
-
-FakeServices::~FakeServices() {
-  services() = saved_;
+  return s;
 }
 
 }  // namespace velmora::testing

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,7 +29,6 @@ struct PlayedTone {
 class FakeServices {
  public:
   FakeServices();
-  ~FakeServices();
   FakeServices(const FakeServices&) = delete;
   FakeServices& operator=(const FakeServices&) = delete;
 
@@ -55,8 +55,10 @@ class FakeServices {
   QDateTime now() const { return now_; }
 
  private:
+  Services recorders();
+
   QDateTime now_;
-  Services saved_;
+  ScopedServices installed_;  // last: the recorders need the members above
 };
 
 }  // namespace velmora::testing

@@ -15,16 +15,12 @@
 
 #include "platform/errors.h"
 #include "platform/text_file.h"
-#include "tests/window/run_harness.h"
+#include "tests/support/data_file.h"
+#include "tests/support/program_window.h"
+#include "tests/support/scoped_locale.h"
 
 namespace velmora::testing {
 namespace {
-
-using ProfileFn = const DrugProfile& (*)();
-
-std::string BuildName(const ::testing::TestParamInfo<ProfileFn>& info) {
-  return info.param().drug == Drug::Propofol ? "Propofol" : "Remifentanil";
-}
 
 const Patient kWorkedPatient{"40", "1.70", "70", true};
 
@@ -78,27 +74,22 @@ QByteArray Utf8(const QStringList& texts, const char* separator) {
   return texts.join(QString::fromLatin1(separator)).toUtf8();
 }
 
-class DataLog : public ::testing::TestWithParam<ProfileFn> {
+class DataLog : public EachProgram {
  protected:
-  const DrugProfile& profile() const { return GetParam()(); }
-  bool propofol() const { return profile().drug == Drug::Propofol; }
   QString path(const char* name = "run.csv") const { return dir.filePath(name); }
 
   // Confirms the worked patient with a data file, sets the rate and starts.
-  void startLogging(RunHarness& h, const QString& file, const char* rate = "10") {
-    h.confirm(kWorkedPatient, file);
-    h.typeRate(rate);
-    h.start();
+  static void startLogging(ProgramWindow& h, const QString& file) {
+    StartLogging(h, file, "10", kWorkedPatient);
   }
 
   QTemporaryDir dir;
 };
 
-INSTANTIATE_TEST_SUITE_P(Builds, DataLog, ::testing::Values(&PropofolProfile, &RemifentanilProfile),
-                         BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, DataLog, ::testing::ValuesIn(kBothPrograms), ProgramName);
 
 TEST_P(DataLog, SaveDialogAsksWithTheBuildsSettingsAndOffersTheLastNameAgain) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(kWorkedPatient, path());
   ASSERT_EQ(h.fake.saveDialogs.size(), 1u);
   const SaveDialogRequest& first = h.fake.saveDialogs[0];
@@ -137,7 +128,7 @@ TEST_P(DataLog, HeaderOfTheWorkedExampleByteForByte) {
            kColumnLine},
   };
   for (const Case& c : cases) {
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     h.confirm(c.patient, path());
     h.start();
     h.tick(5);  // aborted before the sixth tick: the file ends with the column line
@@ -148,7 +139,7 @@ TEST_P(DataLog, HeaderOfTheWorkedExampleByteForByte) {
 }
 
 TEST_P(DataLog, CancelledDialogLogsNothingAndTheRunGoesOn) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(kWorkedPatient, std::nullopt);
   EXPECT_FALSE(h.form.dataFileOpen);
   EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
@@ -165,7 +156,7 @@ TEST_P(DataLog, CancelledDialogLogsNothingAndTheRunGoesOn) {
 
 // 61 ticks give 10 rows, the last at tick 60; each row holds what the window showed.
 TEST_P(DataLog, RowEverySixthTickWithWhatTheWindowShows) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startLogging(h, path());
   QByteArray expectedRows;
   for (int tick = 1; tick <= 61; ++tick) {
@@ -204,7 +195,7 @@ TEST_P(DataLog, RowCarriesTheTypedRateTextKeepingEightFields) {
   for (const Case& c : cases) {
     QTemporaryDir local;
     const QString file = local.filePath("rate.csv");
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     startLogging(h, file);
     h.tick(5);
     h.typeRate(QString::fromUtf8(c.typed));
@@ -227,7 +218,7 @@ TEST_P(DataLog, ExistingFileIsTruncatedAndTheDiskTrailsByLessThanTheBuffer) {
     std::ofstream old(path().toStdString(), std::ios::binary);
     old << std::string(5000, 'x');
   }
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startLogging(h, path());
   const QByteArray afterHeader = ReadAll(path());
   EXPECT_TRUE(kWorkedHeader.startsWith(afterHeader)) << "old content gone";
@@ -272,7 +263,7 @@ TEST_P(DataLog, UnwritableFileIsReportedAtOpenEveryRowAndAbort) {
     if (std::string(c.name) == "a read-only file" && geteuid() == 0) continue;  // root writes
     QTemporaryDir local;
     const QString file = c.prepare(local.path());
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     const QString caption = h.form.windowTitle();
     ASSERT_EQ(caption, profile().applicationTitle);
     h.confirm(kWorkedPatient, file);
@@ -328,7 +319,7 @@ TEST_P(DataLog, FileLockedByAnotherWriterIsRefused) {
   other.writeLine("theirs");
   ASSERT_EQ(other.ioResult(), 0);
 
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(kWorkedPatient, path());
   ASSERT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(h.fake.boxes[0].text, "File open/write error");
@@ -342,7 +333,7 @@ TEST_P(DataLog, FileLockedByAnotherWriterIsRefused) {
 
 // While we log, a second writer of the same file is refused and our rows stay whole.
 TEST_P(DataLog, SecondWriterCannotJoinAnOpenLog) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startLogging(h, path());
   h.tick(6);
 
@@ -362,27 +353,6 @@ TEST_P(DataLog, SecondWriterCannotJoinAnOpenLog) {
   TextFile after;
   after.create(path());
   EXPECT_EQ(after.ioResult(), 0);
-}
-
-// A full disk: the header of /dev/full already fails, and the failures then surface only at
-// the rows whose write fills the buffer, and at the close.
-TEST_P(DataLog, FullDiskFromTheStart) {
-  RunHarness h(profile());
-  startLogging(h, "/dev/full");
-  ASSERT_EQ(h.fake.boxes.size(), 1u);
-  EXPECT_EQ(h.fake.boxes[0].text, "File open/write error");
-  h.tick(36);
-  const auto texts = h.boxTexts();
-  const auto writeErrors = std::count(texts.begin(), texts.end(), "File write error");
-  EXPECT_GE(writeErrors, 1);
-  EXPECT_LT(writeErrors, 6) << "rows that fit the buffer cannot fail yet";
-  try {
-    h.form.AbortButtonClick();
-    ADD_FAILURE() << "the close must fail";
-  } catch (const InOutError& error) {
-    EXPECT_EQ(error.code(), ENOSPC);
-    EXPECT_STREQ(error.what(), ("I/O error " + std::to_string(ENOSPC)).c_str());
-  }
 }
 
 // The file system refuses to grow the file beyond a limit, as a disk filling up during the run
@@ -411,7 +381,7 @@ TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
   // The same run without a limit tells where each row ends in the file.
   QByteArray whole;
   {
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     startLogging(h, path("whole.csv"));
     h.tick(24);
     h.form.AbortButtonClick();
@@ -432,7 +402,7 @@ TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
     const int failingRow = int(failing - rowEnds.begin()) + 1;
     ASSERT_GT(failingRow, 2) << "the case needs a row lost before the failure shows";
 
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     FileSizeLimit limit{rlim_t(room)};
     startLogging(h, path("one-row.csv"));
     EXPECT_TRUE(h.fake.boxes.empty()) << "the header fits";
@@ -450,7 +420,7 @@ TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
   {  // room for all but the last byte of two rows: only the close finds out
     const qsizetype room = rowEnds[1] - 1;
     ASSERT_NE(rowEnds[1] % 128, 0) << "no write-out before the close may reach the limit";
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     FileSizeLimit limit{rlim_t(room)};
     startLogging(h, path("close.csv"));
     h.tick(12);
@@ -466,7 +436,7 @@ TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
 }
 
 TEST_P(DataLog, ClosingTheWindowWhileLoggingKeepsEveryRow) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startLogging(h, path());
   h.tick(15);
   h.form.close();
@@ -478,7 +448,7 @@ TEST_P(DataLog, ClosingTheWindowWhileLoggingKeepsEveryRow) {
 
 TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
   {  // after Abort nothing is open any more
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     startLogging(h, path("a.csv"));
     h.tick(6);
     h.form.AbortButtonClick();
@@ -486,7 +456,7 @@ TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
     EXPECT_TRUE(h.fake.boxes.empty());
   }
   {  // a buffer that cannot be written out at exit
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     startLogging(h, "/dev/full");
     h.fake.boxes.clear();
     h.form.CloseDataLogAtExit();
@@ -504,7 +474,7 @@ TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
   ScopedLocale german("de_DE.UTF-8");
   if (!german.active()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
   QTemporaryDir dir;
-  RunHarness h(PropofolProfile());
+  ProgramWindow h(PropofolProfile());
   h.confirm(kWorkedPatient, dir.filePath("de.csv"));
   h.typeRate("10");
   h.start();
@@ -522,7 +492,7 @@ TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
   ScopedLocale american("en_US.UTF-8");
   if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
   QTemporaryDir dir;
-  RunHarness h(RemifentanilProfile());
+  ProgramWindow h(RemifentanilProfile());
   h.fake.setNow(QDateTime(QDate(2026, 12, 16), QTime(14, 5, 0)));
   h.confirm(kWorkedPatient, dir.filePath("us.csv"));
   h.start();
@@ -532,44 +502,6 @@ TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
   ASSERT_EQ(lines.size(), 12);
   EXPECT_TRUE(lines[11].startsWith("02:05:30 PM, 0, ")) << lines[11].data();
   EXPECT_EQ(SplitCsv(lines[11]).size(), 8);
-}
-
-// ---- A day of running with the file open ----
-
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
-TEST(DataLogEndurance, DayLongRunWritesEveryRowAndKeepsMemoryFlat) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("day.csv");
-  RunHarness h(PropofolProfile());
-  h.confirm(kWorkedPatient, file);
-  h.typeRate("10");
-  h.start();
-  h.tick(6);  // first use of every path
-  const long before = ResidentBytes();
-  h.tick(17280 - 6);
-  const long after = ResidentBytes();
-  h.form.AbortButtonClick();
-
-  EXPECT_TRUE(h.fake.boxes.empty());
-  const QList<QByteArray> lines = CrLfLines(ReadAll(file));
-  ASSERT_EQ(lines.size(), 11 + 2880);
-  for (qsizetype i = 11; i < lines.size(); ++i) {
-    ASSERT_TRUE(kRowPattern.match(QString::fromUtf8(lines[i])).hasMatch())
-        << "row " << i - 10 << ": " << lines[i].data();
-  }
-#if !defined(__SANITIZE_ADDRESS__)
-  // (AddressSanitizer holds freed memory back on purpose, so the figure means nothing there.)
-  EXPECT_LT(after - before, 1 << 20) << "resident memory grew by " << after - before << " bytes";
-#else
-  (void)before;
-  (void)after;
-#endif
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <clocale>
 #include <string>
 
-#include "tests/window/window_fixture.h"
+#include "tests/support/program_window.h"
+#include "tests/support/scoped_locale.h"
 
 namespace velmora::testing {
 namespace {
@@ -39,7 +40,7 @@ bool PatientOpen(const TForm1& form) {
 class PatientEntry : public ::testing::TestWithParam<const DrugProfile*> {
  protected:
   const DrugProfile& profile() const { return *GetParam(); }
-  WindowUnderTest w{profile()};
+  ProgramWindow w{profile()};
   TForm1& form = w.form;
 };
 
@@ -137,7 +138,7 @@ class PatientNumbers : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(PatientNumbers, FollowTheNumberRule) {
   const NumberCase& c = GetParam();
-  WindowUnderTest w(RemifentanilProfile());
+  ProgramWindow w(RemifentanilProfile());
   PatientTexts texts{"40", "1.75", "70"};
   QLineEdit* edit = w.form.HeightEdit;
   if (QString(c.field) == "height") texts.height = c.text;
@@ -180,7 +181,7 @@ class PatientMessages : public ::testing::TestWithParam<MessageCase> {};
 TEST_P(PatientMessages, NameEveryBadField) {
   const MessageCase& c = GetParam();
   for (const DrugProfile* profile : kBothPrograms) {
-    WindowUnderTest w(*profile);
+    ProgramWindow w(*profile);
     Type(w.form, {c.age, c.height, c.weight});
     std::size_t tonesWhenShown = 0;
     w.fake.whileBoxOpen = [&](const ShownBox&) { tonesWhenShown = w.fake.tones.size(); };
@@ -230,7 +231,7 @@ TEST_P(PatientEntry, EachFailingToneIsReportedBeforeTheInputError) {
     std::size_t beepBoxes;
   } cases[] = {{{false, true}, 1}, {{true, false}, 1}, {{false, false}, 2}, {{true, true}, 0}};
   for (const auto& c : cases) {
-    WindowUnderTest fresh(profile());
+    ProgramWindow fresh(profile());
     fresh.fake.toneAnswers = c.toneAnswers;
     fresh.form.ShowInputError("message");
     ASSERT_EQ(fresh.fake.boxes.size(), c.beepBoxes + 1);
@@ -247,7 +248,7 @@ TEST_P(PatientEntry, EachFailingToneIsReportedBeforeTheInputError) {
 
 TEST_P(PatientEntry, ValueBeyondDoubleRangeReachesTheGenericReport) {
   for (const char* field : {"height", "weight", "age"}) {
-    WindowUnderTest fresh(profile());
+    ProgramWindow fresh(profile());
     PatientTexts texts{"40", "1.75", "70"};
     if (QString(field) == "height") texts.height = "1e400";
     if (QString(field) == "weight") texts.weight = "-1e999";
@@ -283,12 +284,12 @@ TEST_P(PatientEntry, ImplausibleButFiniteMeasuresAreShownAsComputed) {
 }
 
 TEST(PatientEntryLabels, BmiLabelSizesToItsTextOnlyWhereDesignedSo) {
-  WindowUnderTest remifentanil(RemifentanilProfile());
+  ProgramWindow remifentanil(RemifentanilProfile());
   Type(remifentanil.form, {"40", "1.75", "70"});
   remifentanil.form.ConfirmPatientClick();
   EXPECT_EQ(remifentanil.form.BMIlabel->size(), remifentanil.form.BMIlabel->sizeHint());
 
-  WindowUnderTest propofol(PropofolProfile());
+  ProgramWindow propofol(PropofolProfile());
   Type(propofol.form, {"40", "1.75", "70"});
   propofol.form.ConfirmPatientClick();
   EXPECT_EQ(propofol.form.BMIlabel->size(), QSize(193, 25));
@@ -362,24 +363,19 @@ TEST_P(PatientEntry, GenderIsLockedWhileConfirmed) {
 class CommaLocale : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    savedQt_ = QLocale();
+    if (!german_.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   }
-  void TearDown() override {
-    std::setlocale(LC_ALL, saved_.c_str());
-    QLocale::setDefault(savedQt_);
-  }
+  void TearDown() override { QLocale::setDefault(savedQt_); }
 
  private:
-  std::string saved_;
+  ScopedLocale german_{"de_DE.UTF-8"};
   QLocale savedQt_;
 };
 
 // What the window writes can be typed back and confirmed again, whatever the user's locale.
 TEST_F(CommaLocale, WrittenNumbersUseThePointAndConfirmAgain) {
-  WindowUnderTest w(PropofolProfile());
+  ProgramWindow w(PropofolProfile());
   TForm1& form = w.form;
   Type(form, {"40.5", "1.75", "70.25"});
   form.ConfirmPatientClick();

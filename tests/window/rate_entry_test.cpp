@@ -6,7 +6,7 @@
 #include <QFocusEvent>
 #include <QTest>
 
-#include "tests/window/window_fixture.h"
+#include "tests/support/program_window.h"
 
 namespace velmora::testing {
 namespace {
@@ -31,7 +31,7 @@ class RateEntry : public ::testing::TestWithParam<const DrugProfile*> {
     QApplication::sendEvent(form.InfRateEdit, &out);
   }
 
-  WindowUnderTest w{profile()};
+  ProgramWindow w{profile()};
   TForm1& form = w.form;
 };
 
@@ -74,7 +74,7 @@ class RateTexts : public ::testing::TestWithParam<RateCase> {};
 TEST_P(RateTexts, AreCheckedAndConfirmed) {
   const RateCase& c = GetParam();
   for (const DrugProfile* profile : kBothPrograms) {
-    WindowUnderTest w(*profile);
+    ProgramWindow w(*profile);
     TForm1& form = w.form;
     form.InfRateEdit->setText("7");
     form.ChangebuttonClick();
@@ -158,7 +158,7 @@ TEST_P(RateEntry, RateCanBeConfirmedBeforeAnyPatient) {
 
 TEST_P(RateEntry, TextWithoutMantissaReachesTheGenericReport) {
   for (const char* text : {"e5", "-e5", "+E2", "  e0"}) {
-    WindowUnderTest fresh(profile());
+    ProgramWindow fresh(profile());
     fresh.form.InfRateEdit->setText("4");
     fresh.form.ChangebuttonClick();
     fresh.form.InfRateEdit->setText(text);
@@ -185,7 +185,7 @@ TEST_P(RateEntry, EnterOnAnUnconvertibleTextReachesTheGenericReport) {
 
 TEST_P(RateEntry, RateBeyondDoubleRangeFailsInTheCheck) {
   for (const char* text : {"1e400", "-1e400", "1e4932"}) {
-    WindowUnderTest fresh(profile());
+    ProgramWindow fresh(profile());
     fresh.form.InfRateEdit->setText(text);
     QTest::mouseClick(fresh.form.Changebutton, Qt::LeftButton);
     ASSERT_EQ(fresh.fake.boxes.size(), 1u) << text;
@@ -279,9 +279,9 @@ TEST_P(RateEntry, CurrentRateLineColours) {
 }
 
 TEST(RateEntryColours, PropofolLineTurnsRedRemifentanilStaysBlue) {
-  WindowUnderTest propofol(PropofolProfile());
-  WindowUnderTest remifentanil(RemifentanilProfile());
-  for (WindowUnderTest* w : {&propofol, &remifentanil}) w->form.InfRateEdit->setText("2");
+  ProgramWindow propofol(PropofolProfile());
+  ProgramWindow remifentanil(RemifentanilProfile());
+  for (ProgramWindow* w : {&propofol, &remifentanil}) w->form.InfRateEdit->setText("2");
   EXPECT_EQ(propofol.form.Infratelabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_EQ(remifentanil.form.Infratelabel->palette().color(QPalette::WindowText),
             QColor(0, 0, 255));

@@ -6,16 +6,11 @@
 
 #include "platform/errors.h"
 #include "platform/formats.h"
-#include "tests/window/run_harness.h"
+#include "tests/support/program_window.h"
+#include "tests/support/scoped_locale.h"
 
 namespace velmora::testing {
 namespace {
-
-using ProfileFn = const DrugProfile& (*)();
-
-std::string BuildName(const ::testing::TestParamInfo<ProfileFn>& info) {
-  return info.param().drug == Drug::Propofol ? "Propofol" : "Remifentanil";
-}
 
 // The controls and timers whose states make up the run's phases.
 struct Phase {
@@ -57,17 +52,12 @@ double ModelMinutes() {
   return SharedModelRun().variants[0].startState[kT];
 }
 
-class RunControl : public ::testing::TestWithParam<ProfileFn> {
- protected:
-  const DrugProfile& profile() const { return GetParam()(); }
-  bool propofol() const { return profile().drug == Drug::Propofol; }
-};
+class RunControl : public EachProgram {};
 
-INSTANTIATE_TEST_SUITE_P(Builds, RunControl,
-                         ::testing::Values(&PropofolProfile, &RemifentanilProfile), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, RunControl, ::testing::ValuesIn(kBothPrograms), ProgramName);
 
 TEST_P(RunControl, PhasesFromCreationThroughStartTickAndAbort) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   const Phase idle{true, true, false, true, false, false, false, 5000};
   EXPECT_EQ(PhaseOf(h.form), idle) << "after creation";
 
@@ -95,7 +85,7 @@ TEST_P(RunControl, PhasesFromCreationThroughStartTickAndAbort) {
 }
 
 TEST_P(RunControl, StartShowsZeroElapsedAndRecordsTheStartTime) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.start();
   EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
@@ -114,7 +104,7 @@ TEST_P(RunControl, ElapsedTimeReadsAsATimeOfDay) {
       {(24 * 3600 + 5) * 1000LL, "Elapsed  00:00:05"},  // starts again after a day
   };
   for (const Case& c : cases) {
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     h.confirm(Patient{});
     h.start();
     h.fake.advance(c.afterMs);
@@ -126,7 +116,7 @@ TEST_P(RunControl, ElapsedTimeReadsAsATimeOfDay) {
 TEST_P(RunControl, ElapsedTimeOnATwelveHourClockReadsAsTimeAfterMidnight) {
   ScopedLocale american("en_US.UTF-8");
   if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.start();
   EXPECT_EQ(h.form.Label18->text(), "Elapsed  12:00:00 AM");
@@ -136,7 +126,7 @@ TEST_P(RunControl, ElapsedTimeOnATwelveHourClockReadsAsTimeAfterMidnight) {
 }
 
 TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.fake.setNow(QDateTime(QDate(2026, 3, 4), QTime(21, 7, 9)));
   h.form.Timer1Timer();
   EXPECT_EQ(h.form.Label1->text(), "03/04/26");  // the C locale's short date
@@ -150,7 +140,7 @@ TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
 // their labels.
 TEST_P(RunControl, FirstTickShowsTheModelsOutputsInTheirLabels) {
   for (bool male : {true, false}) {
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     h.confirm(Patient{"40", "1.75", "70", male});
     h.typeRate("10");
     h.start();
@@ -167,7 +157,7 @@ TEST_P(RunControl, FirstTickShowsTheModelsOutputsInTheirLabels) {
 }
 
 TEST_P(RunControl, GenderIsReadFromTheButtonAtEveryTick) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{"40", "1.75", "70", true});
   h.typeRate("10");
   h.start();
@@ -181,7 +171,7 @@ TEST_P(RunControl, GenderIsReadFromTheButtonAtEveryTick) {
 }
 
 TEST_P(RunControl, RateConfirmedBetweenTicksActsFromTheNextTick) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.typeRate("10");
   h.start();
@@ -198,7 +188,7 @@ TEST_P(RunControl, RateConfirmedBetweenTicksActsFromTheNextTick) {
 }
 
 TEST_P(RunControl, AbortBeforeStartRestoresTheCreationStateButTheElapsedBlanks) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   const Phase created = PhaseOf(h.form);
   const QString createdElapsed = h.form.Label18->text();
   h.form.AbortButtonClick();
@@ -211,7 +201,7 @@ TEST_P(RunControl, AbortBeforeStartRestoresTheCreationStateButTheElapsedBlanks) 
 }
 
 TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.typeRate("10");
   h.start();
@@ -246,7 +236,7 @@ TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
 }
 
 TEST_P(RunControl, SecondAbortChangesNothing) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.start();
   h.tick();
@@ -260,7 +250,7 @@ TEST_P(RunControl, SecondAbortChangesNothing) {
 // A rate change left unconfirmed is recalled at the second tick after it; Cancel brings the
 // reminder back at every tick, OK confirms.
 TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.typeRate("10");
   h.start();
@@ -294,7 +284,7 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
 
 // Start confirms whatever stands in the rate field; with a bad text the builds end differently.
 TEST_P(RunControl, BadRateAtStartRunsAtZeroWithTheBuildsReminderBehaviour) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.typeRate("ten");
   h.start();
@@ -318,7 +308,7 @@ TEST_P(RunControl, BadRateAtStartRunsAtZeroWithTheBuildsReminderBehaviour) {
 
 // A text the check accepts but the conversion refuses ends Start after the run is already on.
 TEST_P(RunControl, ConversionErrorAtStartLeavesTheRunOn) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.typeRate("e5");
   h.form.Timer3->setInterval(24 * 3600 * 1000);
@@ -332,7 +322,7 @@ TEST_P(RunControl, ConversionErrorAtStartLeavesTheRunOn) {
 // A tick whose arithmetic overflows keeps the last concentrations on show, and Abort stays
 // usable so the run can always be stopped.
 TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.confirm(Patient{});
   h.typeRate("10");
   h.start();
@@ -354,7 +344,7 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
 }
 
 struct WorkedCase {
-  ProfileFn profile;
+  const DrugProfile& (*profile)();
   const char* rate;
   int ticks;
   QStringList shown;  // plasma/effect for James, Hume, Janmahasatian
@@ -369,7 +359,7 @@ TEST(RunControlWorkedValues, AfterOneAndTenMinutes) {
       {&RemifentanilProfile, "0.25", 120, {"5.25", "4.97", "5.27", "4.99", "5.28", "4.99"}},
   };
   for (const WorkedCase& c : cases) {
-    RunHarness h(c.profile());
+    ProgramWindow h(c.profile());
     h.confirm(Patient{"40", "1.75", "70", true});
     h.typeRate(c.rate);
     h.start();
@@ -382,7 +372,7 @@ TEST(RunControlWorkedValues, AfterOneAndTenMinutes) {
 // ---- With the real threaded timer on a short interval ----
 
 TEST(RunControlTimer, TicksComeFromTheTimerAndStopAtAbort) {
-  RunHarness h(PropofolProfile());
+  ProgramWindow h(PropofolProfile());
   h.confirm(Patient{});
   h.typeRate("10");
   h.form.Timer3->setInterval(20);
@@ -398,7 +388,7 @@ TEST(RunControlTimer, TicksComeFromTheTimerAndStopAtAbort) {
 }
 
 TEST(RunControlTimer, NoTickWhileTheReminderIsOpen) {
-  RunHarness h(RemifentanilProfile());
+  ProgramWindow h(RemifentanilProfile());
   h.confirm(Patient{});
   h.typeRate("0.25");
   h.form.Timer3->setInterval(20);

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "tests/window/window_fixture.h"
+#include "tests/support/program_window.h"
 
 namespace velmora::testing {
 namespace {
@@ -18,7 +18,7 @@ const QColor kGreen(0, 128, 0);
 class WindowDesign : public ::testing::TestWithParam<const DrugProfile*> {
  protected:
   const DrugProfile& profile() const { return *GetParam(); }
-  WindowUnderTest w{profile()};
+  ProgramWindow w{profile()};
   TForm1& form = w.form;
 };
 
@@ -200,8 +200,8 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
 
 // The two programs differ where their designs differ.
 TEST(WindowDesignBuilds, ProgramsDifferWhereTheirDesignsDo) {
-  WindowUnderTest propofol(PropofolProfile());
-  WindowUnderTest remifentanil(RemifentanilProfile());
+  ProgramWindow propofol(PropofolProfile());
+  ProgramWindow remifentanil(RemifentanilProfile());
   EXPECT_EQ(propofol.form.pos(), QPoint(657, 25));
   EXPECT_EQ(remifentanil.form.pos(), QPoint(388, 230));
   EXPECT_EQ(propofol.form.Genderbutton->geometry(), QRect(448, 80, 153, 25));

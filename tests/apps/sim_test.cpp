@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/sim.h"
+#include "tests/support/scoped_locale.h"
 
 namespace velmora::sim {
 namespace {
@@ -158,9 +159,12 @@ TEST(VelmoraSim, NumbersRoundTripExactly) {
 TEST(VelmoraSim, CommaLocaleChangesNothing) {
   const Args args = Remifentanil({"--rate", "0=0.25", "--duration", "60", "--every", "60"});
   const std::string inC = RunCommand(args).out;
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
-  const Result inGerman = RunCommand(args);
-  std::setlocale(LC_ALL, "C");
+  Result inGerman{};
+  {
+    testing::ScopedLocale german("de_DE.UTF-8");
+    if (!german.active()) GTEST_SKIP() << "no de_DE.UTF-8";
+    inGerman = RunCommand(args);
+  }
   EXPECT_EQ(inGerman.code, 0) << inGerman.err;
   EXPECT_EQ(inGerman.out, inC);
   EXPECT_NE(inC.find("60,0.25,2.23"), std::string::npos) << inC;

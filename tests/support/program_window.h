@@ -1,0 +1,109 @@
+// One program's main window with faked services and the program's title, driven the way the
+// user and the timers would drive it: controls found by their object names, the patient typed
+// and confirmed, the rate typed, and each model tick a direct call of the tick handler with the
+// fake clock moved on by one interval.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "platform/application.h"
+#include "profiles/drug_profile.h"
+#include "tests/support/fake_services.h"
+#include "tests/support/programs.h"
+#include "window/unit1.h"
+
+namespace velmora::testing {
+
+struct Patient {
+  QString age = QStringLiteral("40");
+  QString height = QStringLiteral("1.75");
+  QString weight = QStringLiteral("70");
+  bool male = true;
+};
+
+// The entry sequence names the application before the window takes the name as caption.
+struct ProgramTitle {
+  explicit ProgramTitle(const DrugProfile& profile) {
+    SetApplicationTitle(profile.applicationTitle);
+  }
+};
+
+class ProgramWindow {
+ public:
+  explicit ProgramWindow(const DrugProfile& profile) : title_(profile), form(profile) {}
+
+  template <class Widget>
+  Widget* control(const char* name) const {
+    auto* widget = form.findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << "no control named " << name;
+    return widget;
+  }
+
+  // Types and confirms the patient; `dataFile` answers the save dialog (nothing: cancelled).
+  void confirm(const Patient& patient, std::optional<QString> dataFile = std::nullopt) {
+    form.AgeEdit->setText(patient.age);
+    form.HeightEdit->setText(patient.height);
+    form.WeightEdit->setText(patient.weight);
+    if (form.isMale() != patient.male) form.GenderbuttonClick();
+    fake.saveAnswers.push_back(dataFile);
+    form.ConfirmPatientClick();
+  }
+
+  void typeRate(const QString& text) { form.InfRateEdit->setText(text); }
+
+  // The test is the timer: the real one gets an interval that never ends within a test.
+  void start() {
+    form.Timer3->setInterval(24 * 3600 * 1000);
+    form.StartButtonClick();
+  }
+
+  void tick(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      fake.advance(5000);
+      form.Timer3Timer();
+    }
+  }
+
+  QStringList concentrations() const {
+    return {form.Jameslabel->text(), form.James1label->text(), form.Humelabel->text(),
+            form.Hume1label->text(), form.Hanlabel->text(),    form.Han1label->text()};
+  }
+
+  std::vector<QString> boxTexts() const {
+    std::vector<QString> texts;
+    for (const ShownBox& box : fake.boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  FakeServices fake;  // installed before the window is created, restored after it is gone
+
+ private:
+  ProgramTitle title_;
+
+ public:
+  TForm1 form;
+};
+
+// Confirms the patient with `file` as the save dialog's answer, types a rate and starts.
+inline void StartLogging(ProgramWindow& w, const QString& file, const QString& rate = "10",
+                         const Patient& patient = Patient{}) {
+  w.confirm(patient, file);
+  w.typeRate(rate);
+  w.start();
+}
+
+// The generic error report: the error's message and a full stop, the title, a stop icon, OK.
+inline void ExpectGenericError(const ShownBox& box, const QString& message,
+                               const DrugProfile& profile) {
+  EXPECT_EQ(box.text, message + ".");
+  EXPECT_EQ(box.caption, profile.applicationTitle);
+  EXPECT_EQ(box.icon, MsgIcon::Stop);
+  EXPECT_EQ(box.buttons, MsgButtons::Ok);
+}
+
+}  // namespace velmora::testing
