@@ -471,7 +471,7 @@ TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
 // Under a user's locale the file keeps the point in every number, so a comma separator never
 // splits a number into two columns; the time follows the user's clock.
 TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
-  ScopedLocale german("de_DE.UTF-8");
+  ScopedLocale german("de_DE.UTF-8", {LC_NUMERIC, LC_TIME});
   if (!german.active()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
   QTemporaryDir dir;
   ProgramWindow h(PropofolProfile());
@@ -489,7 +489,7 @@ TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
 }
 
 TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
-  ScopedLocale american("en_US.UTF-8");
+  ScopedLocale american("en_US.UTF-8", {LC_NUMERIC, LC_TIME});
   if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
   QTemporaryDir dir;
   ProgramWindow h(RemifentanilProfile());

@@ -37,9 +37,8 @@ bool PatientOpen(const TForm1& form) {
          form.ConfirmPatient->isEnabled() && !form.StartButton->isEnabled();
 }
 
-class PatientEntry : public ::testing::TestWithParam<const DrugProfile*> {
+class PatientEntry : public EachProgram {
  protected:
-  const DrugProfile& profile() const { return *GetParam(); }
   ProgramWindow w{profile()};
   TForm1& form = w.form;
 };

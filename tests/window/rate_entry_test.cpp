@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTest>
+#include <string>
 
 #include "tests/support/program_window.h"
 
@@ -15,9 +16,8 @@ const QString kBadRateMessage =
     "Infusion rate - data not valid. All infusion rates must be >=0 and numeric.";
 const QColor kYellow(255, 255, 0);
 
-class RateEntry : public ::testing::TestWithParam<const DrugProfile*> {
+class RateEntry : public EachProgram {
  protected:
-  const DrugProfile& profile() const { return *GetParam(); }
   QString rateLine(const QString& number) const {
     return profile().rateTextPrefix + number + profile().rateTextSuffix;
   }
@@ -156,31 +156,36 @@ TEST_P(RateEntry, RateCanBeConfirmedBeforeAnyPatient) {
   EXPECT_EQ(form.Infratelabel->text(), rateLine("6"));
 }
 
+// A text without a mantissa passes the check and fails in the conversion: the generic report,
+// whether the button or Enter confirms it.
 TEST_P(RateEntry, TextWithoutMantissaReachesTheGenericReport) {
-  for (const char* text : {"e5", "-e5", "+E2", "  e0"}) {
-    ProgramWindow fresh(profile());
-    fresh.form.InfRateEdit->setText("4");
-    fresh.form.ChangebuttonClick();
-    fresh.form.InfRateEdit->setText(text);
-    const QString line = fresh.form.Infratelabel->text();
-    QTest::mouseClick(fresh.form.Changebutton, Qt::LeftButton);
-    ASSERT_EQ(fresh.fake.boxes.size(), 1u) << text;
-    ExpectGenericError(fresh.fake.boxes[0],
-                       QString("'%1' is not a valid floating point value").arg(text), profile());
-    EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 4) << text;
-    EXPECT_EQ(fresh.form.Infratelabel->text(), line) << text;
-    EXPECT_EQ(fresh.form.InfRateEdit->text(), text);
-    EXPECT_EQ(fresh.form.rateChangeState, 1) << text;
-    EXPECT_TRUE(fresh.fake.tones.empty()) << text;
+  struct Way {
+    const char* name;
+    void (*confirm)(TForm1&);
+  };
+  const Way ways[] = {
+      {"click", [](TForm1& f) { QTest::mouseClick(f.Changebutton, Qt::LeftButton); }},
+      {"Enter", [](TForm1& f) { QTest::keyClick(f.InfRateEdit, Qt::Key_Return); }},
+  };
+  for (const Way& way : ways) {
+    for (const char* text : {"e5", "-e5", "+E2", "  e0"}) {
+      SCOPED_TRACE(std::string(way.name) + " on '" + text + "'");
+      ProgramWindow fresh(profile());
+      fresh.form.InfRateEdit->setText("4");
+      fresh.form.ChangebuttonClick();
+      fresh.form.InfRateEdit->setText(text);
+      const QString line = fresh.form.Infratelabel->text();
+      way.confirm(fresh.form);
+      ASSERT_EQ(fresh.fake.boxes.size(), 1u);
+      ExpectGenericError(fresh.fake.boxes[0],
+                         QString("'%1' is not a valid floating point value").arg(text), profile());
+      EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 4);
+      EXPECT_EQ(fresh.form.Infratelabel->text(), line);
+      EXPECT_EQ(fresh.form.InfRateEdit->text(), text);
+      EXPECT_EQ(fresh.form.rateChangeState, 1);
+      EXPECT_TRUE(fresh.fake.tones.empty());
+    }
   }
-}
-
-TEST_P(RateEntry, EnterOnAnUnconvertibleTextReachesTheGenericReport) {
-  form.InfRateEdit->setText("e5");
-  QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
-  ASSERT_EQ(w.fake.boxes.size(), 1u);
-  ExpectGenericError(w.fake.boxes[0], "'e5' is not a valid floating point value", profile());
-  EXPECT_EQ(form.InfRateEdit->text(), "e5");
 }
 
 TEST_P(RateEntry, RateBeyondDoubleRangeFailsInTheCheck) {

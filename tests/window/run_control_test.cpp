@@ -114,7 +114,7 @@ TEST_P(RunControl, ElapsedTimeReadsAsATimeOfDay) {
 }
 
 TEST_P(RunControl, ElapsedTimeOnATwelveHourClockReadsAsTimeAfterMidnight) {
-  ScopedLocale american("en_US.UTF-8");
+  ScopedLocale american("en_US.UTF-8", {LC_NUMERIC, LC_TIME});
   if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
   ProgramWindow h(profile());
   h.confirm(Patient{});

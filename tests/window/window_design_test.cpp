@@ -15,9 +15,8 @@ const QColor kBlack(0, 0, 0);
 const QColor kMaroon(128, 0, 0);
 const QColor kGreen(0, 128, 0);
 
-class WindowDesign : public ::testing::TestWithParam<const DrugProfile*> {
+class WindowDesign : public EachProgram {
  protected:
-  const DrugProfile& profile() const { return *GetParam(); }
   ProgramWindow w{profile()};
   TForm1& form = w.form;
 };
