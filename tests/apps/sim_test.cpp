@@ -4,32 +4,22 @@
 #include <clocale>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/sim.h"
+#include "tests/apps/run_sim.h"
 #include "tests/support/scoped_locale.h"
 
 namespace velmora::sim {
 namespace {
 
-using Args = std::vector<std::string>;
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result RunCommand(const Args& args) {
-  std::ostringstream out, err;
-  const int code = RunSim(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::Args;
+using testing::Result;
+using testing::RunCommand;
 
 Args Remifentanil(Args extra) {
-  Args args = {"--drug", "remifentanil", "--sex", "male",     "--age",
-               "40",     "--height",     "1.75",  "--weight", "70"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return args;
+  return testing::PatientArgs("remifentanil", std::move(extra));
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -161,7 +151,7 @@ TEST(VelmoraSim, CommaLocaleChangesNothing) {
   const std::string inC = RunCommand(args).out;
   Result inGerman{};
   {
-    testing::ScopedLocale german("de_DE.UTF-8");
+    velmora::testing::ScopedLocale german("de_DE.UTF-8");
     if (!german.active()) GTEST_SKIP() << "no de_DE.UTF-8";
     inGerman = RunCommand(args);
   }

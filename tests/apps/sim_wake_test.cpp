@@ -3,32 +3,22 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/sim.h"
 #include "engine/projection.h"
+#include "tests/apps/run_sim.h"
 
 namespace velmora::sim {
 namespace {
 
-using Args = std::vector<std::string>;
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result RunCommand(const Args& args) {
-  std::ostringstream out, err;
-  const int code = RunSim(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::Args;
+using testing::Result;
+using testing::RunCommand;
 
 Args Patient(const char* drug, Args extra) {
-  Args args = {"--drug", drug,       "--sex", "male",     "--age",
-               "40",     "--height", "1.75",  "--weight", "70"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return args;
+  return testing::PatientArgs(drug, std::move(extra));
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
