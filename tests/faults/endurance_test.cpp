@@ -55,8 +55,7 @@ void Tick(ProgramWindow& h, int tick) {
 
 class Endurance : public EachProgram {};
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Endurance, ::testing::ValuesIn(kBothPrograms),
-                         ProgramName);
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Endurance, ::testing::ValuesIn(kBothPrograms), ProgramName);
 
 TEST_P(Endurance, DayLongRunKeepsTheHeapFlatAndWritesEveryRow) {
   QTemporaryDir dir;

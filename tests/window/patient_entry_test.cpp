@@ -1,4 +1,4 @@
-// Patient entry: number texts through confirmation, the seven error messages, the worked
+// Patient entry: the seven error messages, the worked
 // example, the locks, Enter, the gender button and the warning tones.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <clocale>
 #include <string>
 
+#include "tests/support/number_texts.h"
 #include "tests/support/program_window.h"
 #include "tests/support/scoped_locale.h"
 
@@ -23,18 +24,6 @@ void Type(TForm1& form, const PatientTexts& p) {
   form.AgeEdit->setText(p.age);
   form.HeightEdit->setText(p.height);
   form.WeightEdit->setText(p.weight);
-}
-
-bool PatientLocked(const TForm1& form) {
-  return !form.AgeEdit->isEnabled() && !form.HeightEdit->isEnabled() &&
-         !form.WeightEdit->isEnabled() && !form.Genderbutton->isEnabled() &&
-         !form.ConfirmPatient->isEnabled() && form.StartButton->isEnabled();
-}
-
-bool PatientOpen(const TForm1& form) {
-  return form.AgeEdit->isEnabled() && form.HeightEdit->isEnabled() &&
-         form.WeightEdit->isEnabled() && form.Genderbutton->isEnabled() &&
-         form.ConfirmPatient->isEnabled() && !form.StartButton->isEnabled();
 }
 
 class PatientEntry : public EachProgram {
@@ -86,84 +75,6 @@ TEST_P(PatientEntry, FemaleUsesTheFemaleEquations) {
   EXPECT_EQ(form.Label8->text(),
             "LBM (James) = " + FormatShortGeneral(LbmJames(false, 1.65, 60, 30)));
 }
-
-// Each row types one field; the other two hold good values.
-struct NumberCase {
-  const char* field;  // "height", "weight" or "age"
-  QString text;
-  bool accepted;
-  QString rewritten;  // the field's text after a good confirmation
-};
-
-std::ostream& operator<<(std::ostream& out, const NumberCase& c) {
-  return out << c.field << " '" << c.text.toStdString() << "'";
-}
-
-const NumberCase kNumberCases[] = {
-    {"height", "1.75", true, "1.75"},
-    {"height", "   1.75", true, "1.75"},
-    {"height", "1.75 ", false, {}},
-    {"height", "+1.75", true, "1.75"},
-    {"height", "-1.75", false, {}},
-    {"height", ".5", true, "0.5"},
-    {"height", "5.", false, {}},
-    {"height", "1.8e0", true, "1.8"},
-    {"height", "17E-1", true, "1.7"},
-    {"height", "1,75", false, {}},
-    {"height", "1.7.5", false, {}},
-    {"height", "\t1.75", false, {}},
-    {"height", "", false, {}},
-    {"height", "   ", false, {}},
-    {"height", "+", false, {}},
-    {"height", "1e", false, {}},
-    {"height", "0", false, {}},
-    {"height", "e5", false, {}},  // reads as 0, and a height must be above 0
-    {"height", QString(400, '0') + "1.75", true, "1.75"},
-    {"height", "1." + QString(400, '0') + "1", true, "1"},
-    {"height", "1.7500000000000000000000000000001", true, "1.75"},
-    {"weight", "7e1", true, "70"},
-    {"weight", "+70", true, "70"},
-    {"weight", "70.25", true, "70.25"},
-    {"weight", "-0", false, {}},
-    {"weight", "70kg", false, {}},
-    {"age", "0", true, "0"},
-    {"age", "-1", false, {}},
-    {"age", "-0", true, "0"},
-    {"age", "e5", true, "0"},
-    {"age", "40.5", true, "40.5"},
-};
-
-class PatientNumbers : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(PatientNumbers, FollowTheNumberRule) {
-  const NumberCase& c = GetParam();
-  ProgramWindow w(RemifentanilProfile());
-  PatientTexts texts{"40", "1.75", "70"};
-  QLineEdit* edit = w.form.HeightEdit;
-  if (QString(c.field) == "height") texts.height = c.text;
-  if (QString(c.field) == "weight") {
-    texts.weight = c.text;
-    edit = w.form.WeightEdit;
-  }
-  if (QString(c.field) == "age") {
-    texts.age = c.text;
-    edit = w.form.AgeEdit;
-  }
-  Type(w.form, texts);
-  w.form.ConfirmPatientClick();
-  if (c.accepted) {
-    EXPECT_TRUE(w.fake.boxes.empty());
-    EXPECT_TRUE(PatientLocked(w.form));
-    EXPECT_EQ(edit->text(), c.rewritten);
-  } else {
-    ASSERT_EQ(w.fake.boxes.size(), 1u);
-    EXPECT_TRUE(w.fake.boxes[0].text.startsWith("Error in "));
-    EXPECT_TRUE(PatientOpen(w.form));
-    EXPECT_EQ(edit->text(), c.text);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, PatientNumbers, ::testing::ValuesIn(kNumberCases));
 
 struct MessageCase {
   QString height, weight, age;

@@ -1,0 +1,187 @@
+// Number texts entered into the main window's four edits as a user would, and the answer each
+// kind of edit gives: height and weight take numbers above 0, age and rate take 0 and more.
+// Each row is checked in both programs; a failing row names itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <ostream>
+#include <string>
+
+#include "tests/support/program_window.h"
+
+namespace velmora::testing {
+
+enum class Entry { Typed, Set, Pasted };
+enum class Answer { Accepted, InputError, Overflow };
+
+struct NumberText {
+  const char* name;
+  QString text;
+  Entry entry;
+  Answer positive;      // in HeightEdit and WeightEdit (a number above 0)
+  Answer nonNegative;   // in AgeEdit and InfRateEdit (a number of 0 or more)
+  QString rewritten{};  // the edit's text after acceptance
+  double value = 0;     // the rate confirmed after acceptance
+};
+
+inline std::ostream& operator<<(std::ostream& out, const NumberText& c) {
+  return out << c.name;
+}
+
+inline std::string NumberTextName(const ::testing::TestParamInfo<NumberText>& info) {
+  return info.param.name;
+}
+
+// The text as the user enters it: typed key by key (through the input method for what no key
+// of a Latin keyboard gives), set as a whole, or pasted over the old text.
+inline void Enter(QLineEdit* edit, const NumberText& c) {
+  switch (c.entry) {
+    case Entry::Typed:
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(edit, Qt::Key_Delete);
+      for (QChar ch : c.text) {
+        if (ch.unicode() < 0x80) {
+          QTest::keyClick(edit, ch.toLatin1());
+        } else {
+          QInputMethodEvent commit;
+          commit.setCommitString(QString(ch));
+          QCoreApplication::sendEvent(edit, &commit);
+        }
+      }
+      break;
+    case Entry::Set:
+      edit->setText(c.text);
+      break;
+    case Entry::Pasted:
+      QGuiApplication::clipboard()->setText(c.text);
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+      break;
+  }
+}
+
+// What the edit can hold of the text: a line edit keeps at most its maximum length.
+inline QString Held(const QLineEdit* edit, const QString& text) {
+  return text.left(edit->maxLength());
+}
+
+// The patient is confirmed: its inputs locked, Start open.
+inline bool PatientLocked(const TForm1& form) {
+  return !form.AgeEdit->isEnabled() && !form.HeightEdit->isEnabled() &&
+         !form.WeightEdit->isEnabled() && !form.Genderbutton->isEnabled() &&
+         !form.ConfirmPatient->isEnabled() && form.StartButton->isEnabled();
+}
+
+// The patient waits for correction: its inputs open, Start closed.
+inline bool PatientOpen(const TForm1& form) {
+  return form.AgeEdit->isEnabled() && form.HeightEdit->isEnabled() &&
+         form.WeightEdit->isEnabled() && form.Genderbutton->isEnabled() &&
+         form.ConfirmPatient->isEnabled() && !form.StartButton->isEnabled();
+}
+
+// The text in each patient edit, the other two holding a good patient, confirmed by the button.
+inline void ExpectInEachPatientEdit(const NumberText& c) {
+  struct Field {
+    const char* name;
+    QLineEdit* TForm1::*edit;
+    Answer answer;
+  };
+  const Field fields[] = {{"Age", &TForm1::AgeEdit, c.nonNegative},
+                          {"Height", &TForm1::HeightEdit, c.positive},
+                          {"Weight", &TForm1::WeightEdit, c.positive}};
+  for (const DrugProfile* profile : kBothPrograms) {
+    for (const Field& field : fields) {
+      SCOPED_TRACE(std::string(field.name) + " in " + profile->applicationTitle.toStdString());
+      ProgramWindow w(*profile);
+      TForm1& form = w.form;
+      form.AgeEdit->setText("40");
+      form.HeightEdit->setText("1.75");
+      form.WeightEdit->setText("70");
+      QLineEdit* edit = form.*field.edit;
+      Enter(edit, c);
+      ASSERT_EQ(edit->text(), Held(edit, c.text));
+      QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+
+      switch (field.answer) {
+        case Answer::Accepted:
+          EXPECT_TRUE(w.fake.boxes.empty());
+          EXPECT_TRUE(PatientLocked(form));
+          EXPECT_EQ(edit->text(), c.rewritten);
+          break;
+        case Answer::InputError:
+          ASSERT_EQ(w.fake.boxes.size(), 1u);
+          EXPECT_EQ(w.fake.boxes[0].text,
+                    QString("Error in %1. All inputs must be >= 0 and numeric.")
+                        .arg(QString::fromLatin1(field.name)));
+          EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
+          EXPECT_EQ(w.fake.tones.size(), 2u);
+          break;
+        case Answer::Overflow:
+          ASSERT_EQ(w.fake.boxes.size(), 1u);
+          ExpectGenericError(w.fake.boxes[0], "Floating point overflow", *profile);
+          break;
+      }
+      if (field.answer != Answer::Accepted) {
+        EXPECT_TRUE(PatientOpen(form)) << "nothing is confirmed";
+        EXPECT_EQ(edit->text(), Held(edit, c.text)) << "the text stays for correction";
+        EXPECT_EQ(form.Label8->text(), "LBM (James)");
+      }
+    }
+  }
+}
+
+// The text in the rate edit, confirmed with Enter over a rate of 3 already confirmed.
+inline void ExpectInTheRateEdit(const NumberText& c) {
+  for (const DrugProfile* profile : kBothPrograms) {
+    SCOPED_TRACE(profile->applicationTitle.toStdString());
+    ProgramWindow w(*profile);
+    TForm1& form = w.form;
+    form.InfRateEdit->setText("3");
+    form.ChangebuttonClick();
+    const QString line = form.Infratelabel->text();
+    QLineEdit* edit = form.InfRateEdit;
+    Enter(edit, c);
+    ASSERT_EQ(edit->text(), Held(edit, c.text));
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    switch (c.nonNegative) {
+      case Answer::Accepted:
+        EXPECT_TRUE(w.fake.boxes.empty());
+        EXPECT_DOUBLE_EQ(form.confirmedRate, c.value);
+        EXPECT_EQ(edit->text(), c.rewritten);
+        EXPECT_EQ(form.Infratelabel->text(),
+                  profile->rateTextPrefix + c.rewritten + profile->rateTextSuffix);
+        EXPECT_FALSE(form.Changebutton->isEnabled());
+        EXPECT_EQ(form.rateChangeState, 0);
+        break;
+      case Answer::InputError:
+        ASSERT_EQ(w.fake.boxes.size(), 1u);
+        EXPECT_EQ(w.fake.boxes[0].text,
+                  "Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
+        EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
+        EXPECT_EQ(w.fake.tones.size(), 2u);
+        EXPECT_DOUBLE_EQ(form.confirmedRate, 0);
+        EXPECT_EQ(edit->text(), "0.0");
+        EXPECT_EQ(form.Infratelabel->text(), line) << "the line keeps the last good rate";
+        EXPECT_TRUE(form.Changebutton->isEnabled());
+        EXPECT_EQ(form.rateChangeState, 1);
+        break;
+      case Answer::Overflow:
+        ASSERT_EQ(w.fake.boxes.size(), 1u);
+        ExpectGenericError(w.fake.boxes[0], "Floating point overflow", *profile);
+        EXPECT_DOUBLE_EQ(form.confirmedRate, 3);
+        EXPECT_EQ(edit->text(), Held(edit, c.text));
+        EXPECT_EQ(form.Infratelabel->text(), line);
+        break;
+    }
+  }
+}
+
+}  // namespace velmora::testing
