@@ -1,5 +1,5 @@
-// The pharmacokinetic engine: body-size measures, the two drug models, the compartment system,
-// the fixed-step Runge-Kutta integrator and the three-variant model run.
+// The pharmacokinetic engine: body-size measures, the drug models, the compartment system, the
+// fixed-step Runge-Kutta integrator and the model run.
 //
 // Units, once for the whole engine: time in minutes, volumes in litres, rate constants per
 // minute, concentrations in drug mass per litre. The drug mass follows the drug's rate unit:
@@ -15,6 +15,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -44,21 +46,79 @@ double LbmJanmahasatian(bool isMale, double heightMetres, double weightKg, doubl
 double LbmForVariant(LbmVariant variant, const PatientRecord& patient);
 double BodyMassIndex(double heightMetres, double weightKg);
 
+// Fat-free mass after Al-Sallami, with the maturation factor, in the rounded coefficients the
+// Eleveld models were fitted with.
+double FatFreeMassAlSallami(bool isMale, double heightMetres, double weightKg, double ageYears);
+
 // ---- Drug models ----
 
-enum class DrugModel { Schnider, Minto };
+// Schnider and Minto run once per lean-body-mass variant; the Eleveld models bring their own
+// fat-free mass and run once.
+enum class DrugModel { Schnider, Minto, EleveldPropofol, EleveldRemifentanil };
+
+// A model as published: volumes (l), clearances (l/min), ke0 (per minute).
+struct VolumesAndClearances {
+  double V1 = 0, V2 = 0, V3 = 0;
+  double CL1 = 0, CL2 = 0, CL3 = 0;
+  double ke0 = 0;
+};
 
 struct ModelParameters {
   double V1 = 0, V2 = 0, V3 = 0;
   double k10 = 0, k12 = 0, k13 = 0, k21 = 0, k31 = 0, ke0 = 0;
 };
 
+// k10 = CL1/V1, k12 = CL2/V1, k13 = CL3/V1, k21 = CL2/V2, k31 = CL3/V3.
+ModelParameters RateConstants(const VolumesAndClearances& model);
+
+VolumesAndClearances MintoVolumesAndClearances(double ageYears, double lbmKg);
+VolumesAndClearances SchniderVolumesAndClearances(double ageYears, double heightMetres,
+                                                  double weightKg, double lbmKg);
 ModelParameters MintoModel(double ageYears, double lbmKg);
 ModelParameters SchniderModel(double ageYears, double heightMetres, double weightKg, double lbmKg);
+
+// Eleveld propofol (2018): opioids given with propofol or not; blood sampled from an artery
+// (the default) or a vein.
+struct EleveldPropofolOptions {
+  bool opioids = true;
+  bool venous = false;
+};
+VolumesAndClearances EleveldPropofol(const PatientRecord& patient, EleveldPropofolOptions options);
+// Eleveld remifentanil (2017).
+VolumesAndClearances EleveldRemifentanil(const PatientRecord& patient);
+
+// A model with its options; only Eleveld propofol takes any.
+struct ModelChoice {
+  ModelChoice(DrugModel chosen = DrugModel::Minto, EleveldPropofolOptions options = {})
+      : model(chosen), eleveldPropofol(options) {}
+  DrugModel model;
+  EleveldPropofolOptions eleveldPropofol;
+};
+
+// A run holds one variant per lean-body-mass equation (James, Hume, Janmahasatian in that
+// order) for Schnider and Minto, and a single variant for a model with its own body size.
+inline constexpr std::size_t kMaxVariants = 3;
+std::size_t VariantCount(DrugModel model);
+// "james", "hume", "janmahasatian" or "eleveld".
+std::string_view VariantName(DrugModel model, std::size_t variant);
+VolumesAndClearances VariantVolumesAndClearances(const ModelChoice& choice, std::size_t variant,
+                                                 const PatientRecord& patient);
+
+struct NamedParameter {
+  std::string_view name;  // "V1", "V2", "V3", "CL1", "CL2", "CL3" or "ke0"
+  double value;
+};
+// The seven values in that order.
+std::array<NamedParameter, 7> NamedParameters(const VolumesAndClearances& model);
+// The engine does not refuse a model that is not positive (the programs show what they
+// compute); callers warn. The values that are not greater than 0, NaN included, in order.
+std::vector<NamedParameter> NonPositiveParameters(const VolumesAndClearances& model);
 
 // The engine's single parameter record, overwritten by every ComputeModelParameters.
 ModelParameters& SharedModelParameters();
 void ComputeModelParameters(DrugModel model, LbmVariant variant, const PatientRecord& patient);
+void ComputeModelParameters(const ModelChoice& choice, std::size_t variant,
+                            const PatientRecord& patient);
 
 // ---- Compartment system ----
 
@@ -106,14 +166,33 @@ struct VariantState {
   std::array<StateVector, kTickResultRows> results{};
 };
 
+// Variants in the order of VariantName; a one-variant model uses the first only.
 struct ModelRun {
-  std::array<VariantState, 3> variants{};  // James, Hume, Janmahasatian
+  std::array<VariantState, kMaxVariants> variants{};
 };
 
+// The three-variant outputs the programs show.
 struct TickOutputs {
   double jamesPlasma = 0, jamesEffect = 0;
   double humePlasma = 0, humeEffect = 0;
   double janmahasatianPlasma = 0, janmahasatianEffect = 0;
+};
+
+// What one tick of any model needs besides the run.
+struct TickInput {
+  ModelChoice model;
+  PatientRecord patient;
+  double rate = 0;  // in the drug's rate unit
+  double ratePerMinuteFactor = 1;
+  // Given at the start of the tick, per kg of body weight: mg/kg of propofol, mcg/kg of
+  // remifentanil. Several boluses in one tick are passed as their sum.
+  double bolusPerKg = 0;
+};
+
+// Plasma and effect-site concentration of each variant, the first variantCount filled.
+struct TickConcentrations {
+  std::size_t variantCount = 0;
+  std::array<double, kMaxVariants> plasma{}, effect{};
 };
 
 // The program-wide run; ResetModelRun/AdvanceModelRun without a run argument use it.
@@ -122,13 +201,23 @@ void ResetModelRun(ModelRun& run);
 inline void ResetModelRun() {
   ResetModelRun(SharedModelRun());
 }
-// Throws FloatingPointOverflow when a result is not finite, and std::bad_alloc when the
-// integrator could not allocate its rows; either way every startState stays as it was.
+
+// Every AdvanceModelRun writes the shared parameter and simulation records. Each throws
+// FloatingPointOverflow when a result is not finite, and std::bad_alloc when the integrator
+// could not allocate its rows; either way every startState stays as it was.
+TickConcentrations AdvanceModelRun(ModelRun& run, const TickInput& input);
 TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
                             double rate, double ratePerMinuteFactor);
 inline TickOutputs AdvanceModelRun(DrugModel model, const PatientRecord& patient, double rate,
                                    double ratePerMinuteFactor) {
   return AdvanceModelRun(SharedModelRun(), model, patient, rate, ratePerMinuteFactor);
 }
+
+// One tick of one variant with the given parameters, as the run does it: the bolus raises C1 by
+// bolusPerKg x weightKg / V1 (the effect site untouched), then 1/12 minute is integrated at the
+// rate into results rows 0 to 5. startState is left for the caller to advance. Writes the
+// shared simulation record.
+void IntegrateVariantTick(VariantState& state, const ModelParameters& model, double rate,
+                          double weightKg, double ratePerMinuteFactor, double bolusPerKg);
 
 }  // namespace velmora

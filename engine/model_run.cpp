@@ -1,4 +1,4 @@
-// One tick: 5 seconds of model time for each lean-body-mass variant, in five 1-second steps.
+// One tick: 5 seconds of model time for each variant of the model, in five 1-second steps.
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -21,13 +21,11 @@ bool AllFinite(const StateVector& row) {
   return true;
 }
 
-void IntegrateVariant(VariantState& state, LbmVariant variant, DrugModel model,
-                      const PatientRecord& patient, double rate, double ratePerMinuteFactor) {
-  ComputeModelParameters(model, variant, patient);
-  SetUpSimulationParameters(SharedModelParameters(), rate, patient.weightKg, ratePerMinuteFactor);
+// Integrates from a copy, so that a failed tick leaves startState as it was.
+void Integrate(VariantState& state, const StateVector& initial) {
   std::uint8_t code = 0;
-  detail::RungeKuttaSystem(kEquations, state.startState, CompartmentDerivatives, 0, kTickMinutes,
-                           kTickSteps, kTickSteps, state.results.data(), code);
+  detail::RungeKuttaSystem(kEquations, initial, CompartmentDerivatives, 0, kTickMinutes, kTickSteps,
+                           kTickSteps, state.results.data(), code);
   ReportRungeKuttaError(code);
   // Codes the reporter lets pass (the heap failure, or a reporter that returns) mean the rows
   // were not computed: stop the tick rather than carry stale rows into the state.
@@ -36,6 +34,15 @@ void IntegrateVariant(VariantState& state, LbmVariant variant, DrugModel model,
 }
 
 }  // namespace
+
+void IntegrateVariantTick(VariantState& state, const ModelParameters& model, double rate,
+                          double weightKg, double ratePerMinuteFactor, double bolusPerKg) {
+  SetUpSimulationParameters(model, rate, weightKg, ratePerMinuteFactor);
+  StateVector initial = state.startState;
+  // Without a bolus C1 is left exactly as it was.
+  if (bolusPerKg != 0) initial[kC1] += bolusPerKg * weightKg / model.V1;
+  Integrate(state, initial);
+}
 
 ModelRun& SharedModelRun() {
   static ModelRun run;
@@ -46,25 +53,43 @@ void ResetModelRun(ModelRun& run) {
   for (VariantState& variant : run.variants) variant.startState = StateVector{};
 }
 
-TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
-                            double rate, double ratePerMinuteFactor) {
-  for (std::size_t i = 0; i < kLbmVariants.size(); ++i) {
-    IntegrateVariant(run.variants[i], kLbmVariants[i], model, patient, rate, ratePerMinuteFactor);
+TickConcentrations AdvanceModelRun(ModelRun& run, const TickInput& input) {
+  const std::size_t count = VariantCount(input.model.model);
+  for (std::size_t i = 0; i < count; ++i) {
+    ComputeModelParameters(input.model, i, input.patient);
+    IntegrateVariantTick(run.variants[i], SharedModelParameters(), input.rate,
+                         input.patient.weightKg, input.ratePerMinuteFactor, input.bolusPerKg);
   }
   // A state that left the double range would poison every later tick; keep the last good one.
-  for (const VariantState& variant : run.variants) {
-    if (!AllFinite(variant.results[kTickSteps])) throw FloatingPointOverflow();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!AllFinite(run.variants[i].results[kTickSteps])) throw FloatingPointOverflow();
   }
-  for (VariantState& variant : run.variants) variant.startState = variant.results[kTickSteps];
+  TickConcentrations out;
+  out.variantCount = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    VariantState& variant = run.variants[i];
+    variant.startState = variant.results[kTickSteps];
+    out.plasma[i] = variant.startState[kC1];
+    out.effect[i] = variant.startState[kCe];
+  }
+  return out;
+}
 
-  const auto& v = run.variants;
+TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
+                            double rate, double ratePerMinuteFactor) {
+  TickInput input;
+  input.model = model;
+  input.patient = patient;
+  input.rate = rate;
+  input.ratePerMinuteFactor = ratePerMinuteFactor;
+  const TickConcentrations c = AdvanceModelRun(run, input);
   TickOutputs out;
-  out.jamesPlasma = v[0].results[kTickSteps][kC1];
-  out.jamesEffect = v[0].results[kTickSteps][kCe];
-  out.humePlasma = v[1].results[kTickSteps][kC1];
-  out.humeEffect = v[1].results[kTickSteps][kCe];
-  out.janmahasatianPlasma = v[2].results[kTickSteps][kC1];
-  out.janmahasatianEffect = v[2].results[kTickSteps][kCe];
+  out.jamesPlasma = c.plasma[0];
+  out.jamesEffect = c.effect[0];
+  out.humePlasma = c.plasma[1];
+  out.humeEffect = c.effect[1];
+  out.janmahasatianPlasma = c.plasma[2];
+  out.janmahasatianEffect = c.effect[2];
   return out;
 }
 

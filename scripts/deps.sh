@@ -9,7 +9,7 @@ VELMORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
   xdg-utils locales
-  # Writes and checks the engine's pinned hex-float table.
+  # Writes and checks the engine's pinned hex-float and independently computed reference tables.
   python3
   dpkg-dev desktop-file-utils lintian poppler-utils
   # ./test.sh's memory checks; clang's fuzzer runtime is only recommended, never pulled in.

@@ -141,5 +141,71 @@ TEST(ModelRun, NonFiniteTickThrowsAndKeepsLastGoodState) {
   EXPECT_EQ(resumed.janmahasatianEffect, expected.janmahasatianEffect);
 }
 
+// A bolus enters C1 of every variant through that variant's own V1, before the tick's
+// integration; C2, C3 and the effect site are not touched, and the rate still acts.
+TEST(ModelRun, BolusRaisesEachVariantsC1ByItsOwnV1) {
+  ModelRun run;
+  RunTicks(run, kRemifentanil, 0.25, 2);
+  const ModelRun before = run;
+  TickInput input;
+  input.model = DrugModel::Minto;
+  input.patient = kMale40;
+  input.rate = 0.25;
+  input.bolusPerKg = 1.5;
+  const TickConcentrations out = AdvanceModelRun(run, input);
+  ASSERT_EQ(out.variantCount, 3u);
+  for (std::size_t v = 0; v < 3; ++v) {
+    SCOPED_TRACE("variant " + std::to_string(v + 1));
+    const StateVector& start = before.variants[v].startState;
+    const StateVector& row0 = run.variants[v].results[0];
+    const double V1 = VariantVolumesAndClearances(DrugModel::Minto, v, kMale40).V1;
+    EXPECT_EQ(row0[kC1], start[kC1] + 1.5 * 70 / V1);
+    for (std::size_t i : {kT, kC2, kC3, kCe}) EXPECT_EQ(row0[i], start[i]) << "element " << i;
+    // The same tick without the bolus, from the raised state, gives the same bits.
+    VariantState raised = before.variants[v];
+    raised.startState[kC1] = row0[kC1];
+    ComputeModelParameters(DrugModel::Minto, kLbmVariants[v], kMale40);
+    IntegrateVariantTick(raised, SharedModelParameters(), 0.25, 70, 1, 0);
+    EXPECT_EQ(out.plasma[v], raised.results[5][kC1]);
+    EXPECT_EQ(out.effect[v], raised.results[5][kCe]);
+  }
+}
+
+// A model with its own body size runs one variant; the others are left alone.
+TEST(ModelRun, OneVariantModelUsesTheFirstStateOnly) {
+  ModelRun run;
+  for (VariantState& v : run.variants) v.startState.fill(-1);
+  run.variants[0].startState = StateVector{};
+  TickInput input;
+  input.model = ModelChoice(DrugModel::EleveldPropofol, {true, false});
+  input.patient = kMale40;
+  input.rate = 10;
+  input.ratePerMinuteFactor = kPropofolFactor;
+  const TickConcentrations out = AdvanceModelRun(run, input);
+  EXPECT_EQ(out.variantCount, 1u);
+  EXPECT_GT(out.plasma[0], out.effect[0]);
+  EXPECT_GT(out.effect[0], 0);
+  EXPECT_EQ(out.plasma[1], 0);
+  for (std::size_t v = 1; v < 3; ++v) EXPECT_EQ(run.variants[v].startState[kC1], -1);
+  EXPECT_EQ(run.variants[0].startState, run.variants[0].results[5]);
+}
+
+// A bolus whose concentration leaves the double range fails the tick like an overflowing rate.
+TEST(ModelRun, NonFiniteBolusThrowsAndKeepsLastGoodState) {
+  ModelRun run;
+  RunTicks(run, kPropofol, 10, 3);
+  const ModelRun untouched = run;
+  TickInput input;
+  input.model = DrugModel::Schnider;
+  input.patient = kMale40;
+  input.rate = 10;
+  input.ratePerMinuteFactor = kPropofolFactor;
+  input.bolusPerKg = 1e307;
+  EXPECT_THROW(AdvanceModelRun(run, input), FloatingPointOverflow);
+  for (std::size_t v = 0; v < 3; ++v) {
+    EXPECT_EQ(run.variants[v].startState, untouched.variants[v].startState) << "variant " << v;
+  }
+}
+
 }  // namespace
 }  // namespace velmora
