@@ -25,15 +25,20 @@ class SharedRecordsGuard {
 
 }  // namespace
 
-std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, DrugModel model,
+std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoice& model,
                                             const PatientRecord& patient, double rate,
                                             double ratePerMinuteFactor, int ticks) {
   const SharedRecordsGuard guard;
   ModelRun copy = run;
-  std::vector<ProjectedCurve> curves(copy.variants.size());
+  TickInput input;
+  input.model = model;
+  input.patient = patient;
+  input.rate = rate;
+  input.ratePerMinuteFactor = ratePerMinuteFactor;
+  std::vector<ProjectedCurve> curves(VariantCount(model.model));
   for (ProjectedCurve& curve : curves) curve.reserve(static_cast<std::size_t>(ticks));
   for (int tick = 0; tick < ticks; ++tick) {
-    AdvanceModelRun(copy, model, patient, rate, ratePerMinuteFactor);
+    AdvanceModelRun(copy, input);
     for (std::size_t i = 0; i < curves.size(); ++i) {
       const StateVector& state = copy.variants[i].startState;
       curves[i].push_back(Concentrations{state[kC1], state[kCe]});
@@ -42,13 +47,14 @@ std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, DrugModel model
   return curves;
 }
 
-std::vector<Washout> WashoutsFor(const ModelRun& run, DrugModel model,
+std::vector<Washout> WashoutsFor(const ModelRun& /*run*/, const ModelChoice& model,
                                  const PatientRecord& patient) {
   const SharedRecordsGuard guard;
   std::vector<Washout> washouts;
-  washouts.reserve(run.variants.size());
-  for (std::size_t i = 0; i < run.variants.size(); ++i) {
-    ComputeModelParameters(model, kLbmVariants[i], patient);
+  const std::size_t count = VariantCount(model.model);
+  washouts.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ComputeModelParameters(model, i, patient);
     // Rate and weight set only the input, which a stopped infusion does not have.
     SetUpSimulationParameters(SharedModelParameters(), 0, patient.weightKg, 1);
     washouts.emplace_back(SharedSimulationParameters());

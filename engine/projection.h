@@ -26,7 +26,7 @@ struct Concentrations {
 using ProjectedCurve = std::vector<Concentrations>;
 
 // Throws FloatingPointOverflow as AdvanceModelRun does; the run is untouched either way.
-std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, DrugModel model,
+std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoice& model,
                                             const PatientRecord& patient, double rate,
                                             double ratePerMinuteFactor, int ticks);
 
@@ -49,7 +49,7 @@ class Washout {
 };
 
 // The stopped-infusion system of each variant of the run for this patient.
-std::vector<Washout> WashoutsFor(const ModelRun& run, DrugModel model,
+std::vector<Washout> WashoutsFor(const ModelRun& run, const ModelChoice& model,
                                  const PatientRecord& patient);
 
 // Per variant: minutes until the effect site falls to `level` if the infusion stopped now.
