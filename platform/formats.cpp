@@ -28,10 +28,20 @@ struct Decimal {
   int exponent = 0;
 };
 
+// A bound on the significant digits of the exact expansion of a double 2^e * [0.5, 1): its
+// lowest bit is worth at least 2^(e - 53), which has 53 - e decimals, and below 2^53 at most 16
+// digits stand before the point; above it the value is an integer of at most 309 digits.
+// Asking for no more keeps a clock-second's worth of numbers from writing ~780 digits each.
+int ExactDigitBound(double magnitude) {
+  int e = 0;
+  std::frexp(magnitude, &e);
+  return e > 53 ? 310 : std::min(kExactDigits, 17 + 53 - e);
+}
+
 Decimal ExactDecimal(double magnitude) {
   static thread_local char buffer[kExactDigits + 16];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                 std::chars_format::scientific, kExactDigits);
+                                 std::chars_format::scientific, ExactDigitBound(magnitude));
   (void)ec;  // the buffer is large enough for any double
   const std::string_view text(buffer, std::size_t(end - buffer));
   const std::size_t e = text.find('e');
