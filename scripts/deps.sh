@@ -17,6 +17,8 @@ VELMORA_PACKAGES=(
   # The end-to-end stage: an X server, a window manager, a notification area, the tools that
   # drive and look at them, and the harness's interpreter (standard library only).
   xvfb openbox trayer xdotool x11-utils imagemagick python3
+  # The benchmarks under bench/ that compare figures (their X tools are the stage's above).
+  bc
 )
 # Locales the tests switch to (24-hour with a comma separator; 12-hour).
 VELMORA_LOCALES=(de_DE en_US)
