@@ -14,6 +14,9 @@
 # of its own that the others do not cover. The data files must have gained their rows at the
 # end, or the run was not on and the figures are refused.
 #
+# Other work on the machine still moves the ratio from run to run (1.2 to 1.8 for the same
+# build on two loaded cores): run it several times and read the spread, not one figure.
+#
 # Needs Xvfb, xdotool and xwininfo; openbox and trayer, when installed, give the programs a window
 # manager and a notification area as on a desktop. Goal: each ratio at most 1.25.
 set -euo pipefail
