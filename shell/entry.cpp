@@ -3,11 +3,32 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 
 #include "platform/application.h"
 #include "platform/services.h"
 
 namespace velmora {
+
+namespace {
+
+// A window shown a moment ago may still be in the window manager's hands; hidden and shown
+// again before the manager has put it on the screen, it can stay withdrawn for good (openbox
+// on a busy machine). Waits, a bounded time, until it is on the screen.
+void WaitUntilOnScreen(QWidget& window) {
+  constexpr int kMaxWaitMs = 2000;
+  QElapsedTimer waited;
+  waited.start();
+  while (window.isVisible() && window.windowHandle() && !window.windowHandle()->isExposed() &&
+         waited.elapsed() < kMaxWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(5);
+  }
+}
+
+}  // namespace
 
 // Ends the message loop once the main window has closed. Qt's own end on the last window
 // closed is not enough: the window may have been hidden in the tray when it closed, or the
@@ -49,6 +70,9 @@ VelmoraProgram::VelmoraProgram(const DrugProfile& profile) {
   form1_ = std::make_unique<TForm1>(profile);
   form2_ = std::make_unique<TForm2>(profile, form1_.get());
   TForm2* disclaimer = form2_.get();
+  // The propofol disclaimer is on show from its creation, and the main window's first show
+  // hides it and shows it again, modally, at once.
+  WaitUntilOnScreen(*disclaimer);
   form1_->setShellHooks({
       .hideDisclaimer = [disclaimer] { disclaimer->hide(); },
       .showDisclaimerModal = [disclaimer] { disclaimer->exec(); },
