@@ -249,5 +249,6 @@ class Desktop:
 
     def click(self, x, y, button=1):
         """Moves the pointer to a point of the screen and clicks there (XTEST; xdotool would
-        send a synthetic event instead if it were given a window)."""
-        self.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button))
+        send a synthetic event instead if it were given a window). One connection carries
+        both, so the server handles the move first."""
+        self.x("xdotool", "mousemove", str(x), str(y), "click", str(button))

@@ -23,7 +23,7 @@ import time
 import traceback
 
 from desktop import Desktop, ScenarioFailure, hold_for, wait_for
-from program import MARGIN_S, TICK_S, Program, read_data_file
+from program import MARGIN_S, STEP_TIMEOUT_S as STEP_S, TICK_S, Program, read_data_file
 
 SCENARIOS = {}
 SKIP_CODE = 77
@@ -317,11 +317,17 @@ def disabled_buttons_greyed(s):
     for moment, buttons in states:
         if moment == "Confirm patient":
             enter_and_confirm(p)
-        for button, enabled in buttons.items():
-            black = p.picture(button).count(BLACK)
-            expect((black > 0) == enabled,
-                   f"after {moment}, {button} is {'enabled' if enabled else 'disabled'} but "
-                   f"its caption has {black} black pixels")
+
+        def wrong():  # the buttons whose caption's ink does not match their state
+            return [f"{b} ({'enabled' if on else 'disabled'}: {p.picture(b).count(BLACK)} "
+                    f"black pixels)" for b, on in buttons.items()
+                    if (p.picture(b).count(BLACK) > 0) != on]
+
+        # The screen may still be repainting where the save dialog was.
+        try:
+            wait_for("buttons drawn as their state", lambda: not wrong(), STEP_S, watch=p)
+        except ScenarioFailure:
+            raise ScenarioFailure(f"after {moment}: {', '.join(wrong())}") from None
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
