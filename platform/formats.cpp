@@ -19,6 +19,7 @@ namespace {
 // Every finite double has at most 767 significant decimal digits.
 constexpr int kExactDigits = 780;
 constexpr int kMaxDigits = 30;
+constexpr int kFixedPrecision = 6;  // significant digits of the two-decimal form
 constexpr qint64 kMsPerDay = 86400000;
 const QDate kDayZero(1899, 12, 30);
 
@@ -156,10 +157,13 @@ QString FormatFixed2(double value) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return QStringLiteral("0.00");
   Decimal d = ExactDecimal(std::fabs(value));
-  RoundDigits(d, d.exponent + 1 + 2);  // keep two decimals
+  // One rounding, at whichever limit keeps fewer digits: the precision or the two decimals.
+  RoundDigits(d, std::min(kFixedPrecision, d.exponent + 1 + 2));
   if (d.digits.empty() || d.digits.find_first_not_of('0') == std::string::npos)
     return QStringLiteral("0.00");  // no "-0.00" for a tiny negative value
-  if (d.exponent >= 6) return FormatGeneral(value, 6, 0);
+  // More integer digits than the precision: the general form with the same precision and
+  // digits.
+  if (d.exponent >= kFixedPrecision) return FormatGeneral(value, kFixedPrecision, 2);
   std::string text = FixedText(d, 2);
   if (value < 0) text.insert(0, 1, '-');
   return QString::fromLatin1(text);

@@ -18,7 +18,8 @@ inline QString FormatShortGeneral(double value) {
 inline QString FormatShortest(double value) {
   return FormatGeneral(value, 15, 0);
 }
-// Fixed with two decimals ("0.00"); general with 6 digits past six integer digits.
+// Fixed with two decimals ("0.00") of the value rounded to 6 significant digits (12345.678
+// shows "12345.70"); past six integer digits the general form, 6 digits, exponent at least 2.
 QString FormatFixed2(double value);
 
 // Date-time as days since 1899-12-30, the time as the fraction of a day.

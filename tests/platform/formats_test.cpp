@@ -97,7 +97,10 @@ TEST(FormatGeneral, RoundsHalfAwayFromZeroOnTheExactBinaryValue) {
   EXPECT_EQ(FormatGeneral(1e-7, 3, 1).toStdString(), "1E-7");
 }
 
-TEST(FormatFixed2, TwoDecimalsAndGeneralPastSixIntegerDigits) {
+// Precision 6 and 2 digits: one rounding, at six significant digits or at two decimals,
+// whichever keeps fewer; past six integer digits the general form with the same precision and
+// an exponent of at least 2 digits.
+TEST(FormatFixed2, SixSignificantDigitsShownWithTwoDecimals) {
   const NumberCase cases[] = {
       {0.0, "0.00"},
       {-0.0, "0.00"},
@@ -115,11 +118,17 @@ TEST(FormatFixed2, TwoDecimalsAndGeneralPastSixIntegerDigits) {
       {1e-300, "0.00"},
       {-1.5, "-1.50"},
       {9.999, "10.00"},
-      {12345.678, "12345.68"},
-      {999999.994, "999999.99"},
-      {999999.996, "1E6"},  // rounds to seven integer digits
-      {1234567.891, "1.23457E6"},
-      {-1234567.891, "-1.23457E6"},
+      {1234.5678, "1234.57"},   // both limits fall on the same digit
+      {12345.678, "12345.70"},  // six significant digits: 12345.7
+      {-12345.678, "-12345.70"},
+      {123456.78, "123457.00"},
+      {999999.494, "999999.00"},
+      {999999.994, "1E06"},  // six significant digits round up to seven integer digits
+      {999999.5, "1E06"},
+      {1e6, "1E06"},
+      {1234567.891, "1.23457E06"},
+      {-1234567.891, "-1.23457E06"},
+      {1.5e300, "1.5E300"},
       {kInf, "INF"},
       {-kInf, "-INF"},
       {kNaN, "NAN"},
