@@ -81,13 +81,24 @@ int TextFile::ioResult() {
 int TextFile::close() {
   if (!isOpen()) return EBADF;
   if (Removed(fd_)) fail(ENOENT);
-  flush();
+  writeBuffer();
   if (::close(fd_) != 0) fail(errno);
   fd_ = -1;
   return ioResult();
 }
 
 void TextFile::flush() {
+  if (!isOpen()) {
+    fail(EBADF);
+    return;
+  }
+  if (Removed(fd_)) fail(ENOENT);
+  writeBuffer();
+  // Devices and pipes have nothing to synchronise; they say so with EINVAL or EROFS.
+  if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+}
+
+void TextFile::writeBuffer() {
   if (!buffer_.empty()) writeOut(buffer_);
   buffer_.clear();
 }

@@ -1,5 +1,6 @@
 // Buffered text-file output: create-or-truncate for writing only, lines ended by CR LF, a
-// 128-byte write buffer, and a sticky status read once after a group of writes. While open the
+// 128-byte write buffer that flush() hands to the disk, and a sticky status read once after a
+// group of writes. While open the
 // file holds an advisory exclusive lock so that a second writer is refused.
 #pragma once
 
@@ -20,6 +21,9 @@ class TextFile {
 
   void create(const QString& path);       // failure sets the status
   void writeLine(std::string_view line);  // appends CR LF; fails while not open
+  // Writes out the buffer and waits until the disk has the data; a failure is a write failure
+  // (status). Fails while not open.
+  void flush();
   // The first error code since the last call (errno value), 0 if none; reading clears it.
   int ioResult();
   // Flushes the buffer and closes; returns 0 or the first error code not yet read with
@@ -29,7 +33,7 @@ class TextFile {
   bool isOpen() const { return fd_ >= 0; }
 
  private:
-  void flush();
+  void writeBuffer();
   void writeOut(std::string_view bytes);
   void fail(int code);
 

@@ -49,8 +49,8 @@ class DataFileFault : public EachProgram {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, DataFileFault, ::testing::ValuesIn(kBothPrograms),
                          ProgramName);
 
-// /dev/full takes no byte: the header already fails, rows fail only when the buffer is written
-// out, and the close at Abort reports the full disk.
+// /dev/full takes no byte: the header already fails and so does every row as it is written;
+// nothing is left for the close at Abort.
 TEST_P(DataFileFault, DiskFull) {
   ProgramWindow h(profile());
   StartLogging(h, "/dev/full");
@@ -59,16 +59,14 @@ TEST_P(DataFileFault, DiskFull) {
 
   h.tick(35);
   ExpectTicksGoOn(h);  // tick 36
-  EXPECT_GE(CountBoxes(h, kWriteError), 1);
-  EXPECT_LT(CountBoxes(h, kWriteError), 6) << "rows that fit the buffer cannot fail yet";
+  EXPECT_EQ(CountBoxes(h, kWriteError), 6);
   EXPECT_EQ(CountBoxes(h, kWriteError) + 1, qsizetype(h.fake.boxes.size()));
   EXPECT_EQ(h.fake.boxes.back().caption, profile().applicationTitle.left(1));
 
   h.fake.boxes.clear();
   ClickAbort(h);
-  ASSERT_EQ(h.fake.boxes.size(), 1u);
-  ExpectGenericError(h.fake.boxes[0], QString("I/O error %1").arg(ENOSPC), profile());
-  EXPECT_FALSE(h.form.Timer3->enabled()) << "the run stopped all the same";
+  EXPECT_TRUE(h.fake.boxes.empty());
+  EXPECT_FALSE(h.form.Timer3->enabled()) << "the run stopped";
   ExpectLogsAgain(h);
 }
 

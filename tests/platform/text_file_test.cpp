@@ -158,6 +158,43 @@ TEST_F(TextFileTest, FullDeviceFailsWhenTheBufferIsWrittenOut) {
   EXPECT_EQ(file.close(), ENOSPC) << "the close writes the rest";
 }
 
+// A flush hands everything written so far to the disk, byte for byte, and its failure is a
+// write failure, kept until read; a file that is not open cannot be flushed.
+TEST_F(TextFileTest, FlushPutsEveryLineOnTheDisk) {
+  TextFile file;
+  file.create(path());
+  file.writeLine("Time,Infusion rate");
+  file.flush();
+  EXPECT_EQ(file.ioResult(), 0);
+  EXPECT_EQ(contents(path()), "Time,Infusion rate\r\n");
+  file.writeLine("10:00:30, 6, 1.00");
+  file.flush();
+  EXPECT_EQ(contents(path()), "Time,Infusion rate\r\n10:00:30, 6, 1.00\r\n");
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(contents(path()), "Time,Infusion rate\r\n10:00:30, 6, 1.00\r\n");
+
+  file.flush();
+  EXPECT_EQ(file.ioResult(), EBADF);
+}
+
+TEST_F(TextFileTest, FlushFailureIsAWriteFailure) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+  TextFile file;
+  file.create(QStringLiteral("/dev/full"));
+  file.writeLine("a short row");
+  EXPECT_EQ(file.ioResult(), 0) << "still in the buffer";
+  file.flush();
+  file.flush();
+  EXPECT_EQ(file.ioResult(), ENOSPC);
+  EXPECT_EQ(file.ioResult(), 0) << "read once";
+  // Devices take no synchronising: /dev/null flushes without complaint.
+  TextFile null;
+  null.create(QStringLiteral("/dev/null"));
+  null.writeLine("row");
+  null.flush();
+  EXPECT_EQ(null.ioResult(), 0);
+}
+
 TEST_F(TextFileTest, CloseReportsAWriteErrorNotYetRead) {
   if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
   TextFile file;
