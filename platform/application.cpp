@@ -1,5 +1,8 @@
 #include "platform/application.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/services.h"
 
 namespace velmora {
@@ -9,6 +12,11 @@ namespace {
 QString& title() {
   static QString applicationTitle;
   return applicationTitle;
+}
+
+QPointer<QWidget>& mainWindow() {
+  static QPointer<QWidget> window;
+  return window;
 }
 
 }  // namespace
@@ -34,6 +42,20 @@ void SetApplicationTitle(const QString& title) {
 
 QString ApplicationTitle() {
   return title();
+}
+
+void SetMainWindow(QWidget* window) {
+  mainWindow() = window;
+}
+
+QWidget* MainWindow() {
+  return mainWindow().data();
+}
+
+QWidget* BoxOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* window = MainWindow()) return window;
+  return QApplication::activeWindow();
 }
 
 void ShowGenericError(const std::exception& error) {

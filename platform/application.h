@@ -17,6 +17,15 @@ class VelmoraApplication : public QApplication {
 void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();
 
+// The application's main window: the first window created registers itself, and goes with it.
+void SetMainWindow(QWidget* window);
+QWidget* MainWindow();
+// The owner of a box or dialog about to open: the modal window on top (the disclaimer while it
+// is up, or a box under the new one), else the main window, shown or hidden in the tray. Never
+// none while a main window exists, so that closing a box cannot look like closing the program's
+// last window.
+QWidget* BoxOwner();
+
 // Shows the generic error box for an error that escaped a handler.
 void ShowGenericError(const std::exception& error);
 

@@ -11,10 +11,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/application.h"
 #include "platform/tray.h"
 
 namespace velmora {
@@ -28,9 +31,9 @@ namespace {
 
 MsgResult ShowRealMessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                              MsgIcon icon) {
-  // On the heap and watched: if its parent window goes away while the box is open, the box
-  // goes with it and counts as closed by Escape.
-  QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+  // On the heap and watched: if its owner goes away while the box is open, the box goes with
+  // it and counts as closed by Escape.
+  QPointer<QMessageBox> box = new QMessageBox(BoxOwner());
   box->setWindowModality(Qt::ApplicationModal);
   box->setWindowTitle(caption);
   box->setTextFormat(Qt::PlainText);  // paths and typed texts are shown as they are
@@ -76,13 +79,13 @@ class SaveDialog : public QFileDialog {
 
 std::optional<QString> RunSaveDialog(const SaveDialogRequest& request) {
   // Watched like the message box: it may lose its owner while it is open.
-  QPointer<SaveDialog> dialog =
-      new SaveDialog(request.owner ? request.owner : QApplication::activeWindow(), request);
+  QPointer<SaveDialog> dialog = new SaveDialog(request.owner ? request.owner : BoxOwner(), request);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
   dialog->setDefaultSuffix(request.defaultSuffix);
+  if (!request.initialFolder.isEmpty()) dialog->setDirectory(request.initialFolder);
   if (!request.initialFileName.isEmpty()) dialog->selectFile(request.initialFileName);
   const bool accepted = dialog->exec() == QDialog::Accepted;
   if (!dialog) return std::nullopt;
@@ -93,15 +96,60 @@ std::optional<QString> RunSaveDialog(const SaveDialogRequest& request) {
 }
 
 // xdg-open starts even where no program takes the file's type, and then fails out of sight;
-// asking first lets the user see "Help file not found." instead of nothing at all.
-bool NoProgramForType(const QFileInfo& file) {
-  const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-  if (xdgMime.isEmpty()) return false;  // cannot tell: let the desktop try
-  QProcess query;
-  query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                        QMimeDatabase().mimeTypeForFile(file).name()});
-  if (!query.waitForFinished(2000)) return false;
-  return query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty();
+// asking first lets the user see "Help file not found." instead of nothing at all. The desktop
+// may take seconds to answer, so it is asked in the background and its last answer serves.
+class HandlerLookup : public QObject {
+ public:
+  enum class Answer { Unknown, NoProgram, Program };
+
+  static HandlerLookup& instance() {
+    static QPointer<HandlerLookup> lookup;
+    if (!lookup) lookup = new HandlerLookup(QCoreApplication::instance());
+    return *lookup;
+  }
+
+  Answer answer(const QString& mimeType) const {
+    return mimeType == answeredType_ ? answer_ : Answer::Unknown;
+  }
+  bool running() const { return query_ != nullptr; }
+
+  void refresh(const QString& mimeType) {
+    if (query_) return;
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) return;  // cannot tell: the desktop will try
+    query_ = new QProcess(this);
+    connect(query_, &QProcess::finished, this, [this, mimeType](int code, QProcess::ExitStatus) {
+      const bool empty = query_->readAllStandardOutput().trimmed().isEmpty();
+      answeredType_ = mimeType;
+      answer_ = code != 0 ? Answer::Unknown : empty ? Answer::NoProgram : Answer::Program;
+      done();
+    });
+    connect(query_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+      if (error == QProcess::FailedToStart) done();
+    });
+    QTimer::singleShot(kQueryTimeoutMs, query_, [this] { done(); });
+    query_->start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+  }
+
+ private:
+  static constexpr int kQueryTimeoutMs = 5000;
+  using QObject::QObject;
+
+  void done() {
+    if (!query_) return;
+    QProcess* query = std::exchange(query_, nullptr);
+    query->disconnect(this);
+    query->kill();
+    query->deleteLater();
+  }
+
+  QProcess* query_ = nullptr;
+  QString answeredType_;
+  Answer answer_ = Answer::Unknown;
+};
+
+QString MimeTypeOf(const QString& document) {
+  return QMimeDatabase().mimeTypeForFile(QFileInfo(QDir::current(), document)).name();
 }
 
 // The shell's "open" convention: a result below 32 is a failure (2: file not found,
@@ -109,7 +157,11 @@ bool NoProgramForType(const QFileInfo& file) {
 int OpenDocument(const QString& document, QWidget*) {
   const QFileInfo file(QDir::current(), document);
   if (!file.exists()) return 2;
-  if (NoProgramForType(file)) return 31;
+  const QString mimeType = MimeTypeOf(document);
+  HandlerLookup& lookup = HandlerLookup::instance();
+  const HandlerLookup::Answer known = lookup.answer(mimeType);
+  lookup.refresh(mimeType);  // for the next time: a program may have come or gone
+  if (known == HandlerLookup::Answer::NoProgram) return 31;
   // Handed over as a file URL, never through a command line.
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? 42 : 31;
 }
@@ -121,6 +173,20 @@ int OpenDocument(const QString& document, QWidget*) {
 }
 
 }  // namespace
+
+void LookUpDocumentHandler(const QString& document) {
+  HandlerLookup::instance().refresh(MimeTypeOf(document));
+}
+
+bool DocumentHandlerLookupRunning() {
+  return HandlerLookup::instance().running();
+}
+
+QString DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
 
 Services RealServices() {
   Services s;

@@ -21,6 +21,7 @@ struct SaveDialogRequest {
   QString title;
   QString defaultSuffix;    // "csv"
   QString initialFileName;  // the last name chosen, offered again
+  QString initialFolder;    // where the dialog opens when there is no name to offer
   bool promptOverwrite = true;
   bool pathMustExist = true;
   QWidget* owner = nullptr;
@@ -62,6 +63,16 @@ struct Services {
   std::function<void(int exitCode)> exitProcess;
   std::function<QDateTime()> now;
 };
+
+// Asks the desktop in the background which program opens the document's type. The real
+// openDocument goes by the last answer and asks again for the next time, so that it never
+// waits for the desktop; the programs ask once at start.
+void LookUpDocumentHandler(const QString& document);
+bool DocumentHandlerLookupRunning();
+
+// The user's documents folder (XDG_DOCUMENTS_DIR), else the home folder when that folder does
+// not exist.
+QString DocumentsFolder();
 
 Services& services();
 Services RealServices();

@@ -64,6 +64,9 @@ class VelmoraProgram::EndWatch : public QObject {
 void SetUpApplication(const DrugProfile& profile) {
   SetApplicationTitle(profile.applicationTitle);
   QApplication::setWindowIcon(profile.applicationIcon());
+  // Only the main window's close ends the program (EndWatch); a box closed while the window
+  // sits in the tray is no last window.
+  QApplication::setQuitOnLastWindowClosed(false);
 }
 
 VelmoraProgram::VelmoraProgram(const DrugProfile& profile) {
@@ -121,6 +124,7 @@ bool VelmoraProgram::ended() const {
 int RunVelmora(const DrugProfile& profile, int argc, char** argv) {
   VelmoraApplication application(argc, argv);
   SetUpApplication(profile);
+  LookUpDocumentHandler(QString::fromLatin1(kHelpDocument));
   VelmoraProgram program(profile);
   if (!program.start()) return 0;
   return program.exec();

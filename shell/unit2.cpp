@@ -2,6 +2,7 @@
 #include "shell/unit2.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -153,6 +154,9 @@ void TForm2::buildDesign() {
 
   BitBtn3 = MakeButton(this, "BitBtn3", "&Help", QStyle::SP_DialogHelpButton, g.helpButton);
 
+  // The text keeps Enter: the window's default button is for its own Enter only.
+  RichEdit1->installEventFilter(this);
+
   setTabOrder(BitBtn1, BitBtn2);
   setTabOrder(BitBtn2, RichEdit1);
   setTabOrder(RichEdit1, BitBtn3);
@@ -174,6 +178,14 @@ void TForm2::connectHandlers() {
 void TForm2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Guarded([this] { onshow(); })();
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RichEdit1 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 // The window is left through Accept or Cancel only.
@@ -267,7 +279,7 @@ void TForm2::BitBtn2Click() {
 }
 
 void TForm2::BitBtn3Click() {
-  if (services().openDocument(QStringLiteral("velmhelp.pdf"), this) < 32) {
+  if (services().openDocument(QString::fromLatin1(kHelpDocument), this) < 32) {
     services().simpleMessage(QStringLiteral("Help file not found."), ApplicationTitle());
   }
 }

@@ -11,6 +11,9 @@
 
 namespace velmora {
 
+// The help document, opened from the working folder by the desktop.
+inline constexpr char kHelpDocument[] = "velmhelp.pdf";
+
 // The disclaimer's 40 lines for a program (lines 23 and 24 break differently in the two).
 QStringList DisclaimerLines(const DrugProfile& profile);
 
@@ -39,6 +42,7 @@ class TForm2 : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildDesign();

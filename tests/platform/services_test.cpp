@@ -126,23 +126,46 @@ TEST(RealMessageBox, ShowsTextCaptionIconAndButtonsAsAsked) {
   EXPECT_EQ(seen.buttons, 1);
 }
 
-TEST(RealMessageBox, BelongsToTheActiveWindowAndSurvivesItsDestruction) {
-  auto* window = new QWidget;
-  window->show();
-  window->activateWindow();
-  if (!QTest::qWaitForWindowActive(window)) {
-    delete window;
-    GTEST_SKIP() << "no window activation on this platform";
-  }
-  QWidget* parent = nullptr;
-  ModalScript script({[&](QWidget* box) {
-    parent = box->parentWidget();
-    delete window;  // its box goes with it
-  }});
+// Boxes belong to the main window, shown or hidden, or to the modal window on top of it; a box
+// whose owner goes away goes with it.
+TEST(RealMessageBox, BelongsToTheMainWindowOrTheModalOnTopAndSurvivesItsOwner) {
   const Services real = RealServices();
+  auto* window = new QWidget;
+  SetMainWindow(window);
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "main window shown" : "main window hidden");
+    window->setVisible(shown);
+    QWidget* parent = nullptr;
+    ModalScript script({[&](QWidget* box) {
+      parent = box->parentWidget();
+      box->close();
+    }});
+    real.messageBox("text", "caption", MsgButtons::Ok, MsgIcon::None);
+    EXPECT_EQ(parent, window);
+  }
+
+  {
+    QDialog modal;  // as the disclaimer, while it is up
+    QWidget* parent = nullptr;
+    ModalScript script({[&](QWidget*) {
+                          QTimer::singleShot(0, [&] {
+                            real.messageBox("text", "caption", MsgButtons::Ok, MsgIcon::None);
+                            modal.reject();
+                          });
+                        },
+                        [&](QWidget* box) {
+                          parent = box->parentWidget();
+                          box->close();
+                        }});
+    modal.exec();
+    EXPECT_EQ(parent, &modal);
+    EXPECT_TRUE(script.finished());
+  }
+
+  ModalScript script({[&](QWidget*) { delete window; }});  // its box goes with it
   EXPECT_EQ(real.messageBox("text", "caption", MsgButtons::OkCancel, MsgIcon::None),
             MsgResult::Cancel);
-  EXPECT_EQ(parent, window);
+  EXPECT_EQ(MainWindow(), nullptr);
 }
 
 // Types a name into the file dialog's name field, as a user would.
@@ -189,6 +212,60 @@ TEST_F(RealSaveDialog, OffersTheLastNameAndAddsTheDefaultSuffix) {
   EXPECT_TRUE(confirmsOverwrite);
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->toStdString(), path("run1.csv").toStdString());
+}
+
+TEST_F(RealSaveDialog, WithNoNameToOfferOpensInTheGivenFolder) {
+  QString opened;
+  ModalScript script({[&](QWidget* w) {
+    opened = static_cast<QFileDialog*>(w)->directory().absolutePath();
+    w->close();
+  }});
+  SaveDialogRequest first = request();
+  first.initialFileName.clear();
+  first.initialFolder = path("");
+  EXPECT_FALSE(RealServices().saveFile(first).has_value());
+  EXPECT_EQ(opened, QDir(path("")).absolutePath());
+}
+
+// Environment variables a test sets, restored after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      qputenv(name_, saved_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray saved_;
+};
+
+TEST(DocumentsFolder, TheUsersDocumentsFolderElseHome) {
+  QTemporaryDir home;
+  const ScopedEnv homeVar("HOME", home.path().toLocal8Bit());
+  const ScopedEnv config("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+  ASSERT_TRUE(QDir(home.path()).mkpath(".config"));
+  QFile dirs(home.filePath(".config/user-dirs.dirs"));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+  dirs.close();
+
+  EXPECT_EQ(DocumentsFolder(), home.path()) << "the configured folder does not exist";
+  ASSERT_TRUE(QDir(home.path()).mkdir("Papers"));
+  EXPECT_EQ(DocumentsFolder(), home.filePath("Papers"));
+
+  ASSERT_TRUE(dirs.remove());  // nothing configured: the usual name, if it is there
+  EXPECT_EQ(DocumentsFolder(), home.path());
+  ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+  EXPECT_EQ(DocumentsFolder(), home.filePath("Documents"));
 }
 
 TEST_F(RealSaveDialog, CancelGivesNothing) {
@@ -248,27 +325,58 @@ TEST(RealOpenDocument, MissingFileIsAFailureBelow32) {
   EXPECT_LT(result, 32);
 }
 
-// A document present but no program for its type: the desktop would start and fail unseen.
-TEST(RealOpenDocument, NoProgramForTheTypeIsAFailureBelow32) {
-  QTemporaryDir dir;
-  QFile pdf(dir.filePath("velmhelp.pdf"));
-  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-  pdf.write("%PDF-1.4\n");
-  pdf.close();
-  QFile xdgMime(dir.filePath("xdg-mime"));  // answers "no default application"
-  ASSERT_TRUE(xdgMime.open(QIODevice::WriteOnly));
-  xdgMime.write("#!/bin/sh\nexit 0\n");
-  xdgMime.close();
-  xdgMime.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// A working folder with the help document and a stand-in for xdg-mime on the PATH.
+class RealOpenDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QFile pdf(dir_.filePath("velmhelp.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+    savedPath_ = qgetenv("PATH");
+    savedDir_ = QDir::currentPath();
+    qputenv("PATH", dir_.path().toLocal8Bit() + ":" + savedPath_);
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  }
+  void TearDown() override {
+    QDir::setCurrent(savedDir_);
+    qputenv("PATH", savedPath_);
+  }
+  void xdgMime(const char* script) {
+    QFile file(dir_.filePath("xdg-mime"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  static void awaitLookup() {
+    QElapsedTimer clock;
+    clock.start();
+    while (DocumentHandlerLookupRunning() && clock.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_FALSE(DocumentHandlerLookupRunning());
+  }
 
-  const QByteArray savedPath = qgetenv("PATH");
-  const QString savedDir = QDir::currentPath();
-  qputenv("PATH", dir.path().toLocal8Bit() + ":" + savedPath);
-  ASSERT_TRUE(QDir::setCurrent(dir.path()));
-  const int result = RealServices().openDocument("velmhelp.pdf", nullptr);
-  QDir::setCurrent(savedDir);
-  qputenv("PATH", savedPath);
-  EXPECT_EQ(result, 31);
+ private:
+  QTemporaryDir dir_;
+  QByteArray savedPath_;
+  QString savedDir_;
+};
+
+// A document present but no program for its type: the desktop would start and fail unseen.
+// The desktop is asked ahead, and its answer is not waited for: a slow one serves next time.
+TEST_F(RealOpenDocumentTest, NoProgramForTheTypeIsAFailureBelow32WithoutWaiting) {
+  xdgMime("#!/bin/sh\nexit 0\n");  // answers "no default application"
+  LookUpDocumentHandler("velmhelp.pdf");
+  awaitLookup();
+  EXPECT_EQ(RealServices().openDocument("velmhelp.pdf", nullptr), 31);
+
+  xdgMime("#!/bin/sh\nsleep 3\nexit 0\n");  // a desktop slow to answer
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(RealServices().openDocument("velmhelp.pdf", nullptr), 31);
+  EXPECT_LT(clock.elapsed(), 1000) << "the window never waits for the desktop";
+  EXPECT_TRUE(DocumentHandlerLookupRunning()) << "asked again, in the background";
+  awaitLookup();
 }
 
 TEST(RealTray, AddFailsQuietlyWithoutATray) {

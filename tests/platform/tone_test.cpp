@@ -1,6 +1,9 @@
 // The real tone, played into an ALSA file sink so that its samples can be checked. The sink is
 // set up by pointing ALSA at a configuration of our own, which this binary alone uses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/services.h"
@@ -77,6 +81,33 @@ TEST_F(ToneTest, MissingDeviceIsReportedAtOnce) {
   clock.start();
   EXPECT_FALSE(RealServices().tone(150, 250));
   EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// A device that stops taking samples: a file sink into a pipe that nobody reads, with room for
+// less than the tone. The caller is held no longer than the tone and its 50 ms of grace.
+TEST_F(ToneTest, DeviceThatStopsPlayingFailsWithinTheToneAndItsGrace) {
+  const QString pipe = samplesPath() + ".fifo";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  useConfig("type file slave.pcm \"null\" format \"raw\" file \"" + pipe + "\"");
+  // Nobody reads for two seconds; a caller that waits for the device waits that long.
+  std::thread late([reader] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::fcntl(reader, F_SETFL, 0);
+    char buffer[4096];
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+  });
+  QElapsedTimer clock;
+  clock.start();
+  const bool played = RealServices().tone(150, 250);
+  const qint64 took = clock.elapsed();
+  late.join();  // the device ends once the pipe is read
+  ::close(reader);
+  EXPECT_FALSE(played) << "not played in time: a failure";
+  EXPECT_LT(took, 1000) << "held " << took << " ms";
 }
 
 }  // namespace

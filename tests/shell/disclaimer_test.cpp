@@ -1,6 +1,8 @@
 // The disclaimer window: its text, the highlighting at every show, its buttons and Help.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTest>
@@ -212,6 +214,55 @@ TEST_P(Disclaimer, EscapePressesCancel) {
   QTimer::singleShot(0, [&] { QTest::keyClick(form.focusWidget(), Qt::Key_Escape); });
   EXPECT_EQ(form.exec(), QDialog::Rejected);
   EXPECT_EQ(mainWindow.closes, 1);
+}
+
+// The text keeps Enter: Accept needs its button (or access key), or Tab to it and Enter.
+TEST_P(Disclaimer, EnterInTheTextAcceptsNothing) {
+  struct Way {
+    const char* name;
+    std::function<void(TForm2&)> keys;
+    int result;  // -1: still open
+  };
+  const Way ways[] = {
+      {"Enter in the text",
+       [](TForm2& f) {
+         QTest::keyClick(f.RichEdit1, Qt::Key_Return);
+         QTest::keyClick(f.RichEdit1, Qt::Key_Enter);
+       },
+       -1},
+      {"Tab to Accept, Enter",
+       [](TForm2& f) {
+         f.BitBtn1->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(f.BitBtn1, Qt::Key_Return);
+       },
+       QDialog::Accepted},
+      {"Tab to Cancel, Enter",
+       [](TForm2& f) {
+         f.BitBtn2->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(f.BitBtn2, Qt::Key_Return);
+       },
+       QDialog::Rejected},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TForm2 form(profile(), &mainWindow);
+    form.hide();
+    bool focusInText = false;
+    QTimer::singleShot(0, [&] {
+      focusInText = form.focusWidget() == form.RichEdit1;
+      way.keys(form);
+      if (form.isVisible()) form.BitBtn2->click();  // still open: leave by Cancel
+    });
+    const int result = form.exec();
+    EXPECT_TRUE(focusInText);
+    if (way.result == -1) {
+      EXPECT_EQ(result, QDialog::Rejected) << "left open by the keys";
+      EXPECT_FALSE(mainWindow.isVisible()) << "never accepted";
+    } else {
+      EXPECT_EQ(result, way.result);
+    }
+    mainWindow.hide();
+  }
 }
 
 struct HelpRow {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 
 #include "shell/entry.h"
+#include "shell/routines.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/programs.h"
 #include "tests/support/start_program.h"
@@ -179,6 +182,53 @@ TEST_P(Startup, FocusGoesToTheAgeFieldOnEveryShowOfThePropofolProgram) {
   PressTray(form1, kMouseLeftDown);
   EXPECT_EQ(form1.focusWidget(), form1.InfRateEdit);
   EXPECT_TRUE(fakes.boxes.empty());
+}
+
+// A box answered while the main window sits in the tray belongs to that hidden window, and
+// closing it ends nothing: only the main window's close ends the program.
+TEST_P(Startup, BoxAnsweredWhileHiddenInTheTrayEndsNothing) {
+  for (const MsgResult answer : {MsgResult::Ok, MsgResult::Cancel}) {
+    SCOPED_TRACE(answer == MsgResult::Ok ? "OK" : "Cancel");
+    FakeServices run;
+    VelmoraProgram program(profile());
+    ASSERT_TRUE(Start(program, true));
+    TForm1& form1 = program.mainWindow();
+    PressTray(form1, kMouseRightDown);
+    ASSERT_FALSE(form1.isVisible());
+    services().messageBox = RealServices().messageBox;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        owner = box->parentWidget();
+        box->button(answer == MsgResult::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+      });
+      EXPECT_EQ(
+          ShowMessageBox("Confirm the rate change!", form1.windowTitle(), MsgButtons::OkCancel),
+          answer);
+      QTimer::singleShot(300, [] { QCoreApplication::exit(99); });
+    });
+    EXPECT_EQ(program.exec(), 99) << "the loop went on after the box";
+    EXPECT_FALSE(program.ended());
+    EXPECT_EQ(owner, &form1);
+    EXPECT_TRUE(run.trayDeletes.empty());
+  }
+}
+
+// A restore from minimised is no show of the window: the disclaimer, the tray icon and the
+// focus stay as they were.
+TEST_P(Startup, RestoreFromMinimisedRunsNoShowHandler) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(Start(program, true));
+  TForm1& form1 = program.mainWindow();
+  form1.InfRateEdit->setFocus();
+  form1.showMinimized();
+  form1.showNormal();
+  EXPECT_FALSE(form1.isMinimized());
+  EXPECT_EQ(form1.focusWidget(), form1.InfRateEdit);
+  EXPECT_EQ(fakes.trayAdds.size(), 1u);
+  EXPECT_FALSE(program.disclaimer().isVisible());
 }
 
 TEST_P(Startup, HelpFromTheMainWindowOpensTheDocumentOwnedByTheDisclaimer) {
