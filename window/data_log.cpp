@@ -32,6 +32,9 @@ void TForm1::OpenDataLog() {
   request.title = profile().saveDialogTitle;
   request.defaultSuffix = QStringLiteral("csv");
   request.initialFileName = saveDialogFileName;
+  // The first dialog of the program's life opens among the user's documents, never in the
+  // working folder (the program's own or its documentation's).
+  if (saveDialogFileName.isEmpty()) request.initialFolder = DocumentsFolder();
   request.promptOverwrite = true;
   request.pathMustExist = true;
   request.owner = this;
@@ -47,6 +50,7 @@ void TForm1::OpenDataLog() {
   dataFile = std::make_unique<TextFile>();
   dataFile->create(*chosen);
   writeDataHeader();
+  dataFile->flush();
   if (dataFile->ioResult() != 0) {
     ShowMessageBox(QStringLiteral("File open/write error"), currentCaption(), MsgButtons::Ok);
   }
@@ -92,7 +96,9 @@ void TForm1::LogTick() {
   if (!dataFileOpen) return;
   ++ticksSinceRow;
   if (ticksSinceRow != kTicksPerRow) return;
+  // Every row reaches the disk at once: a crash or a power cut loses nothing already shown.
   WriteText(*dataFile, dataRow());
+  dataFile->flush();
   if (dataFile->ioResult() != 0) {
     // This box has always carried only the first character of the caption.
     ShowMessageBox(QStringLiteral("File write error"), currentCaption().left(1), MsgButtons::Ok);

@@ -26,6 +26,8 @@ bool LeavesForAnotherControl(const QFocusEvent* event) {
 }  // namespace
 
 TForm1::TForm1(const DrugProfile& profile, QWidget* parent) : QWidget(parent), profile_(profile) {
+  // Created first, and so the main window: it owns every box, shown or hidden in the tray.
+  if (!MainWindow()) SetMainWindow(this);
   buildDesign();
   connectHandlers();
   init();
@@ -39,8 +41,11 @@ TForm1::~TForm1() {
 }
 
 void TForm1::connectHandlers() {
-  for (QLineEdit* edit : {AgeEdit, HeightEdit, WeightEdit, InfRateEdit}) {
-    edit->installEventFilter(this);
+  // Edits for their keys and focus; every control for the focus given up (SetEnabled).
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           AgeEdit, HeightEdit, WeightEdit, Genderbutton, ConfirmPatient, InfRateEdit, Changebutton,
+           StartButton, AbortButton, BitBtn3, datafilename, BitBtn1}) {
+    control->installEventFilter(this);
   }
   connect(Genderbutton, &QPushButton::clicked, this, Slot([this] { GenderbuttonClick(); }));
   connect(ConfirmPatient, &QPushButton::clicked, this, Slot([this] { ConfirmPatientClick(); }));
@@ -63,12 +68,34 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     Guarded([&] { dispatchKeyPress(watched, key, consumed); })();
     if (consumed) return true;
+  } else if (event->type() == QEvent::FocusIn) {
+    keepFocusGivenUp(watched, static_cast<QFocusEvent*>(event));
   } else if (event->type() == QEvent::FocusOut && watched == InfRateEdit &&
              profile().rateExitMarksChangeButton &&
              LeavesForAnotherControl(static_cast<QFocusEvent*>(event))) {
     Guarded([this] { setRateExit(); })();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// A control that is disabled loses the keyboard focus and no other control takes it, so that a
+// stray Enter or space acts on nothing the user did not move to.
+void TForm1::SetEnabled(QWidget* control, bool enabled) {
+  if (!enabled && focusWidget() == control) {
+    control->clearFocus();
+    focusGivenUp_ = true;
+  }
+  control->setEnabled(enabled);
+}
+
+// Qt hands the focus to the first control when the window is activated again (after a box,
+// from the tray); the focus given up stays with none until the user moves it.
+void TForm1::keepFocusGivenUp(QObject* watched, const QFocusEvent* event) {
+  if (event->reason() != Qt::ActiveWindowFocusReason) {
+    focusGivenUp_ = false;
+  } else if (focusGivenUp_) {
+    static_cast<QWidget*>(watched)->clearFocus();
+  }
 }
 
 void TForm1::dispatchKeyPress(QObject* edit, int key, bool& consumed) {
@@ -99,7 +126,7 @@ void TForm1::init() {
   WeightEdit->setText(QStringLiteral("0"));
   SetBackgroundColour(Panel1, Qt::white);
   SetCaption(Label18, QStringLiteral("Elapsed   ") + LongTimeText(0));
-  Changebutton->setEnabled(false);
+  SetEnabled(Changebutton, false);
   SetCaption(Infratelabel, QString());
   InitiateTrayIconData(trayIconData, profile().applicationIcon(), ApplicationTitle());
   datafileopenlabel->hide();

@@ -10,7 +10,9 @@ namespace velmora {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  onshow();
+  // A restore from minimised comes from the window system; only our own shows (the first,
+  // and from the tray) are shows of the window.
+  if (!event->spontaneous()) onshow();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -106,23 +106,23 @@ void TForm1::ConfirmPatientClick() {
 // The edits show the numbers as stored, so that after Abort the same patient confirms again.
 void TForm1::lockPatientEntry() {
   HeightEdit->setText(FormatShortest(confirmedPatient.heightMetres));
-  HeightEdit->setEnabled(false);
+  SetEnabled(HeightEdit, false);
   AgeEdit->setText(FormatShortest(confirmedPatient.ageYears));
-  AgeEdit->setEnabled(false);
+  SetEnabled(AgeEdit, false);
   WeightEdit->setText(FormatShortest(confirmedPatient.weightKg));
-  WeightEdit->setEnabled(false);
-  Genderbutton->setEnabled(false);
-  StartButton->setEnabled(true);
-  ConfirmPatient->setEnabled(false);
+  SetEnabled(WeightEdit, false);
+  SetEnabled(Genderbutton, false);
+  SetEnabled(StartButton, true);
+  SetEnabled(ConfirmPatient, false);
 }
 
 void TForm1::openPatientEntry() {
-  HeightEdit->setEnabled(true);
-  AgeEdit->setEnabled(true);
-  WeightEdit->setEnabled(true);
-  Genderbutton->setEnabled(true);
-  StartButton->setEnabled(false);
-  ConfirmPatient->setEnabled(true);
+  SetEnabled(HeightEdit, true);
+  SetEnabled(AgeEdit, true);
+  SetEnabled(WeightEdit, true);
+  SetEnabled(Genderbutton, true);
+  SetEnabled(StartButton, false);
+  SetEnabled(ConfirmPatient, true);
 }
 
 void TForm1::ShowInputError(const QString& message) {

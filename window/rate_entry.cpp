@@ -23,7 +23,7 @@ bool HasMantissa(const QString& text) {
 }  // namespace
 
 void TForm1::InfRateEditChange() {
-  Changebutton->setEnabled(true);
+  SetEnabled(Changebutton, true);
   rateChangeState = 1;
   SetFontColour(Infratelabel, profile().rateHighlightColour);
   Infratelabel->repaint();
@@ -67,7 +67,7 @@ void TForm1::ChangebuttonClick() {
   }
   // A rewritten text (2.50 as 2.5) counts as an edit; the two steps after it clear it again.
   InfRateEdit->setText(FormatShortest(confirmedRate));
-  Changebutton->setEnabled(false);
+  SetEnabled(Changebutton, false);
   rateChangeState = 0;
   showPendingCue(false);
 }

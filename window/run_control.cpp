@@ -18,42 +18,44 @@ double NowDays() {
 void TForm1::StartButtonClick() {
   ResetModelRun();
   Timer3->setEnabled(true);
-  StartButton->setEnabled(false);
+  SetEnabled(StartButton, false);
   Timer2->start();
   runStartTime = NowDays();
   Label18->setText(kElapsedPrefix + LongTimeText(0));
   // The two programs confirm the standing rate in different orders; they differ only when the
   // rate text is bad (see the profile's flag).
   if (profile().startDisablesChangeFirst) {
-    Changebutton->setEnabled(false);
+    SetEnabled(Changebutton, false);
     ChangebuttonClick();
     rateChangeState = 0;
   } else {
     rateChangeState = 0;
     ChangebuttonClick();
-    Changebutton->setEnabled(false);
+    SetEnabled(Changebutton, false);
   }
 }
 
 void TForm1::Timer3Timer() {
-  AbortButton->setEnabled(false);
+  SetEnabled(AbortButton, false);
   try {
     PatientRecord patient = confirmedPatient;
     patient.isMale = isMale();  // the gender is whatever the button says at this tick
     const TickOutputs outputs =
         AdvanceModelRun(profile().model, patient, confirmedRate, profile().ratePerMinuteFactor);
     showTickOutputs(outputs);
+    markConcentrationsStale(false);
     if (profile().abortEnabledBeforeLogging) {
-      AbortButton->setEnabled(true);
+      SetEnabled(AbortButton, true);
       LogTick();
     } else {
       LogTick();
-      AbortButton->setEnabled(true);
+      SetEnabled(AbortButton, true);
     }
   } catch (...) {
-    // A failed tick keeps the last concentrations on show, but the user must never lose the
-    // means to stop the run. The timer discards the error itself.
-    AbortButton->setEnabled(true);
+    // A failed tick keeps the last concentrations on show, greyed as no longer current, and the
+    // user must never lose the means to stop the run. The timer discards the error itself.
+    markConcentrationsStale(true);
+    SetEnabled(AbortButton, true);
     throw;
   }
   RateReminderStep();
@@ -66,7 +68,7 @@ void TForm1::AbortButtonClick() {
   Timer2->stop();
   Timer3->setEnabled(false);
   openPatientEntry();
-  Changebutton->setEnabled(false);
+  SetEnabled(Changebutton, false);
   CloseDataLog();
 }
 
@@ -95,6 +97,14 @@ void TForm1::showTickOutputs(const TickOutputs& outputs) {
 void TForm1::resetConcentrationLabels() {
   for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
     label->setText(QStringLiteral("0.00"));
+  }
+  markConcentrationsStale(false);
+}
+
+// Stale values draw in the palette's disabled text: greyed, the figures still readable.
+void TForm1::markConcentrationsStale(bool stale) {
+  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
+    label->setEnabled(!stale);
   }
 }
 

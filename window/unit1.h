@@ -152,6 +152,9 @@ class TForm1 : public QWidget {
   void buildTimers();
   void buildTabOrder();
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
+  void SetEnabled(QWidget* control, bool enabled);
+  void keepFocusGivenUp(QObject* watched, const QFocusEvent* event);
+  bool focusGivenUp_ = false;  // a control was disabled under the focus, and none has it
   // -- patient_entry.cpp / rate_entry.cpp --
   void lockPatientEntry();
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled
@@ -160,6 +163,7 @@ class TForm1 : public QWidget {
   // -- run_control.cpp / data_log.cpp --
   void showTickOutputs(const TickOutputs& outputs);
   void resetConcentrationLabels();
+  void markConcentrationsStale(bool stale);
   void writeDataHeader();
   QString dataRow() const;
 };

@@ -16,12 +16,15 @@ inline void SetCaption(QLabel* label, const QString& text) {
   if (label->property("sizedToText").toBool()) label->adjustSize();
 }
 
-// Labels draw in WindowText, edits in Text, buttons in ButtonText.
+// Labels draw in WindowText, edits in Text, buttons in ButtonText. Only the enabled groups take
+// the colour: a disabled control keeps the palette's greyed text.
 inline void SetFontColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  palette.setColor(QPalette::Text, colour);
-  palette.setColor(QPalette::ButtonText, colour);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, colour);
+    palette.setColor(group, QPalette::Text, colour);
+    palette.setColor(group, QPalette::ButtonText, colour);
+  }
   widget->setPalette(palette);
 }
 

@@ -98,6 +98,8 @@ TEST_P(DataLog, SaveDialogAsksWithTheBuildsSettingsAndOffersTheLastNameAgain) {
   EXPECT_TRUE(first.promptOverwrite);
   EXPECT_TRUE(first.pathMustExist);
   EXPECT_TRUE(first.initialFileName.isEmpty());
+  EXPECT_EQ(first.initialFolder, DocumentsFolder()) << "never the working folder";
+  EXPECT_FALSE(first.initialFolder.isEmpty());
 
   EXPECT_FALSE(h.form.datafileopenlabel->isHidden());
   EXPECT_FALSE(h.form.datafilename->isHidden());
@@ -111,6 +113,7 @@ TEST_P(DataLog, SaveDialogAsksWithTheBuildsSettingsAndOffersTheLastNameAgain) {
   h.confirm(kWorkedPatient, std::nullopt);
   ASSERT_EQ(h.fake.saveDialogs.size(), 2u);
   EXPECT_EQ(h.fake.saveDialogs[1].initialFileName, path());
+  EXPECT_TRUE(h.fake.saveDialogs[1].initialFolder.isEmpty()) << "the last name says where";
   EXPECT_TRUE(h.fake.boxes.empty());
 }
 
@@ -213,15 +216,16 @@ TEST_P(DataLog, RowCarriesTheTypedRateTextKeepingEightFields) {
   }
 }
 
-TEST_P(DataLog, ExistingFileIsTruncatedAndTheDiskTrailsByLessThanTheBuffer) {
+// Every row is on the disk as soon as it is written: a crash or a power cut loses nothing the
+// user has seen.
+TEST_P(DataLog, ExistingFileIsTruncatedAndEveryRowIsOnTheDiskAtOnce) {
   {
     std::ofstream old(path().toStdString(), std::ios::binary);
     old << std::string(5000, 'x');
   }
   ProgramWindow h(profile());
   startLogging(h, path());
-  const QByteArray afterHeader = ReadAll(path());
-  EXPECT_TRUE(kWorkedHeader.startsWith(afterHeader)) << "old content gone";
+  EXPECT_EQ(ReadAll(path()), kWorkedHeader) << "old content gone, header on the disk";
 
   QByteArray written = kWorkedHeader;
   for (int tick = 1; tick <= 36; ++tick) {
@@ -229,10 +233,8 @@ TEST_P(DataLog, ExistingFileIsTruncatedAndTheDiskTrailsByLessThanTheBuffer) {
     if (tick % 6 == 0) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
       written += Utf8(QStringList{time, "10"} + h.concentrations(), ", ") + "\r\n";
-      const QByteArray disk = ReadAll(path());
-      EXPECT_TRUE(written.startsWith(disk)) << "tick " << tick;
-      EXPECT_LE(written.size() - disk.size(), 127) << "tick " << tick;
     }
+    EXPECT_EQ(ReadAll(path()), written) << "tick " << tick;
   }
   h.form.AbortButtonClick();
   EXPECT_EQ(ReadAll(path()), written);
@@ -356,8 +358,7 @@ TEST_P(DataLog, SecondWriterCannotJoinAnOpenLog) {
 }
 
 // The file system refuses to grow the file beyond a limit, as a disk filling up during the run
-// would. What the buffer holds reaches the disk later, so the error shows up at a later row or
-// only at the close.
+// would. The first row that does not fit is reported at its own tick.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -377,7 +378,7 @@ class FileSizeLimit {
   void (*previous_)(int) = nullptr;
 };
 
-TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
+TEST_P(DataLog, DiskFillingUpIsReportedAtTheRowThatDoesNotFit) {
   // The same run without a limit tells where each row ends in the file.
   QByteArray whole;
   {
@@ -393,46 +394,22 @@ TEST_P(DataLog, DiskFillingUpSurfacesAtALaterRowOrAtTheClose) {
   }
   ASSERT_EQ(rowEnds.size(), 4u);
 
-  {  // room for the header and one row: a later row is lost, and a later one still finds out
-    const qsizetype room = rowEnds[0];
-    const qsizetype nextWriteOut = (room / 128 + 1) * 128;
-    const auto failing = std::find_if(rowEnds.begin(), rowEnds.end(),
-                                      [&](qsizetype end) { return end >= nextWriteOut; });
-    ASSERT_NE(failing, rowEnds.end());
-    const int failingRow = int(failing - rowEnds.begin()) + 1;
-    ASSERT_GT(failingRow, 2) << "the case needs a row lost before the failure shows";
-
-    ProgramWindow h(profile());
-    FileSizeLimit limit{rlim_t(room)};
-    startLogging(h, path("one-row.csv"));
-    EXPECT_TRUE(h.fake.boxes.empty()) << "the header fits";
-    int firstErrorTick = 0;
-    for (int tick = 1; tick <= 24 && firstErrorTick == 0; ++tick) {
-      h.tick();
-      if (!h.fake.boxes.empty()) firstErrorTick = tick;
-    }
-    EXPECT_EQ(firstErrorTick, failingRow * 6);
-    ASSERT_FALSE(h.fake.boxes.empty());
-    EXPECT_EQ(h.fake.boxes[0].text, "File write error");
-    EXPECT_THROW(h.form.AbortButtonClick(), InOutError);
-    EXPECT_EQ(ReadAll(path("one-row.csv")), whole.left(room)) << "header and first row kept";
-  }
-  {  // room for all but the last byte of two rows: only the close finds out
-    const qsizetype room = rowEnds[1] - 1;
-    ASSERT_NE(rowEnds[1] % 128, 0) << "no write-out before the close may reach the limit";
-    ProgramWindow h(profile());
-    FileSizeLimit limit{rlim_t(room)};
-    startLogging(h, path("close.csv"));
-    h.tick(12);
-    EXPECT_TRUE(h.fake.boxes.empty());
-    try {
-      h.form.AbortButtonClick();
-      ADD_FAILURE() << "the close must fail";
-    } catch (const InOutError& error) {
-      EXPECT_EQ(error.code(), EFBIG);
-    }
-    EXPECT_EQ(ReadAll(path("close.csv")), whole.left(room));
-  }
+  // Room for the header, one row and all but the last byte of the second.
+  const qsizetype room = rowEnds[1] - 1;
+  ProgramWindow h(profile());
+  FileSizeLimit limit{rlim_t(room)};
+  startLogging(h, path("full.csv"));
+  EXPECT_TRUE(h.fake.boxes.empty()) << "the header fits";
+  h.tick(6);
+  EXPECT_TRUE(h.fake.boxes.empty()) << "the first row fits";
+  EXPECT_EQ(ReadAll(path("full.csv")), whole.left(rowEnds[0]));
+  h.tick(6);
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(h.fake.boxes[0].text, "File write error");
+  EXPECT_EQ(ReadAll(path("full.csv")), whole.left(room));
+  h.tick(6);
+  EXPECT_EQ(h.fake.boxes.size(), 2u) << "and again at the next row";
+  EXPECT_NO_THROW(h.form.AbortButtonClick()) << "every failure was reported at its row";
 }
 
 TEST_P(DataLog, ClosingTheWindowWhileLoggingKeepsEveryRow) {
@@ -455,10 +432,10 @@ TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
     h.form.CloseDataLogAtExit();
     EXPECT_TRUE(h.fake.boxes.empty());
   }
-  {  // a buffer that cannot be written out at exit
+  {  // a file that went from its folder while open cannot be closed with its rows
     ProgramWindow h(profile());
-    startLogging(h, "/dev/full");
-    h.fake.boxes.clear();
+    startLogging(h, path("gone.csv"));
+    ASSERT_TRUE(QFile::remove(path("gone.csv")));
     h.form.CloseDataLogAtExit();
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, "File close error.");

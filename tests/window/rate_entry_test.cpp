@@ -235,7 +235,8 @@ TEST_P(RateEntry, PendingCueOnlyInTheRemifentanilProgram) {
   form.ChangebuttonClick();
   ASSERT_EQ(form.rateChangeState, 0);
   EXPECT_FALSE(cueShown());
-  EXPECT_EQ(form.Changebutton->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
+  EXPECT_EQ(form.Changebutton->palette().color(QPalette::Active, QPalette::ButtonText),
+            QColor(0, 0, 0));
   // Leaving with nothing pending shows nothing.
   leaveRateEdit();
   EXPECT_FALSE(cueShown());

@@ -1,11 +1,14 @@
 // Start, the model tick, Abort and the clocks of the main window, in both programs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/errors.h"
 #include "platform/formats.h"
+#include "tests/support/data_file.h"
 #include "tests/support/program_window.h"
 #include "tests/support/scoped_locale.h"
 
@@ -341,6 +344,118 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   h.form.AbortButtonClick();
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_FALSE(h.form.Timer3->enabled());
+}
+
+bool Greyed(const QLabel* label) {
+  return !label->isEnabled() && label->palette().color(QPalette::Disabled, QPalette::WindowText) !=
+                                    label->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+std::vector<bool> GreyedLabels(const TForm1& f) {
+  std::vector<bool> greyed;
+  for (const QLabel* label :
+       {f.Jameslabel, f.James1label, f.Humelabel, f.Hume1label, f.Hanlabel, f.Han1label})
+    greyed.push_back(Greyed(label));
+  return greyed;
+}
+
+// Figures that a failed tick left standing are greyed until a tick succeeds again, or Abort
+// puts the zeros back; no box comes, and the rows keep writing what is shown.
+TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
+  const std::vector<bool> none(6, false), all(6, true);
+  QTemporaryDir dir;
+  ProgramWindow h(profile());
+  h.confirm(Patient{}, dir.filePath("run.csv"));
+  h.typeRate("10");
+  h.start();
+  h.tick(5);
+  EXPECT_EQ(GreyedLabels(h.form), none);
+  const QStringList shown = h.concentrations();
+
+  h.typeRate("1e308");
+  h.form.ChangebuttonClick();
+  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  EXPECT_EQ(GreyedLabels(h.form), all);
+  EXPECT_EQ(h.concentrations(), shown) << "still readable";
+  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  EXPECT_EQ(GreyedLabels(h.form), all);
+  EXPECT_TRUE(h.fake.boxes.empty()) << "silent";
+
+  h.typeRate("10");
+  h.form.ChangebuttonClick();
+  h.tick();  // the sixth tick that ran to its end: a row with what it shows
+  EXPECT_EQ(GreyedLabels(h.form), none);
+  const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
+  ASSERT_EQ(lines.size(), 13);
+  EXPECT_TRUE(lines[11].endsWith(h.concentrations().join(", ").toUtf8() + "\r"))
+      << lines[11].data();
+
+  h.typeRate("1e308");
+  h.form.ChangebuttonClick();
+  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  h.form.AbortButtonClick();
+  EXPECT_EQ(h.concentrations(), kZeros);
+  EXPECT_EQ(GreyedLabels(h.form), none) << "the zeros after Abort are current";
+}
+
+// A control that is disabled under the focus gives it up to none: a stray Enter or space that
+// follows acts on nothing the user did not move to.
+TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
+  enum class Moment { AfterStart, AfterATick, BackFromAnotherWindow };
+  for (const Moment moment :
+       {Moment::AfterStart, Moment::AfterATick, Moment::BackFromAnotherWindow}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      SCOPED_TRACE(::testing::Message() << "moment " << int(moment) << ", key " << key);
+      ProgramWindow h(profile());
+      h.form.show();
+      h.form.activateWindow();
+      if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+      h.confirm(Patient{});
+      h.form.Timer3->setInterval(24 * 3600 * 1000);
+      if (moment == Moment::AfterATick) {
+        h.start();
+        h.form.AbortButton->setFocus();
+        h.tick();
+      } else {
+        h.form.StartButton->setFocus();
+        QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);  // Start from the keyboard
+        ASSERT_TRUE(h.form.Timer3->enabled());
+      }
+      if (moment == Moment::BackFromAnotherWindow) {  // as a box would, or the tray
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        h.form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&h.form));
+      }
+      EXPECT_EQ(h.form.focusWidget(), nullptr);
+      EXPECT_EQ(QApplication::focusWidget(), nullptr);
+      QTest::keyClick(h.form.windowHandle(), key);
+      EXPECT_TRUE(h.form.Timer3->enabled()) << "the run goes on";
+      EXPECT_TRUE(h.form.isVisible()) << "the window stays";
+      EXPECT_FALSE(h.form.ConfirmPatient->isEnabled());
+      h.form.hide();
+    }
+  }
+}
+
+// Disabling under the focus also after confirming the patient from the keyboard.
+TEST_P(RunControl, ConfirmingFromTheKeyboardLeavesTheFocusWithNone) {
+  ProgramWindow h(profile());
+  h.form.show();
+  h.form.activateWindow();
+  if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+  h.form.AgeEdit->setText("40");
+  h.form.HeightEdit->setText("1.7");
+  h.form.WeightEdit->setText("70");
+  h.form.ConfirmPatient->setFocus();
+  QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
+  ASSERT_TRUE(h.form.StartButton->isEnabled());
+  EXPECT_EQ(h.form.focusWidget(), nullptr);
+  QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
+  EXPECT_FALSE(h.form.Timer3->enabled()) << "no run started by a stray space";
 }
 
 struct WorkedCase {

@@ -130,7 +130,9 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
     if (!widget) continue;
     EXPECT_EQ(widget->font().pixelSize(), c.pixels) << c.name;
     EXPECT_EQ(widget->font().bold(), c.bold) << c.name;
-    EXPECT_EQ(widget->palette().color(widget->foregroundRole()), c.colour) << c.name;
+    // The designed colour is the enabled one; a disabled control is greyed (below).
+    EXPECT_EQ(widget->palette().color(QPalette::Active, widget->foregroundRole()), c.colour)
+        << c.name;
   }
   EXPECT_TRUE(form.Label17->font().underline());
   EXPECT_EQ(form.font().pixelSize(), 11);
@@ -242,6 +244,34 @@ TEST_P(WindowDesign, ButtonsCarryTheirGlyphs) {
     EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
   }
   EXPECT_FALSE(form.windowIcon().isNull());
+}
+
+bool HasBlackPixels(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() < 48 && c.green() < 48 && c.blue() < 48) return true;
+    }
+  return false;
+}
+
+// A disabled button is greyed: its caption takes the palette's disabled text, not black.
+TEST_P(WindowDesign, DisabledButtonsAreGreyed) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  for (QPushButton* button :
+       {form.Genderbutton, form.Changebutton, form.ConfirmPatient, form.StartButton}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    const QPalette& palette = button->palette();
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), kBlack);
+    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::ButtonText), kBlack);
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText), kBlack);
+    button->setEnabled(true);
+    EXPECT_TRUE(HasBlackPixels(button->grab().toImage())) << "enabled: a black caption";
+    button->setEnabled(false);
+    EXPECT_FALSE(HasBlackPixels(button->grab().toImage())) << "disabled: nothing black";
+  }
+  form.hide();
 }
 
 // The order Tab walks; disabled and hidden controls are skipped.
