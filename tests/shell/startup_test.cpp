@@ -191,7 +191,7 @@ TEST_P(Startup, BoxAnsweredWhileHiddenInTheTrayEndsNothing) {
     SCOPED_TRACE(answer == MsgResult::Ok ? "OK" : "Cancel");
     FakeServices run;
     VelmoraProgram program(profile());
-    ASSERT_TRUE(Start(program, true));
+    ASSERT_TRUE(StartAndAnswer(program));
     TForm1& form1 = program.mainWindow();
     PressTray(form1, kMouseRightDown);
     ASSERT_FALSE(form1.isVisible());
@@ -220,7 +220,7 @@ TEST_P(Startup, BoxAnsweredWhileHiddenInTheTrayEndsNothing) {
 // focus stay as they were.
 TEST_P(Startup, RestoreFromMinimisedRunsNoShowHandler) {
   VelmoraProgram program(profile());
-  ASSERT_TRUE(Start(program, true));
+  ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
   form1.InfRateEdit->setFocus();
   form1.showMinimized();
