@@ -89,17 +89,24 @@ std::optional<RateChange> ReadRateChange(const std::string& text, std::string& m
   return RateChange{*at, *rate};
 }
 
+// "a|b" or "a or b": the drug names in table order.
+std::string DrugNames(const std::string& separator) {
+  std::string names;
+  for (const DrugKinetics& kinetics : kDrugKinetics) {
+    if (!names.empty()) names += separator;
+    names += kinetics.name;
+  }
+  return names;
+}
+
 bool ApplyDrug(const std::string& text, SimOptions& options, std::string& message) {
-  if (text == "propofol") {
-    options.model = DrugModel::Schnider;
-    options.ratePerMinuteFactor = 1.0 / 60.0;  // mg/kg/hr
-  } else if (text == "remifentanil") {
-    options.model = DrugModel::Minto;
-    options.ratePerMinuteFactor = 1.0;  // mcg/kg/min
-  } else {
-    message = "--drug " + Quoted(text) + " must be propofol or remifentanil";
+  const DrugKinetics* kinetics = FindDrugKinetics(text);
+  if (kinetics == nullptr) {
+    message = "--drug " + Quoted(text) + " must be " + DrugNames(" or ");
     return false;
   }
+  options.model = kinetics->defaultModel;
+  options.ratePerMinuteFactor = kinetics->ratePerMinuteFactor;
   return true;
 }
 
@@ -205,19 +212,33 @@ std::vector<RateChange> ChangesInTimeOrder(std::vector<RateChange> changes) {
   return changes;
 }
 
+// "  --drug       propofol (Schnider; rate in mg/kg/hr, concentrations in mcg/ml) or", and a
+// line like it for each further drug.
+std::string DrugUsage() {
+  std::string text;
+  for (const DrugKinetics& kinetics : kDrugKinetics) {
+    text += text.empty() ? "  --drug       " : " or\n               ";
+    text += std::string(kinetics.name) + " (" +
+            std::string(DescribeModel(kinetics.defaultModel).name) + "; rate in " +
+            std::string(kinetics.rateUnit) + ", concentrations in " +
+            std::string(kinetics.concentrationUnit) + ")";
+  }
+  return text + "\n";
+}
+
 }  // namespace
 
 std::string Usage() {
-  return "usage: velmora-sim --drug propofol|remifentanil --sex male|female --age YEARS\n"
+  return "usage: velmora-sim --drug " + DrugNames("|") +
+         " --sex male|female --age YEARS\n"
          "                   --height METRES --weight KG [--rate SECONDS=RATE]...\n"
          "                   --duration SECONDS [--every SECONDS] [--wake LEVEL]\n"
          "\n"
          "Replays an infusion record through the pharmacokinetic model and writes CSV: the\n"
          "plasma and effect-site concentrations for the James, Hume and Janmahasatian lean\n"
          "body masses after each 5-second tick whose end time is a multiple of --every.\n"
-         "\n"
-         "  --drug       propofol (Schnider; rate in mg/kg/hr, concentrations in mcg/ml) or\n"
-         "               remifentanil (Minto; rate in mcg/kg/min, concentrations in ng/ml)\n"
+         "\n" +
+         DrugUsage() +
          "  --sex        male or female\n"
          "  --age        years, 0 or more\n"
          "  --height     metres, more than 0\n"

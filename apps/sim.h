@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/drug_kinetics.h"
 
 namespace velmora::sim {
 
@@ -21,8 +21,8 @@ struct RateChange {
 };
 
 struct SimOptions {
-  DrugModel model = DrugModel::Minto;
-  double ratePerMinuteFactor = 1;
+  DrugModel model = KineticsOf(Drug::Remifentanil).defaultModel;  // until --drug is read
+  double ratePerMinuteFactor = KineticsOf(Drug::Remifentanil).ratePerMinuteFactor;
   PatientRecord patient;
   std::vector<RateChange> rates;  // in the order given
   std::int64_t durationSeconds = 0;

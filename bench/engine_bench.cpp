@@ -10,23 +10,28 @@
 #include <vector>
 
 #include "apps/sim.h"
+#include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 #include "engine/projection.h"
 
 namespace {
 
-using velmora::DrugModel;
+using velmora::Drug;
+using velmora::DrugKinetics;
+using velmora::KineticsOf;
 
 const velmora::PatientRecord kPatient{40, 1.75, 70, true};
 constexpr int kTicksPerDay = 24 * 60 * 12;  // 17,280
 
+velmora::TickOutputs Advance(velmora::ModelRun& run, const DrugKinetics& drug) {
+  return velmora::AdvanceModelRun(run, drug.defaultModel, kPatient, 0.25, drug.ratePerMinuteFactor);
+}
+
 void BM_AdvanceModelRunTick(benchmark::State& state) {
-  const DrugModel model = state.range(0) == 0 ? DrugModel::Minto : DrugModel::Schnider;
+  const DrugKinetics& drug = KineticsOf(state.range(0) == 0 ? Drug::Remifentanil : Drug::Propofol);
   velmora::ModelRun run;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(velmora::AdvanceModelRun(run, model, kPatient, 0.25, 1));
-  }
-  state.SetLabel(model == DrugModel::Minto ? "remifentanil" : "propofol");
+  for (auto _ : state) benchmark::DoNotOptimize(Advance(run, drug));
+  state.SetLabel(std::string(drug.name));
 }
 BENCHMARK(BM_AdvanceModelRunTick)->Arg(0)->Arg(1);
 
@@ -34,7 +39,7 @@ void BM_AdvanceModelRun24Hours(benchmark::State& state) {
   for (auto _ : state) {
     velmora::ModelRun run;
     for (int tick = 0; tick < kTicksPerDay; ++tick) {
-      benchmark::DoNotOptimize(velmora::AdvanceModelRun(run, DrugModel::Minto, kPatient, 0.25, 1));
+      benchmark::DoNotOptimize(Advance(run, KineticsOf(Drug::Remifentanil)));
     }
   }
   state.SetItemsProcessed(state.iterations() * kTicksPerDay);
@@ -61,32 +66,36 @@ void BM_Sim24HoursEvery30s(benchmark::State& state) {
 }
 BENCHMARK(BM_Sim24HoursEvery30s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-velmora::ModelRun RunFor(DrugModel model, double rate, int ticks) {
+velmora::ModelRun RunFor(const DrugKinetics& drug, double rate, int ticks) {
   velmora::ModelRun run;
-  for (int tick = 0; tick < ticks; ++tick) velmora::AdvanceModelRun(run, model, kPatient, rate, 1);
+  for (int tick = 0; tick < ticks; ++tick) {
+    velmora::AdvanceModelRun(run, drug.defaultModel, kPatient, rate, drug.ratePerMinuteFactor);
+  }
   return run;
 }
 
 // One projection of 20 minutes (240 ticks) for the three variants, as the trend draws it.
 void BM_ProjectTwentyMinutes(benchmark::State& state) {
-  const velmora::ModelRun run = RunFor(DrugModel::Minto, 0.25, 720);
+  const DrugKinetics& drug = KineticsOf(Drug::Remifentanil);
+  const velmora::ModelRun run = RunFor(drug, 0.25, 720);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        velmora::ProjectModelRun(run, DrugModel::Minto, kPatient, 0.25, 1, 240));
+    benchmark::DoNotOptimize(velmora::ProjectModelRun(run, drug.defaultModel, kPatient, 0.25,
+                                                      drug.ratePerMinuteFactor, 240));
   }
 }
 BENCHMARK(BM_ProjectTwentyMinutes)->Unit(benchmark::kMicrosecond);
 
 // Wake-up and halving times of the three variants, the stopped systems built once per run.
 void BM_WakeUpAndHalving(benchmark::State& state) {
-  const DrugModel model = state.range(0) == 0 ? DrugModel::Minto : DrugModel::Schnider;
-  const velmora::ModelRun run = RunFor(model, model == DrugModel::Minto ? 0.25 : 10.0 / 60, 720);
-  const auto washouts = velmora::WashoutsFor(run, model, kPatient);
+  const bool remifentanil = state.range(0) == 0;
+  const DrugKinetics& drug = KineticsOf(remifentanil ? Drug::Remifentanil : Drug::Propofol);
+  const velmora::ModelRun run = RunFor(drug, remifentanil ? 0.25 : 10, 720);
+  const auto washouts = velmora::WashoutsFor(run, drug.defaultModel, kPatient);
   for (auto _ : state) {
     benchmark::DoNotOptimize(velmora::WakeUpMinutes(run, washouts, 1.0));
     benchmark::DoNotOptimize(velmora::HalvingMinutes(run, washouts));
   }
-  state.SetLabel(model == DrugModel::Minto ? "remifentanil" : "propofol");
+  state.SetLabel(std::string(drug.name));
 }
 BENCHMARK(BM_WakeUpAndHalving)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -202,9 +202,12 @@ inline void ResetModelRun() {
   ResetModelRun(SharedModelRun());
 }
 
-// Every AdvanceModelRun writes the shared parameter and simulation records. Each throws
-// FloatingPointOverflow when a result is not finite, and std::bad_alloc when the integrator
-// could not allocate its rows; either way every startState stays as it was.
+// Not re-entrant: every AdvanceModelRun overload, the ones given their own run too, computes
+// through the shared parameter records (SharedModelParameters, SharedSimulationParameters) and
+// leaves them holding the last variant's values. Advance one run at a time, on one thread.
+//
+// Each throws FloatingPointOverflow when a result is not finite, and std::bad_alloc when the
+// integrator could not allocate its rows; either way every startState stays as it was.
 TickConcentrations AdvanceModelRun(ModelRun& run, const TickInput& input);
 TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
                             double rate, double ratePerMinuteFactor);

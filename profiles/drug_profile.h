@@ -9,11 +9,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/engine.h"
+#include "engine/drug_kinetics.h"
 
 namespace velmora {
-
-enum class Drug { Propofol, Remifentanil };
 
 // Main-window geometry that differs between the builds (pixels at 96 dpi, parent-relative).
 struct MainWindowGeometry {
@@ -47,8 +45,8 @@ struct DrugProfile {
   QColor accentColour;
   QColor rateLineColour;
   QColor rateHighlightColour;
-  double ratePerMinuteFactor;
-  DrugModel model;
+  double ratePerMinuteFactor;  // from the drug's kinetics
+  DrugModel model;              // the drug's default model
   QString iconResource;  // ":/icons/prop.png"
 
   // Texts of the maker's choosing.
@@ -71,6 +69,7 @@ struct DrugProfile {
   bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break
   bool changeButtonPendingCue;         // remifentanil: visible cue while a change is pending
 
+  const DrugKinetics& kinetics() const { return KineticsOf(drug); }
   QIcon applicationIcon() const { return QIcon(iconResource); }
   QString beepCaption() const {
     return beepErrorCaption.isEmpty() ? applicationTitle : beepErrorCaption;

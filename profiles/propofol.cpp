@@ -1,6 +1,7 @@
-// The propofol program: Schnider model, rate in mg/kg/hr, concentrations in mcg/ml.
+// The propofol program; its model and units come from the drug's kinetics.
 #include "profiles/drug_profile.h"
 #include "profiles/icons.h"
+#include "profiles/kinetics_texts.h"
 
 namespace velmora {
 
@@ -42,14 +43,11 @@ DisclaimerGeometry PropofolDisclaimer() {
 DrugProfile MakePropofolProfile() {
   InitProfileIcons();
   DrugProfile p;
-  p.drug = Drug::Propofol;
+  ApplyDrugKinetics(Drug::Propofol, p);
   p.applicationTitle = "PropVelmora";
   p.mainCaption = "PropVelmora";
-  p.modelLabelText = "Schnider model with variable lean body mass algorithms.";
   p.rateLabelText = "Set rate ( mg/kg/hr )";
   p.rateTextPrefix = "Propofol current infusion rate = ";
-  p.rateTextSuffix = " mg/kg/hr.";
-  p.concentrationUnitText = "( mcg / ml )";
   p.janmahasatianLbmPrefix = "LBM (Janmahasation) = ";
   p.saveDialogTitle = "Save propofol data as";
   p.inputErrorCaption = "PropVelmora Input Error";
@@ -59,17 +57,12 @@ DrugProfile MakePropofolProfile() {
   p.accentColour = QColor(255, 0, 0);
   p.rateLineColour = QColor(0, 0, 0);
   p.rateHighlightColour = QColor(255, 0, 0);
-  p.ratePerMinuteFactor = 1.0 / 60.0;
-  p.model = DrugModel::Schnider;
   p.iconResource = ":/icons/prop.png";
 
   p.titleLine = "Propofol concentration calculator";
   p.contactLine = "Help: the Help button opens velmhelp.pdf";
   p.disclaimerLine39 =
       "Help: the Help button opens the user guide velmhelp.pdf from the program's folder.";
-  p.disclaimerLine40 =
-      "Model: Schnider propofol model; its sources and those of the three equations are in the "
-      "guide.";
 
   p.mainWindow = PropofolMainWindow();
   p.disclaimer = PropofolDisclaimer();

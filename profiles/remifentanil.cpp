@@ -1,6 +1,7 @@
-// The remifentanil program: Minto model, rate in mcg/kg/min, concentrations in ng/ml.
+// The remifentanil program; its model and units come from the drug's kinetics.
 #include "profiles/drug_profile.h"
 #include "profiles/icons.h"
+#include "profiles/kinetics_texts.h"
 
 namespace velmora {
 
@@ -42,14 +43,11 @@ DisclaimerGeometry RemifentanilDisclaimer() {
 DrugProfile MakeRemifentanilProfile() {
   InitProfileIcons();
   DrugProfile p;
-  p.drug = Drug::Remifentanil;
+  ApplyDrugKinetics(Drug::Remifentanil, p);
   p.applicationTitle = "Remifentanil Velmora v1";
   p.mainCaption = "Remi velmora ";
-  p.modelLabelText = "Minto model with variable lean body mass algorithms.";
   p.rateLabelText = "Set rate (mcg /kg/min)";
   p.rateTextPrefix = "Remifentanil Current infusion rate = ";
-  p.rateTextSuffix = " mcg/kg/min.";
-  p.concentrationUnitText = "( ng / ml )";
   p.janmahasatianLbmPrefix = "LBM (Janmahasation/Han) = ";
   p.saveDialogTitle = "Save Remifentanil data As";
   p.inputErrorCaption = "RemiVelmora Input Error";
@@ -59,17 +57,12 @@ DrugProfile MakeRemifentanilProfile() {
   p.accentColour = QColor(0, 0, 255);
   p.rateLineColour = QColor(0, 0, 255);
   p.rateHighlightColour = QColor(0, 0, 255);
-  p.ratePerMinuteFactor = 1.0;
-  p.model = DrugModel::Minto;
   p.iconResource = ":/icons/remi.png";
 
   p.titleLine = "Remifentanil concentration calculator";
   p.contactLine = "Help: the Help button opens velmhelp.pdf";
   p.disclaimerLine39 =
       "Help: the Help button opens the user guide velmhelp.pdf from the program's folder.";
-  p.disclaimerLine40 =
-      "Model: Minto remifentanil model; its sources and those of the three equations are in the "
-      "guide.";
 
   p.mainWindow = RemifentanilMainWindow();
   p.disclaimer = RemifentanilDisclaimer();

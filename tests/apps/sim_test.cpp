@@ -133,8 +133,10 @@ TEST(VelmoraSim, NumbersRoundTripExactly) {
   ASSERT_EQ(lines.size(), 13u);
   ModelRun run;
   const PatientRecord patient{63, 1.62, 58.5, false};
+  const DrugKinetics& propofol = KineticsOf(Drug::Propofol);
   for (int tick = 1; tick <= 12; ++tick) {
-    const TickOutputs o = AdvanceModelRun(run, DrugModel::Schnider, patient, 10, 1.0 / 60.0);
+    const TickOutputs o =
+        AdvanceModelRun(run, propofol.defaultModel, patient, 10, propofol.ratePerMinuteFactor);
     const std::vector<double> expected = {
         5.0 * tick,   10,           o.jamesPlasma,         o.jamesEffect,
         o.humePlasma, o.humeEffect, o.janmahasatianPlasma, o.janmahasatianEffect};

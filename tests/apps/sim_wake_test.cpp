@@ -58,27 +58,27 @@ TEST(VelmoraSimWake, BadLevelIsABadArgument) {
 // 0 while the effect site is still below the level, empty when it stays above for a day.
 TEST(VelmoraSimWake, ColumnsFollowTheRunRowByRow) {
   struct Case {
-    const char* drug;
-    DrugModel model;
-    double factor;
+    Drug drug;
     double rate;
     double level;
     int every;
     bool someZero, someEmpty;
   };
   const Case cases[] = {
-      {"remifentanil", DrugModel::Minto, 1.0, 0.25, 1.0, 60, true, false},      // below at first
-      {"propofol", DrugModel::Schnider, 1.0 / 60, 10, 0.01, 300, false, true},  // then beyond a day
+      {Drug::Remifentanil, 0.25, 1.0, 60, true, false},  // below at first
+      {Drug::Propofol, 10, 0.01, 300, false, true},      // then beyond a day
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.drug);
+    const DrugKinetics& drug = KineticsOf(c.drug);
+    const std::string drugName(drug.name);
+    SCOPED_TRACE(drugName);
     std::ostringstream rate, level;
     rate << "0=" << c.rate;
     level << c.level;
     const int rows = 12;
-    const Result r = RunCommand(
-        Patient(c.drug, {"--rate", rate.str(), "--duration", std::to_string(rows * c.every),
-                         "--every", std::to_string(c.every), "--wake", level.str()}));
+    const Result r = RunCommand(Patient(
+        drugName.c_str(), {"--rate", rate.str(), "--duration", std::to_string(rows * c.every),
+                           "--every", std::to_string(c.every), "--wake", level.str()}));
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = Split(r.out, '\n');
     ASSERT_EQ(lines.size(), 14u);  // the last one empty after the final line end
@@ -90,11 +90,11 @@ TEST(VelmoraSimWake, ColumnsFollowTheRunRowByRow) {
 
     const PatientRecord patient{40, 1.75, 70, true};
     ModelRun run;
-    const auto washouts = WashoutsFor(run, c.model, patient);
+    const auto washouts = WashoutsFor(run, drug.defaultModel, patient);
     bool sawZero = false, sawEmpty = false, sawTime = false;
     for (int row = 1; row <= rows; ++row) {
       for (int tick = 0; tick < c.every / 5; ++tick)
-        AdvanceModelRun(run, c.model, patient, c.rate, c.factor);
+        AdvanceModelRun(run, drug.defaultModel, patient, c.rate, drug.ratePerMinuteFactor);
       const auto fields = Split(lines[row], ',');
       ASSERT_EQ(fields.size(), 11u) << lines[row];
       const auto minutes = WakeUpMinutes(run, washouts, c.level);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 
 namespace velmora {
@@ -15,8 +16,9 @@ TEST(Compartments, InputRateInDrugMassPerMinute) {
     double rate, weightKg, factor, expected;
   };
   const Case cases[] = {
-      {"propofol 6 mg/kg/hr, 50 kg", 6, 50, 1.0 / 60.0, 5},
-      {"remifentanil 0.1 mcg/kg/min, 50 kg", 0.1, 50, 1.0, 5},
+      {"propofol 6 mg/kg/hr, 50 kg", 6, 50, KineticsOf(Drug::Propofol).ratePerMinuteFactor, 5},
+      {"remifentanil 0.1 mcg/kg/min, 50 kg", 0.1, 50,
+       KineticsOf(Drug::Remifentanil).ratePerMinuteFactor, 5},
   };
   for (const Case& c : cases) {
     SetUpSimulationParameters(RemifentanilReference(), c.rate, c.weightKg, c.factor);

@@ -2,34 +2,30 @@
 
 #include <string>
 
+#include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 
 namespace velmora {
 namespace {
 
 const PatientRecord kMale40{40, 1.75, 70, true};
-constexpr double kPropofolFactor = 1.0 / 60.0;  // mg/kg/hr
-constexpr double kRemifentanilFactor = 1.0;     // mcg/kg/min
+const DrugKinetics& kPropofol = KineticsOf(Drug::Propofol);
+const DrugKinetics& kRemifentanil = KineticsOf(Drug::Remifentanil);
 
-struct Drug {
-  const char* name;
-  DrugModel model;
-  double factor;
-};
-const Drug kPropofol{"propofol", DrugModel::Schnider, kPropofolFactor};
-const Drug kRemifentanil{"remifentanil", DrugModel::Minto, kRemifentanilFactor};
+TickOutputs AdvanceOnce(ModelRun& run, const DrugKinetics& drug, double rate) {
+  return AdvanceModelRun(run, drug.defaultModel, kMale40, rate, drug.ratePerMinuteFactor);
+}
 
-TickOutputs RunTicks(ModelRun& run, const Drug& drug, double rate, int ticks) {
+TickOutputs RunTicks(ModelRun& run, const DrugKinetics& drug, double rate, int ticks) {
   TickOutputs out;
-  for (int i = 0; i < ticks; ++i)
-    out = AdvanceModelRun(run, drug.model, kMale40, rate, drug.factor);
+  for (int i = 0; i < ticks; ++i) out = AdvanceOnce(run, drug, rate);
   return out;
 }
 
 // The worked examples, as the window shows them: two decimals, plasma/effect per variant.
 TEST(ModelRun, WorkedValuesToTwoDecimals) {
   struct Case {
-    Drug drug;
+    const DrugKinetics& drug;
     double rate;
     int ticks;
     TickOutputs shown;
@@ -56,7 +52,7 @@ TEST(ModelRun, WorkedValuesToTwoDecimals) {
 TEST(ModelRun, ZeroRateStaysExactlyZero) {
   ModelRun run;
   for (int tick = 0; tick < 24; ++tick) {
-    const TickOutputs out = AdvanceModelRun(run, DrugModel::Minto, kMale40, 0, 1);
+    const TickOutputs out = AdvanceOnce(run, kRemifentanil, 0);
     for (double value : {out.jamesPlasma, out.jamesEffect, out.humePlasma, out.humeEffect,
                          out.janmahasatianPlasma, out.janmahasatianEffect}) {
       ASSERT_EQ(value, 0) << "tick " << tick + 1;
@@ -68,9 +64,9 @@ TEST(ModelRun, ZeroRateStaysExactlyZero) {
 }
 
 TEST(ModelRun, FirstTickPlasmaLeadsEffectSite) {
-  for (const Drug& drug : {kPropofol, kRemifentanil}) {
+  for (const DrugKinetics& drug : kDrugKinetics) {
     ModelRun run;
-    const TickOutputs out = AdvanceModelRun(run, drug.model, kMale40, 1, drug.factor);
+    const TickOutputs out = AdvanceOnce(run, drug, 1);
     const std::pair<double, double> pairs[] = {{out.jamesPlasma, out.jamesEffect},
                                                {out.humePlasma, out.humeEffect},
                                                {out.janmahasatianPlasma, out.janmahasatianEffect}};
@@ -110,7 +106,7 @@ TEST(ModelRun, ResetStartsTheNextRunFromAnEmptyBody) {
   RunTicks(run, kRemifentanil, 0.25, 40);
   ResetModelRun(run);
   for (const VariantState& v : run.variants) EXPECT_EQ(v.startState, StateVector{});
-  const TickOutputs out = AdvanceModelRun(run, DrugModel::Minto, kMale40, 0, 1);
+  const TickOutputs out = AdvanceOnce(run, kRemifentanil, 0);
   EXPECT_EQ(out.jamesPlasma, 0);
   EXPECT_EQ(out.jamesEffect, 0);
   EXPECT_EQ(out.humeEffect, 0);
@@ -119,7 +115,7 @@ TEST(ModelRun, ResetStartsTheNextRunFromAnEmptyBody) {
 
 TEST(ModelRun, SharedRunIsTheProgramWideRecord) {
   ResetModelRun();
-  AdvanceModelRun(DrugModel::Minto, kMale40, 0.25, 1);
+  AdvanceModelRun(kRemifentanil.defaultModel, kMale40, 0.25, kRemifentanil.ratePerMinuteFactor);
   EXPECT_GT(SharedModelRun().variants[2].startState[kC1], 0);
   ResetModelRun();
   EXPECT_EQ(SharedModelRun().variants[2].startState, StateVector{});
@@ -131,12 +127,12 @@ TEST(ModelRun, NonFiniteTickThrowsAndKeepsLastGoodState) {
   ModelRun run;
   RunTicks(run, kRemifentanil, 0.25, 3);
   ModelRun untouched = run;
-  EXPECT_THROW(AdvanceModelRun(run, DrugModel::Minto, kMale40, 1e308, 1), FloatingPointOverflow);
+  EXPECT_THROW(AdvanceOnce(run, kRemifentanil, 1e308), FloatingPointOverflow);
   for (std::size_t v = 0; v < 3; ++v) {
     EXPECT_EQ(run.variants[v].startState, untouched.variants[v].startState) << "variant " << v;
   }
-  const TickOutputs resumed = AdvanceModelRun(run, DrugModel::Minto, kMale40, 0.25, 1);
-  const TickOutputs expected = AdvanceModelRun(untouched, DrugModel::Minto, kMale40, 0.25, 1);
+  const TickOutputs resumed = AdvanceOnce(run, kRemifentanil, 0.25);
+  const TickOutputs expected = AdvanceOnce(untouched, kRemifentanil, 0.25);
   EXPECT_EQ(resumed.humePlasma, expected.humePlasma);
   EXPECT_EQ(resumed.janmahasatianEffect, expected.janmahasatianEffect);
 }
@@ -177,10 +173,10 @@ TEST(ModelRun, OneVariantModelUsesTheFirstStateOnly) {
   for (VariantState& v : run.variants) v.startState.fill(-1);
   run.variants[0].startState = StateVector{};
   TickInput input;
-  input.model = ModelChoice(DrugModel::EleveldPropofol, {true, false});
+  input.model = ModelChoice(kPropofol.otherModels[0], {true, false});
   input.patient = kMale40;
   input.rate = 10;
-  input.ratePerMinuteFactor = kPropofolFactor;
+  input.ratePerMinuteFactor = kPropofol.ratePerMinuteFactor;
   const TickConcentrations out = AdvanceModelRun(run, input);
   EXPECT_EQ(out.variantCount, 1u);
   EXPECT_GT(out.plasma[0], out.effect[0]);
@@ -196,10 +192,10 @@ TEST(ModelRun, NonFiniteBolusThrowsAndKeepsLastGoodState) {
   RunTicks(run, kPropofol, 10, 3);
   const ModelRun untouched = run;
   TickInput input;
-  input.model = DrugModel::Schnider;
+  input.model = kPropofol.defaultModel;
   input.patient = kMale40;
   input.rate = 10;
-  input.ratePerMinuteFactor = kPropofolFactor;
+  input.ratePerMinuteFactor = kPropofol.ratePerMinuteFactor;
   input.bolusPerKg = 1e307;
   EXPECT_THROW(AdvanceModelRun(run, input), FloatingPointOverflow);
   for (std::size_t v = 0; v < 3; ++v) {

@@ -6,25 +6,30 @@
 #include <sstream>
 #include <string>
 
+#include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 #include "engine/projection.h"
 
 namespace velmora {
 namespace {
 
-struct Drug {
+struct TestDrug {
   const char* name;
   DrugModel model;
   double factor;
 };
-const Drug kPropofol{"propofol", DrugModel::Schnider, 1.0 / 60.0};  // mg/kg/hr
-const Drug kRemifentanil{"remifentanil", DrugModel::Minto, 1.0};    // mcg/kg/min
+TestDrug FromKinetics(Drug drug) {
+  const DrugKinetics& kinetics = KineticsOf(drug);
+  return {kinetics.name.data(), kinetics.defaultModel, kinetics.ratePerMinuteFactor};
+}
+const TestDrug kPropofol = FromKinetics(Drug::Propofol);
+const TestDrug kRemifentanil = FromKinetics(Drug::Remifentanil);
 
 const PatientRecord kMale40{40, 1.75, 70, true};
 const PatientRecord kFemale70{70, 1.60, 55, false};
 const PatientRecord kMale25Heavy{25, 1.90, 110, true};
 
-ModelRun RunFor(const Drug& drug, const PatientRecord& patient, double rate, int ticks) {
+ModelRun RunFor(const TestDrug& drug, const PatientRecord& patient, double rate, int ticks) {
   ModelRun run;
   for (int i = 0; i < ticks; ++i) AdvanceModelRun(run, drug.model, patient, rate, drug.factor);
   return run;
@@ -35,7 +40,7 @@ bool SameBits(const void* a, const void* b, std::size_t size) {
 }
 
 TEST(Projection, EveryTickIsTheRunsOwnBitForBitAndTheRunIsLeftAlone) {
-  for (const Drug& drug : {kPropofol, kRemifentanil}) {
+  for (const TestDrug& drug : {kPropofol, kRemifentanil}) {
     SCOPED_TRACE(drug.name);
     ModelRun run = RunFor(drug, kMale40, drug.model == DrugModel::Minto ? 0.25 : 10, 40);
     const ModelRun before = run;
@@ -124,7 +129,7 @@ std::optional<double> ReferenceSecondsToLevel(const ModelParameters& m, const St
 }
 
 struct WakeCase {
-  Drug drug;
+  TestDrug drug;
   PatientRecord patient;
   double rate;
   int ticks;
@@ -194,7 +199,7 @@ TEST(WakeUp, EffectSiteStillRisingReachesTheLevelOnItsWayDown) {
 }
 
 TEST(WakeUp, StoppedProjectionFollowsTheExactWashout) {
-  for (const Drug& drug : {kPropofol, kRemifentanil}) {
+  for (const TestDrug& drug : {kPropofol, kRemifentanil}) {
     SCOPED_TRACE(drug.name);
     const ModelRun run = RunFor(drug, kFemale70, drug.model == DrugModel::Minto ? 0.2 : 8, 300);
     const auto washouts = WashoutsFor(run, drug.model, kFemale70);

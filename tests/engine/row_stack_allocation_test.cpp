@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 
 namespace {
@@ -97,11 +98,16 @@ TEST(RowStack, FailedNodeGivesCodeFiveAndLeavesResults) {
 // A tick whose integration could not run is dropped whole: the states stay as they were.
 TEST(RowStack, FailedNodeDropsTheTick) {
   const PatientRecord patient{40, 1.75, 70, true};
+  const DrugKinetics& remifentanil = KineticsOf(Drug::Remifentanil);
+  const auto advance = [&](ModelRun& run) {
+    return AdvanceModelRun(run, remifentanil.defaultModel, patient, 0.25,
+                           remifentanil.ratePerMinuteFactor);
+  };
   ModelRun run;
-  AdvanceModelRun(run, DrugModel::Minto, patient, 0.25, 1);
+  advance(run);
   const ModelRun before = run;
   gFailAt = 6 + 2;  // inside the Hume integration; James takes six nodes
-  EXPECT_THROW(AdvanceModelRun(run, DrugModel::Minto, patient, 0.25, 1), std::bad_alloc);
+  EXPECT_THROW(advance(run), std::bad_alloc);
   gFailAt = -1;
   for (std::size_t v = 0; v < 3; ++v) {
     EXPECT_EQ(run.variants[v].startState, before.variants[v].startState) << "variant " << v;
