@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 
 namespace velmora {
@@ -94,6 +95,13 @@ TEST(PinnedBits, RunsFromAnEmptyBody) {
       }
     }
   }
+}
+
+// The factors the programs and velmora-sim read from the kinetics table are the pinned ones:
+// 1/60 as its nearest double, not a product that rounds twice.
+TEST(PinnedBits, RateFactorsOfTheKineticsTable) {
+  EXPECT_BITS(KineticsOf(Drug::Propofol).ratePerMinuteFactor, kPinnedPropofolFactor);
+  EXPECT_BITS(KineticsOf(Drug::Remifentanil).ratePerMinuteFactor, kPinnedRemifentanilFactor);
 }
 
 }  // namespace
