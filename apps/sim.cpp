@@ -1,11 +1,13 @@
 #include "apps/sim.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "engine/number_rule.h"
 #include "engine/projection.h"
@@ -16,11 +18,6 @@ namespace {
 
 constexpr std::int64_t kMaxDurationSeconds = 366LL * 24 * 3600;
 constexpr std::size_t kFlushBytes = 1 << 16;
-
-const char* const kHeader =
-    "time_s,rate,james_plasma,james_effect,hume_plasma,hume_effect,janmahasatian_plasma,"
-    "janmahasatian_effect";
-const char* const kWakeHeader = ",james_wake_s,hume_wake_s,janmahasatian_wake_s";
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -89,6 +86,19 @@ std::optional<RateChange> ReadRateChange(const std::string& text, std::string& m
   return RateChange{*at, *rate};
 }
 
+std::optional<Bolus> ReadBolus(const std::string& text, std::string& message) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) {
+    message = "--bolus " + Quoted(text) + " must be SECONDS=DOSE";
+    return std::nullopt;
+  }
+  const std::optional<double> at = ReadAtLeastZero("--bolus", text.substr(0, equals), message);
+  if (!at) return std::nullopt;
+  const std::optional<double> dose = ReadAtLeastZero("--bolus", text.substr(equals + 1), message);
+  if (!dose) return std::nullopt;
+  return Bolus{*at, *dose};
+}
+
 // "a|b" or "a or b": the drug names in table order.
 std::string DrugNames(const std::string& separator) {
   std::string names;
@@ -105,6 +115,7 @@ bool ApplyDrug(const std::string& text, SimOptions& options, std::string& messag
     message = "--drug " + Quoted(text) + " must be " + DrugNames(" or ");
     return false;
   }
+  options.drug = kinetics->drug;
   options.model = kinetics->defaultModel;
   options.ratePerMinuteFactor = kinetics->ratePerMinuteFactor;
   return true;
@@ -146,29 +157,123 @@ bool ApplyOption(const std::string& option, const std::string& text, SimOptions&
     if (level) options.wakeLevel = level;
     return level.has_value();
   }
-  // --rate, the only repeatable option; unknown options never get here
+  if (option == "--bolus") {
+    const std::optional<Bolus> bolus = ReadBolus(text, message);
+    if (bolus) options.boluses.push_back(*bolus);
+    return bolus.has_value();
+  }
+  // --rate; unknown options never get here, --model and its options wait for the drug
   const std::optional<RateChange> change = ReadRateChange(text, message);
   if (change) options.rates.push_back(*change);
   return change.has_value();
 }
 
 const std::vector<std::string>& KnownOptions() {
-  static const std::vector<std::string> options = {"--drug",     "--sex",    "--age",
-                                                   "--height",   "--weight", "--rate",
-                                                   "--duration", "--every",  "--wake"};
+  static const std::vector<std::string> options = {
+      "--drug", "--sex",  "--age",   "--height",   "--weight", "--model", "--opioid",
+      "--site", "--rate", "--bolus", "--duration", "--every",  "--wake"};
   return options;
 }
 
-bool IsRequired(const std::string& option) {
-  return option != "--rate" && option != "--every" && option != "--wake";
+bool IsFlag(const std::string& option) {
+  return option == "--parameters";
 }
 
-bool CheckRateTimes(const SimOptions& options, std::string& message) {
-  for (const RateChange& change : options.rates) {
-    if (change.atSeconds > static_cast<double>(options.durationSeconds)) {
-      char at[32];
-      const auto end = std::to_chars(at, at + sizeof at, change.atSeconds).ptr;
-      message = "--rate time " + std::string(at, end) + " is past --duration " +
+bool IsRepeatable(const std::string& option) {
+  return option == "--rate" || option == "--bolus";
+}
+
+// Read once the drug is known.
+bool IsModelOption(const std::string& option) {
+  return option == "--model" || option == "--opioid" || option == "--site";
+}
+
+bool IsRequired(const std::string& option, const SimOptions& options) {
+  if (option == "--duration") return !options.parametersOnly;
+  return !IsRepeatable(option) && !IsModelOption(option) && option != "--every" &&
+         option != "--wake";
+}
+
+std::string ModelName(DrugModel model) {
+  std::string name(DescribeModel(model).name);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+// The drug's default model first: "schnider or eleveld".
+std::string ModelNames(const DrugKinetics& kinetics, const std::string& separator) {
+  std::string names = ModelName(kinetics.defaultModel);
+  for (DrugModel model : kinetics.otherModels) names += separator + ModelName(model);
+  return names;
+}
+
+std::optional<DrugModel> FindModel(const DrugKinetics& kinetics, const std::string& name) {
+  if (ModelName(kinetics.defaultModel) == name) return kinetics.defaultModel;
+  for (DrugModel model : kinetics.otherModels) {
+    if (ModelName(model) == name) return model;
+  }
+  return std::nullopt;
+}
+
+// "--opioid" with "yes" and "no" sets opioids; "--site" with "venous" and "arterial", venous.
+bool ApplyEleveldPropofolOption(const std::string& option, const std::string& text,
+                                SimOptions& options, std::string& message) {
+  if (options.model.model != DrugModel::EleveldPropofol) {
+    message =
+        option + " applies to the Eleveld propofol model only (--drug propofol --model eleveld)";
+    return false;
+  }
+  const bool opioid = option == "--opioid";
+  const char* yes = opioid ? "yes" : "venous";
+  const char* no = opioid ? "no" : "arterial";
+  if (text != yes && text != no) {
+    message =
+        option + " " + Quoted(text) + " must be " + (opioid ? "yes or no" : "arterial or venous");
+    return false;
+  }
+  (opioid ? options.model.eleveldPropofol.opioids : options.model.eleveldPropofol.venous) =
+      text == yes;
+  return true;
+}
+
+bool ApplyModelOptions(const std::map<std::string, std::string>& texts, SimOptions& options,
+                       std::string& message) {
+  const DrugKinetics& kinetics = KineticsOf(options.drug);
+  if (const auto model = texts.find("--model"); model != texts.end()) {
+    const std::optional<DrugModel> found = FindModel(kinetics, model->second);
+    if (!found) {
+      message = "--model " + Quoted(model->second) + " must be " + ModelNames(kinetics, " or ") +
+                " for " + std::string(kinetics.name);
+      return false;
+    }
+    options.model = *found;
+  }
+  for (const char* option : {"--opioid", "--site"}) {
+    const auto text = texts.find(option);
+    if (text != texts.end() &&
+        !ApplyEleveldPropofolOption(option, text->second, options, message)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ShortestText(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// Without --duration (--parameters needs none) there is nothing to be past.
+bool CheckTimes(const SimOptions& options, bool durationGiven, std::string& message) {
+  if (!durationGiven) return true;
+  const double duration = static_cast<double>(options.durationSeconds);
+  std::vector<std::pair<const char*, double>> times;
+  for (const RateChange& change : options.rates) times.emplace_back("--rate", change.atSeconds);
+  for (const Bolus& bolus : options.boluses) times.emplace_back("--bolus", bolus.atSeconds);
+  for (const auto& [option, at] : times) {
+    if (at > duration) {
+      message = std::string(option) + " time " + ShortestText(at) + " is past --duration " +
                 std::to_string(options.durationSeconds);
       return false;
     }
@@ -182,13 +287,35 @@ void AppendNumber(std::string& line, double value) {
   line.append(text, end);
 }
 
-void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate, const TickOutputs& c) {
+// A column per variant, named after the variant when there are several: "james_plasma" or
+// "plasma".
+std::string VariantColumns(DrugModel model, const std::vector<std::string>& quantities) {
+  std::string columns;
+  const std::size_t count = VariantCount(model);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string prefix = count == 1 ? "" : std::string(VariantName(model, i)) + "_";
+    for (const std::string& quantity : quantities) columns += "," + prefix + quantity;
+  }
+  return columns;
+}
+
+std::string Header(DrugModel model, bool wake) {
+  std::string header = "time_s,rate" + VariantColumns(model, {"plasma", "effect"});
+  if (wake) header += VariantColumns(model, {"wake_s"});
+  return header + "\n";
+}
+
+void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate,
+               const TickConcentrations& c) {
   char time[24];
   csv.append(time, std::to_chars(time, time + sizeof time, timeSeconds).ptr);
-  for (double value : {rate, c.jamesPlasma, c.jamesEffect, c.humePlasma, c.humeEffect,
-                       c.janmahasatianPlasma, c.janmahasatianEffect}) {
+  csv += ',';
+  AppendNumber(csv, rate);
+  for (std::size_t i = 0; i < c.variantCount; ++i) {
     csv += ',';
-    AppendNumber(csv, value);
+    AppendNumber(csv, c.plasma[i]);
+    csv += ',';
+    AppendNumber(csv, c.effect[i]);
   }
 }
 
@@ -204,12 +331,41 @@ void AppendWakeTimes(std::string& csv, const ModelRun& run, const std::vector<Wa
   }
 }
 
-// Stable, so that of two rates confirmed at the same time the later one wins.
-std::vector<RateChange> ChangesInTimeOrder(std::vector<RateChange> changes) {
-  std::stable_sort(changes.begin(), changes.end(), [](const RateChange& a, const RateChange& b) {
-    return a.atSeconds < b.atSeconds;
-  });
-  return changes;
+// Stable, so that of two rates confirmed at the same time the later one wins, and boluses of
+// one tick add up in the order given.
+template <typename Event>
+std::vector<Event> InTimeOrder(std::vector<Event> events) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event& a, const Event& b) { return a.atSeconds < b.atSeconds; });
+  return events;
+}
+
+// The events due at the start of a tick, taken in turn.
+template <typename Event>
+class Schedule {
+ public:
+  explicit Schedule(const std::vector<Event>& events) : events_(InTimeOrder(events)) {}
+  // Calls take(event) for each event not yet taken that is due at `tickStart`.
+  template <typename Take>
+  void TakeDue(std::int64_t tickStart, Take take) {
+    while (next_ < events_.size() && events_[next_].atSeconds <= static_cast<double>(tickStart)) {
+      take(events_[next_++]);
+    }
+  }
+
+ private:
+  std::vector<Event> events_;
+  std::size_t next_ = 0;
+};
+
+std::string ModelUsage() {
+  std::string text;
+  for (const DrugKinetics& kinetics : kDrugKinetics) {
+    text += text.empty() ? "  --model      " : ";\n               ";
+    text += std::string(kinetics.name) + ": " + ModelNames(kinetics, " or ") + " (default " +
+            ModelName(kinetics.defaultModel) + ")";
+  }
+  return text + "\n";
 }
 
 // "  --drug       propofol (Schnider; rate in mg/kg/hr, concentrations in mcg/ml) or", and a
@@ -231,28 +387,41 @@ std::string DrugUsage() {
 std::string Usage() {
   return "usage: velmora-sim --drug " + DrugNames("|") +
          " --sex male|female --age YEARS\n"
-         "                   --height METRES --weight KG [--rate SECONDS=RATE]...\n"
-         "                   --duration SECONDS [--every SECONDS] [--wake LEVEL]\n"
+         "                   --height METRES --weight KG [--model NAME] [--opioid yes|no]\n"
+         "                   [--site arterial|venous] [--rate SECONDS=RATE]...\n"
+         "                   [--bolus SECONDS=DOSE]... --duration SECONDS [--every SECONDS]\n"
+         "                   [--wake LEVEL]\n"
+         "       velmora-sim --drug ... --weight KG [--model ...] --parameters\n"
          "\n"
          "Replays an infusion record through the pharmacokinetic model and writes CSV: the\n"
-         "plasma and effect-site concentrations for the James, Hume and Janmahasatian lean\n"
-         "body masses after each 5-second tick whose end time is a multiple of --every.\n"
+         "plasma and effect-site concentrations after each 5-second tick whose end time is a\n"
+         "multiple of --every. Schnider and Minto run once for each of the James, Hume and\n"
+         "Janmahasatian lean body masses (columns james_plasma,james_effect,...); Eleveld runs\n"
+         "once with its own fat-free mass (columns time_s,rate,plasma,effect).\n"
          "\n" +
-         DrugUsage() +
+         DrugUsage() + ModelUsage() +
+         "  --opioid     yes (default) or no: opioids given with propofol (Eleveld propofol)\n"
+         "  --site       arterial (default) or venous sampling (Eleveld propofol)\n"
          "  --sex        male or female\n"
          "  --age        years, 0 or more\n"
          "  --height     metres, more than 0\n"
          "  --weight     kilograms, more than 0\n"
          "  --rate T=R   rate R confirmed T seconds after Start; it acts from the first tick\n"
          "               that starts at or after T. Repeatable; the rate is 0 until the first.\n"
+         "  --bolus T=D  D mg/kg (propofol) or mcg/kg (remifentanil) given at the start of the\n"
+         "               first tick that starts at or after T. Repeatable; boluses of one tick\n"
+         "               add up.\n"
          "  --duration   seconds, a positive multiple of 5 (at most 366 days)\n"
          "  --every      seconds between rows, a positive multiple of 5 (default 30)\n"
-         "  --wake L     adds james_wake_s,hume_wake_s,janmahasatian_wake_s: seconds (rounded\n"
-         "               up) until the effect site falls to L or below if the infusion\n"
-         "               stopped at that row; empty beyond 24 hours. L > 0, in the\n"
-         "               concentration unit.\n"
+         "  --wake L     adds james_wake_s,hume_wake_s,janmahasatian_wake_s (wake_s with one\n"
+         "               variant): seconds (rounded up) until the effect site falls to L or\n"
+         "               below if the infusion stopped at that row; empty beyond 24 hours.\n"
+         "               L > 0, in the concentration unit.\n"
+         "  --parameters instead of a run, variant,V1,V2,V3,CL1,CL2,CL3,ke0 (litres, litres per\n"
+         "               minute, per minute), a row per variant; --duration is not needed\n"
          "  --help       this text\n"
          "\n"
+         "A model parameter that is not positive is named on standard error; the run goes on.\n"
          "Numbers use the point as decimal separator. Exit codes: 0 done, 1 output not\n"
          "written, 2 bad arguments, 3 concentrations not finite.\n";
 }
@@ -260,54 +429,101 @@ std::string Usage() {
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message) {
   std::map<std::string, int> seen;
-  for (std::size_t i = 0; i < args.size(); i += 2) {
+  std::map<std::string, std::string> modelTexts;
+  for (std::size_t i = 0; i < args.size(); i += IsFlag(args[i]) ? 1 : 2) {
     const std::string& option = args[i];
     const auto& known = KnownOptions();
-    if (std::find(known.begin(), known.end(), option) == known.end()) {
+    const bool flag = IsFlag(option);
+    if (!flag && std::find(known.begin(), known.end(), option) == known.end()) {
       message = "unknown option " + Quoted(option) + " (see --help)";
       return false;
+    }
+    if (!IsRepeatable(option) && ++seen[option] > 1) {
+      message = option + " is given more than once";
+      return false;
+    }
+    if (flag) {
+      options.parametersOnly = true;
+      continue;
     }
     if (i + 1 == args.size()) {
       message = option + " needs a value";
       return false;
     }
-    if (option != "--rate" && ++seen[option] > 1) {
-      message = option + " is given more than once";
+    if (IsModelOption(option)) {
+      modelTexts[option] = args[i + 1];
+    } else if (!ApplyOption(option, args[i + 1], options, message)) {
       return false;
     }
-    if (!ApplyOption(option, args[i + 1], options, message)) return false;
   }
   for (const std::string& option : KnownOptions()) {
-    if (IsRequired(option) && seen.count(option) == 0) {
+    if (IsRequired(option, options) && seen.count(option) == 0) {
       message = option + " is missing (see --help)";
       return false;
     }
   }
-  return CheckRateTimes(options, message);
+  return ApplyModelOptions(modelTexts, options, message) &&
+         CheckTimes(options, seen.count("--duration") != 0, message);
+}
+
+void WarnNonPositiveParameters(const SimOptions& options, std::ostream& err) {
+  const DrugModel model = options.model.model;
+  for (std::size_t i = 0; i < VariantCount(model); ++i) {
+    const VolumesAndClearances parameters =
+        VariantVolumesAndClearances(options.model, i, options.patient);
+    for (const NamedParameter& p : NonPositiveParameters(parameters)) {
+      err << "velmora-sim: warning: " << VariantName(model, i) << ' ' << p.name << " is "
+          << ShortestText(p.value) << ", not positive\n";
+    }
+  }
+}
+
+int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& err) {
+  const DrugModel model = options.model.model;
+  std::string csv = "variant";
+  for (const NamedParameter& p : NamedParameters({})) {
+    csv += ',';
+    csv += p.name;
+  }
+  csv += '\n';
+  for (std::size_t i = 0; i < VariantCount(model); ++i) {
+    csv += VariantName(model, i);
+    for (const NamedParameter& p :
+         NamedParameters(VariantVolumesAndClearances(options.model, i, options.patient))) {
+      csv += ',';
+      AppendNumber(csv, p.value);
+    }
+    csv += '\n';
+  }
+  out << csv << std::flush;
+  if (!out) {
+    err << "velmora-sim: writing the output failed\n";
+    return 1;
+  }
+  return 0;
 }
 
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  const std::vector<RateChange> changes = ChangesInTimeOrder(options.rates);
-  std::size_t nextChange = 0;
-  double rate = 0;
+  Schedule<RateChange> rates(options.rates);
+  Schedule<Bolus> boluses(options.boluses);
+  TickInput input;
+  input.model = options.model;
+  input.patient = options.patient;
+  input.ratePerMinuteFactor = options.ratePerMinuteFactor;
   ModelRun run;  // starts from an empty body
-  std::string csv = kHeader;
-  if (options.wakeLevel) csv += kWakeHeader;
-  csv += '\n';
+  std::string csv = Header(options.model.model, options.wakeLevel.has_value());
   // The patient is fixed for the run, and so is each variant's stopped-infusion system.
   const std::vector<Washout> washouts =
       options.wakeLevel ? WashoutsFor(run, options.model, options.patient) : std::vector<Washout>{};
   const std::int64_t ticks = options.durationSeconds / kTickSeconds;
   for (std::int64_t tick = 1; tick <= ticks; ++tick) {
     const std::int64_t tickStart = (tick - 1) * kTickSeconds;
-    while (nextChange < changes.size() &&
-           changes[nextChange].atSeconds <= static_cast<double>(tickStart)) {
-      rate = changes[nextChange++].rate;
-    }
-    TickOutputs outputs;
+    rates.TakeDue(tickStart, [&](const RateChange& change) { input.rate = change.rate; });
+    input.bolusPerKg = 0;
+    boluses.TakeDue(tickStart, [&](const Bolus& bolus) { input.bolusPerKg += bolus.dosePerKg; });
+    TickConcentrations outputs;
     try {
-      outputs =
-          AdvanceModelRun(run, options.model, options.patient, rate, options.ratePerMinuteFactor);
+      outputs = AdvanceModelRun(run, input);
     } catch (const FloatingPointOverflow&) {
       out << csv << std::flush;
       err << "velmora-sim: the concentrations are not finite in the tick ending at "
@@ -316,7 +532,7 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
     }
     const std::int64_t tickEnd = tickStart + kTickSeconds;
     if (tickEnd % options.everySeconds == 0) {
-      AppendRow(csv, tickEnd, rate, outputs);
+      AppendRow(csv, tickEnd, input.rate, outputs);
       if (options.wakeLevel) AppendWakeTimes(csv, run, washouts, *options.wakeLevel);
       csv += '\n';
     }
@@ -348,7 +564,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "velmora-sim: " << message << '\n';
     return 2;
   }
-  return RunSimulation(options, out, err);
+  WarnNonPositiveParameters(options, err);
+  return options.parametersOnly ? PrintParameters(options, out, err)
+                                : RunSimulation(options, out, err);
 }
 
 }  // namespace velmora::sim

@@ -1,5 +1,6 @@
-// velmora-sim: replays an infusion record through the engine and writes the six
-// concentrations of every chosen tick as CSV, exactly as the programs would have shown them.
+// velmora-sim: replays an infusion record through the engine and writes the concentrations of
+// every chosen tick as CSV, exactly as the programs would have shown them; or prints the
+// model's parameters for the patient.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +21,23 @@ struct RateChange {
   double rate = 0;
 };
 
+// A dose per kg given at the start of the first tick starting at or after `atSeconds`.
+struct Bolus {
+  double atSeconds = 0;
+  double dosePerKg = 0;
+};
+
 struct SimOptions {
-  DrugModel model = KineticsOf(Drug::Remifentanil).defaultModel;  // until --drug is read
+  Drug drug = Drug::Remifentanil;                                   // until --drug is read
+  ModelChoice model = KineticsOf(Drug::Remifentanil).defaultModel;  // and --model
   double ratePerMinuteFactor = KineticsOf(Drug::Remifentanil).ratePerMinuteFactor;
   PatientRecord patient;
   std::vector<RateChange> rates;  // in the order given
+  std::vector<Bolus> boluses;     // in the order given
   std::int64_t durationSeconds = 0;
   std::int64_t everySeconds = 30;
   std::optional<double> wakeLevel;  // adds the wake-up columns
+  bool parametersOnly = false;      // --parameters: the model's parameters instead of a run
 };
 
 std::string Usage();
@@ -36,6 +46,13 @@ std::string Usage();
 // message naming the argument.
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message);
+
+// One line on err for each variant and parameter that is not positive.
+void WarnNonPositiveParameters(const SimOptions& options, std::ostream& err);
+
+// Writes variant,V1,V2,V3,CL1,CL2,CL3,ke0 and a row per variant; returns the exit code (0, or
+// 1 when the output could not be written).
+int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 // Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a concentration is not
 // finite, after a message on err).

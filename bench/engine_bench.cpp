@@ -1,6 +1,6 @@
 // The model tick runs every 5 s on the window's thread; it must stay far below a frame.
-// Targets: at most 2 us a tick; a 24-hour replay well under 100 ms, under 250 ms with the
-// wake-up columns. The trend window adds two 20-minute projections and the wake-up and halving
+// Targets: at most 2 us a tick; a 24-hour replay well under 100 ms (Eleveld too), under 250 ms with
+// the wake-up columns. The trend window adds two 20-minute projections and the wake-up and halving
 // times to each tick: together a few milliseconds at most.
 #include <benchmark/benchmark.h>
 
@@ -65,6 +65,32 @@ void BM_Sim24HoursEvery30s(benchmark::State& state) {
   state.SetLabel(state.range(0) == 1 ? "with --wake" : "without --wake");
 }
 BENCHMARK(BM_Sim24HoursEvery30s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An Eleveld tick: one variant, so about a third of a default tick.
+void BM_EleveldTick(benchmark::State& state) {
+  velmora::TickInput input;
+  input.model = state.range(0) == 0 ? velmora::DrugModel::EleveldRemifentanil
+                                    : velmora::DrugModel::EleveldPropofol;
+  input.patient = kPatient;
+  input.rate = state.range(0) == 0 ? 0.25 : 10;
+  input.ratePerMinuteFactor = state.range(0) == 0 ? 1 : 1.0 / 60;
+  velmora::ModelRun run;
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::AdvanceModelRun(run, input));
+  state.SetLabel(state.range(0) == 0 ? "remifentanil" : "propofol");
+}
+BENCHMARK(BM_EleveldTick)->Arg(0)->Arg(1);
+
+// velmora-sim with Eleveld propofol for 24 hours, a row every 30 s, a bolus and two rates.
+void BM_SimEleveld24HoursEvery30s(benchmark::State& state) {
+  const std::vector<std::string> args = {
+      "--drug",   "propofol", "--model",    "eleveld", "--sex",   "male", "--age",  "40",
+      "--height", "1.75",     "--weight",   "70",      "--bolus", "0=2",  "--rate", "0=10",
+      "--rate",   "3600=6",   "--duration", "86400",   "--every", "30"};
+  NullBuffer sink;
+  std::ostream out(&sink), err(&sink);
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::sim::RunSim(args, out, err));
+}
+BENCHMARK(BM_SimEleveld24HoursEvery30s)->Unit(benchmark::kMillisecond);
 
 velmora::ModelRun RunFor(const DrugKinetics& drug, double rate, int ticks) {
   velmora::ModelRun run;
