@@ -6,7 +6,7 @@
 #include "platform/errors.h"
 #include "platform/formats.h"
 #include "platform/services.h"
-#include "shell/routines.h"
+#include "routines/routines.h"
 #include "window/log_row.h"
 #include "window/unit1.h"
 

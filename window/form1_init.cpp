@@ -2,7 +2,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "shell/routines.h"
+#include "routines/routines.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
 

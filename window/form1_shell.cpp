@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
-#include "shell/routines.h"
+#include "routines/routines.h"
 #include "window/unit1.h"
 
 namespace velmora {

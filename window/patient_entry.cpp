@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "shell/routines.h"
+#include "routines/routines.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"

@@ -1,6 +1,6 @@
 // Infusion-rate entry: the typed rate, its confirmation, the pending-change state and the
 // reminder that recalls an unconfirmed change during a run.
-#include "shell/routines.h"
+#include "routines/routines.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"

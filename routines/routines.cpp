@@ -1,4 +1,4 @@
-#include "shell/routines.h"
+#include "routines/routines.h"
 
 namespace velmora {
 
