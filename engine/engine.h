@@ -13,19 +13,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace velmora {
+#include "engine/floating_point_overflow.h"
 
-// Raised where the arithmetic leaves the double range; the programs' generic error report
-// shows its message followed by a full stop.
-class FloatingPointOverflow : public std::runtime_error {
- public:
-  FloatingPointOverflow() : std::runtime_error("Floating point overflow") {}
-};
+namespace velmora {
 
 // ---- Body-size measures ----
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/engine.h"  // FloatingPointOverflow
+#include "engine/floating_point_overflow.h"  // header only: the platform links no engine
 
 namespace velmora {
 
