@@ -18,14 +18,10 @@
 #include <utility>
 
 #include "platform/application.h"
+#include "platform/real_services.h"
 #include "platform/tray.h"
 
 namespace velmora {
-
-// Implemented beside their own dependencies (ALSA, the tray icons).
-bool PlayTone(unsigned frequencyHz, unsigned durationMs);
-bool ShellTrayAdd(const TrayIconData& data);
-bool ShellTrayDelete(const TrayIconData& data);
 
 namespace {
 

@@ -35,6 +35,11 @@ inline constexpr std::uint32_t kMouseLeftDoubleClick = 515;
 inline constexpr std::uint32_t kMouseRightDown = 516;
 inline constexpr std::uint32_t kMouseMiddleDown = 519;
 inline constexpr int kTrayTipMaxChars = 63;
+inline constexpr std::uint32_t kTrayIconDataSize = 88;  // cbSize: the record as the shell knows it
+// uFlags: which of the record's members are valid.
+inline constexpr std::uint32_t kTrayFlagMessage = 1;  // uCallbackMessage
+inline constexpr std::uint32_t kTrayFlagIcon = 2;     // hIcon
+inline constexpr std::uint32_t kTrayFlagTip = 4;      // szTip
 
 struct TrayIconData {
   std::uint32_t cbSize = 0;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/real_services.h"
+
 namespace velmora {
 
 namespace {

@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/real_services.h"
 #include "platform/services.h"
 
 namespace velmora {
@@ -18,10 +19,6 @@ QEvent::Type TrayCallbackEvent::eventType() {
 }
 
 namespace {
-
-constexpr std::uint32_t kFlagMessage = 1;
-constexpr std::uint32_t kFlagIcon = 2;
-constexpr std::uint32_t kFlagTip = 4;
 
 using TrayKey = std::pair<const QWidget*, std::uint32_t>;
 
@@ -57,9 +54,9 @@ bool ShellTrayAdd(const TrayIconData& data) {
   }
   // Owned by the window, so it cannot outlive the receiver of its callback.
   auto* icon = new QSystemTrayIcon(data.hWnd);
-  if (data.uFlags & kFlagIcon) icon->setIcon(data.hIcon);
-  if (data.uFlags & kFlagTip) icon->setToolTip(data.szTip.left(kTrayTipMaxChars));
-  if (data.uFlags & kFlagMessage) {
+  if (data.uFlags & kTrayFlagIcon) icon->setIcon(data.hIcon);
+  if (data.uFlags & kTrayFlagTip) icon->setToolTip(data.szTip.left(kTrayTipMaxChars));
+  if (data.uFlags & kTrayFlagMessage) {
     const std::uint32_t message = data.uCallbackMessage;
     const std::uint32_t id = data.uID;
     QPointer<QWidget> window = data.hWnd;

@@ -70,10 +70,10 @@ void TForm1::TrayIconMessage(std::uint32_t, std::uintptr_t, std::uintptr_t lPara
 }
 
 void TForm1::InitiateTrayIconData(TrayIconData& data, const QIcon& icon, const QString& tip) {
-  data.cbSize = 88;
+  data.cbSize = kTrayIconDataSize;
   data.hWnd = this;
   data.uID = 0;
-  data.uFlags = 7;  // message, icon and tip are valid
+  data.uFlags = kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = icon;
   data.szTip = tip.left(kTrayTipMaxChars);
