@@ -68,6 +68,7 @@ struct DrugProfile {
   bool disclaimerVisibleAtCreation;    // propofol
   bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break
   bool changeButtonPendingCue;         // remifentanil: visible cue while a change is pending
+  bool acceptShowsMainBeforeHiding;    // propofol: Accept shows the main window, then hides
 
   const DrugKinetics& kinetics() const { return KineticsOf(drug); }
   QIcon applicationIcon() const { return QIcon(iconResource); }

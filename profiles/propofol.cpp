@@ -76,6 +76,7 @@ DrugProfile MakePropofolProfile() {
   p.disclaimerVisibleAtCreation = true;
   p.disclaimerBreaksBeforeHitting = true;
   p.changeButtonPendingCue = false;
+  p.acceptShowsMainBeforeHiding = true;
   return p;
 }
 

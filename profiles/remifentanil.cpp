@@ -76,6 +76,7 @@ DrugProfile MakeRemifentanilProfile() {
   p.disclaimerVisibleAtCreation = false;
   p.disclaimerBreaksBeforeHitting = false;
   p.changeButtonPendingCue = true;
+  p.acceptShowsMainBeforeHiding = false;
   return p;
 }
 

@@ -260,8 +260,8 @@ void TForm2::onshow() {
 }
 
 void TForm2::BitBtn1Click() {
-  // The propofol program shows the main window before hiding this one; nobody sees a difference.
-  if (profile_.drug == Drug::Propofol) {
+  // The order differs between the builds; nobody sees a difference.
+  if (profile_.acceptShowsMainBeforeHiding) {
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();

@@ -89,6 +89,7 @@ TEST(Profiles, BehaviourSwitchesBelongToTheirProgram) {
       {"dataFileNameEditable", &DrugProfile::dataFileNameEditable, true},
       {"disclaimerVisibleAtCreation", &DrugProfile::disclaimerVisibleAtCreation, true},
       {"disclaimerBreaksBeforeHitting", &DrugProfile::disclaimerBreaksBeforeHitting, true},
+      {"acceptShowsMainBeforeHiding", &DrugProfile::acceptShowsMainBeforeHiding, true},
   };
   for (const SwitchRow& row : rows) {
     SCOPED_TRACE(row.name);
