@@ -46,8 +46,8 @@ struct DrugProfile {
   QColor rateLineColour;
   QColor rateHighlightColour;
   double ratePerMinuteFactor;  // from the drug's kinetics
-  DrugModel model;              // the drug's default model
-  QString iconResource;  // ":/icons/prop.png"
+  DrugModel model;             // the drug's default model
+  QString iconResource;        // ":/icons/prop.png"
 
   // Texts of the maker's choosing.
   QString titleLine;    // Label3
