@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "shell/entry.h"
-#include "shell/routines.h"
+#include "routines/routines.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/programs.h"
 #include "tests/support/start_program.h"
