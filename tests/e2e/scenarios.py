@@ -140,7 +140,7 @@ def run_logs_worked_values(s):
     expect_rows(read_data_file(path), rate, worked, wall_start)
 
 
-@scenario(timeout=180, pending="rows reach the disk at once (issue 10, fault 5)")
+@scenario(timeout=180)
 def kill_keeps_rows(s):
     """Every row written is on the disk at once: SIGKILL after the first row loses nothing."""
     p = s.program()
@@ -160,7 +160,7 @@ def kill_keeps_rows(s):
     expect_rows(data, rate, worked[:1], wall_start)
 
 
-@scenario(timeout=180, pending="boxes owned by their window (issue 10, fault 1)")
+@scenario(timeout=180)
 def box_answered_while_hidden(s):
     """The rate reminder, answered Cancel and then OK while the main window is hidden in the
     tray, ends nothing: the run goes on and the window comes back from the tray."""
@@ -182,7 +182,7 @@ def box_answered_while_hidden(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
-@scenario(timeout=150, pending="focus after disabling a button (issue 10, fault 2)")
+@scenario(timeout=150)
 def stray_keys_after_start(s):
     """Enter and space after Start and after each tick act on no button: the run goes on."""
     p = s.program()
@@ -206,7 +206,7 @@ def stray_keys_after_start(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
-@scenario(timeout=120, pending="Enter stays in the disclaimer's text (issue 10, fault 3)")
+@scenario(timeout=120)
 def disclaimer_enter(s):
     """Enter in the disclaimer's text does not accept it; Alt+A does."""
     p = s.program()
@@ -221,7 +221,7 @@ def disclaimer_enter(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
-@scenario(timeout=120, pending={"propvelmora": "onshow not run on a restore (issue 10, fault 4)"})
+@scenario(timeout=120)
 def minimise_and_restore(s):
     """After a minimise and a restore the typing goes on where the cursor was: the restore
     does not move the focus (propofol's show moves it to the age field)."""
@@ -251,7 +251,7 @@ def _documents_folder(p):
         f.write('XDG_DOCUMENTS_DIR="$HOME/Papers"\n')
 
 
-@scenario(timeout=150, pending="first save dialog in the documents folder (issue 10, fault 6)")
+@scenario(timeout=150)
 def first_save_dialog_folder(s):
     """The first save dialog opens in the user's documents folder, or the home folder where
     there is none: a bare file name lands there, never in the working folder."""
@@ -274,7 +274,7 @@ def first_save_dialog_folder(s):
         expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
-@scenario(timeout=150, pending="stale marking of the concentrations (issue 10, fault 7)")
+@scenario(timeout=150)
 def stale_after_absurd_rate(s):
     """A tick that cannot be computed (a rate beyond any pump) marks the six concentrations as
     not current; the next good tick shows them in their colours again."""
@@ -302,7 +302,7 @@ def stale_after_absurd_rate(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
-@scenario(timeout=120, pending="disabled buttons greyed (issue 10, fault 8)")
+@scenario(timeout=120)
 def disabled_buttons_greyed(s):
     """A disabled button draws its caption greyed, an enabled one in black, before and after
     the patient is confirmed."""
