@@ -3,6 +3,8 @@
 // guard hands back as it found them.
 #include "engine/projection.h"
 
+#include <cstring>
+
 namespace velmora {
 
 namespace {
@@ -45,6 +47,55 @@ std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoi
     }
   }
   return curves;
+}
+
+namespace {
+
+bool SamePatient(const PatientRecord& a, const PatientRecord& b) {
+  return a.ageYears == b.ageYears && a.heightMetres == b.heightMetres && a.weightKg == b.weightKg &&
+         a.isMale == b.isMale;
+}
+
+}  // namespace
+
+void RunRecord::Tick(const PatientRecord& patient, double rate) {
+  // The same bits, not merely equal values: a replay must give the run's own numbers.
+  const bool same = !segments_.empty() && SamePatient(segments_.back().patient, patient) &&
+                    std::memcmp(&segments_.back().rate, &rate, sizeof rate) == 0;
+  if (!same) segments_.push_back(RunSegment{ticks_, patient, rate});
+  ++ticks_;
+}
+
+void RunHistory::Clear() {
+  state_ = ModelRun{};
+  ticks_ = 0;
+  curves_.clear();
+}
+
+void RunHistory::Append(const ModelRun& run, std::size_t variants) {
+  curves_.resize(variants);
+  for (std::size_t i = 0; i < curves_.size(); ++i) {
+    const StateVector& state = run.variants[i].startState;
+    curves_[i].push_back(Concentrations{state[kC1], state[kCe]});
+  }
+}
+
+void RunHistory::CatchUp(const RunRecord& record, const ModelChoice& model,
+                         double ratePerMinuteFactor) {
+  const SharedRecordsGuard guard;
+  const std::vector<RunSegment>& segments = record.segments();
+  std::size_t segment = 0;
+  TickInput input;
+  input.model = model;
+  input.ratePerMinuteFactor = ratePerMinuteFactor;
+  while (ticks_ < record.ticks()) {
+    while (segment + 1 < segments.size() && segments[segment + 1].firstTick <= ticks_) ++segment;
+    input.patient = segments[segment].patient;
+    input.rate = segments[segment].rate;
+    AdvanceModelRun(state_, input);
+    Append(state_, VariantCount(model.model));
+    ++ticks_;
+  }
 }
 
 std::vector<Washout> WashoutsFor(const ModelRun& /*run*/, const ModelChoice& model,

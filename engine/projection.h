@@ -7,6 +7,7 @@
 // same afterwards as before.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,47 @@ using ProjectedCurve = std::vector<Concentrations>;
 std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoice& model,
                                             const PatientRecord& patient, double rate,
                                             double ratePerMinuteFactor, int ticks);
+
+// What a run was given since Start: a new segment only where the patient or the rate changed,
+// so a day costs a few hundred bytes and the curves can be recomputed whenever wanted.
+struct RunSegment {
+  std::size_t firstTick = 0;
+  PatientRecord patient;
+  double rate = 0;
+};
+
+class RunRecord {
+ public:
+  void Clear() { segments_.clear(), ticks_ = 0; }
+  void Tick(const PatientRecord& patient, double rate);  // the inputs of one more tick
+  std::size_t ticks() const { return ticks_; }
+  const std::vector<RunSegment>& segments() const { return segments_; }
+
+ private:
+  std::vector<RunSegment> segments_;
+  std::size_t ticks_ = 0;
+};
+
+// A run replayed from its record as the trend draws it: per variant, the concentrations after
+// each tick (48 bytes a tick for three variants), and the state after the last one, which is the
+// run's own bit for bit.
+class RunHistory {
+ public:
+  void Clear();
+  // Replays the ticks of `record` not yet replayed. Throws FloatingPointOverflow as the run does.
+  void CatchUp(const RunRecord& record, const ModelChoice& model, double ratePerMinuteFactor);
+  std::size_t ticks() const { return ticks_; }
+  const ModelRun& state() const { return state_; }
+  const std::vector<std::deque<Concentrations>>& curves() const { return curves_; }
+
+ private:
+  void Append(const ModelRun& run, std::size_t variants);
+
+  ModelRun state_{};
+  std::size_t ticks_ = 0;
+  // Deques grow in small blocks: no doubling of a day-long array.
+  std::vector<std::deque<Concentrations>> curves_;  // one per variant
+};
 
 // The compartment system with the infusion stopped, solved exactly as a sum of exponentials.
 // Built once per set of parameters; each question is then a few dozen exponentials.

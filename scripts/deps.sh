@@ -5,6 +5,8 @@ set -euo pipefail
 VELMORA_PACKAGES=(
   g++ clang cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # The trend window; qt6-charts-dev needs the OpenGL module's CMake files but does not pull them.
+  qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation

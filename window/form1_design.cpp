@@ -177,6 +177,7 @@ void TForm1::buildDesign() {
   Label18 = MakeLabel(this, "Label18", {456, 376, 145, 17}, "Elapsed", bold13, kBlack, false);
   Label1 = MakeLabel(this, "Label1", {456, 408, 73, 16}, "Label1", bold13, kBlack, false);
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
+  TrendButton = MakeButton(this, "TrendButton", {16, 437, 153, 25}, "&Trend", bold13);
 
   buildTimers();
   buildTabOrder();
@@ -221,7 +222,7 @@ void TForm1::buildTimers() {
 void TForm1::buildTabOrder() {
   QWidget* const order[] = {AgeEdit,     HeightEdit,   WeightEdit,  Genderbutton, ConfirmPatient,
                             InfRateEdit, Changebutton, StartButton, AbortButton,  BitBtn3,
-                            Panel1,      datafilename, BitBtn1};
+                            Panel1,      datafilename, BitBtn1,     TrendButton};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

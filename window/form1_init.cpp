@@ -56,6 +56,7 @@ void TForm1::connectHandlers() {
   connect(StartButton, &QPushButton::clicked, this, Slot([this] { StartButtonClick(); }));
   connect(AbortButton, &QPushButton::clicked, this, Slot([this] { AbortButtonClick(); }));
   connect(BitBtn1, &QPushButton::clicked, this, Slot([this] { BitBtn1Click(); }));
+  connect(TrendButton, &QPushButton::clicked, this, Slot([this] { TrendButtonClick(); }));
   connect(BitBtn3, &QPushButton::clicked, this, [this] { close(); });
   connect(Timer1, &QTimer::timeout, this, Slot([this] { Timer1Timer(); }));
   connect(Timer2, &QTimer::timeout, this, Slot([this] { Timer2Timer(); }));

@@ -70,6 +70,7 @@ void TForm1::ChangebuttonClick() {
   SetEnabled(Changebutton, false);
   rateChangeState = 0;
   showPendingCue(false);
+  trendRateConfirmed();
 }
 
 void TForm1::RateReminderStep() {

@@ -17,6 +17,7 @@ double NowDays() {
 
 void TForm1::StartButtonClick() {
   ResetModelRun();
+  trendRunStarted();
   Timer3->setEnabled(true);
   SetEnabled(StartButton, false);
   Timer2->start();
@@ -44,6 +45,7 @@ void TForm1::Timer3Timer() {
         AdvanceModelRun(profile().model, patient, confirmedRate, profile().ratePerMinuteFactor);
     showTickOutputs(outputs);
     markConcentrationsStale(false);
+    trendTick(patient);
     if (profile().abortEnabledBeforeLogging) {
       SetEnabled(AbortButton, true);
       LogTick();

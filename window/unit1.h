@@ -12,12 +12,15 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/projection.h"
 #include "platform/platform.h"
 #include "profiles/drug_profile.h"
 
 class QFrame;
 
 namespace velmora {
+
+class TrendWindow;
 
 // What the shell above the window provides: the disclaimer window and the help launch.
 struct ShellHooks {
@@ -65,6 +68,7 @@ class TForm1 : public QWidget {
   QLabel* Label18 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
+  QPushButton* TrendButton = nullptr;  // in the free strip below the concentrations
   // inside Panel1
   QLabel* Label17 = nullptr;
   QLabel* Label15 = nullptr;
@@ -95,6 +99,12 @@ class TForm1 : public QWidget {
   bool firstShowDone = false;
   TrayIconData trayIconData;
   QString saveDialogFileName;  // SaveDialog1 keeps the last name and offers it again
+  // The trend: what the run was given since Start (a few bytes per rate change), so that its
+  // window, once opened, can draw the run from Start; the window itself is created on first use.
+  RunRecord trendRecord;
+  double trendRate = 0;
+  bool trendHasRun = false;
+  TrendWindow* trendWindow = nullptr;  // created on first use
 
   // ---- Handlers (public so tests can drive them as the platform would) ----
   void init();     // creation (window/form1_init.cpp)
@@ -131,6 +141,8 @@ class TForm1 : public QWidget {
   void CloseDataLogAtExit();
   // help
   void BitBtn1Click();
+  // trend (window/trend_link.cpp)
+  void TrendButtonClick();
 
  protected:
   bool event(QEvent* event) override;
@@ -166,6 +178,11 @@ class TForm1 : public QWidget {
   void markConcentrationsStale(bool stale);
   void writeDataHeader();
   QString dataRow() const;
+  // -- trend_link.cpp --
+  void trendRunStarted();
+  void trendTick(const PatientRecord& patient);
+  void trendRateConfirmed();
+  void pushTrend();
 };
 
 }  // namespace velmora

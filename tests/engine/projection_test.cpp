@@ -69,6 +69,33 @@ TEST(Projection, EveryTickIsTheRunsOwnBitForBitAndTheRunIsLeftAlone) {
   }
 }
 
+// The trend draws a run replayed from what it was given: the same bits as the run itself, rate
+// changes and a changed patient included, and a record that grows only at a change.
+TEST(RunHistory, ReplayOfTheRecordIsTheRunBitForBit) {
+  const Drug drug = kRemifentanil;
+  const PatientRecord female = {40, 1.75, 70, false};
+  ModelRun run;
+  RunRecord record;
+  RunHistory history;
+  std::vector<Concentrations> shown;
+  for (int tick = 0; tick < 200; ++tick) {
+    const double rate = tick < 50 ? 0.25 : tick < 120 ? 0.1 : 0.4;
+    const PatientRecord& patient = tick < 150 ? kMale40 : female;
+    AdvanceModelRun(run, drug.model, patient, rate, drug.factor);
+    record.Tick(patient, rate);
+    shown.push_back({run.variants[2].startState[kC1], run.variants[2].startState[kCe]});
+    if (tick == 70) history.CatchUp(record, drug.model, drug.factor);  // part now, part later
+  }
+  history.CatchUp(record, drug.model, drug.factor);
+  EXPECT_EQ(record.segments().size(), 4u);
+  ASSERT_EQ(history.ticks(), 200u);
+  EXPECT_TRUE(SameBits(&history.state(), &run, sizeof run));
+  for (std::size_t tick = 0; tick < shown.size(); ++tick) {
+    EXPECT_EQ(history.curves()[2][tick].plasma, shown[tick].plasma) << "tick " << tick;
+    EXPECT_EQ(history.curves()[2][tick].effect, shown[tick].effect) << "tick " << tick;
+  }
+}
+
 // ---- An exact solution written apart from the engine: the matrix exponential of the
 // stopped system by scaling and squaring a Taylor series, stepped one second at a time. ----
 

@@ -1,0 +1,422 @@
+// The trend window's chart, readouts, settings and image export.
+#include "window/trend_window.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/services.h"
+#include "window/typed_input.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kProjectionTicks = 20 * 12;  // 20 minutes
+constexpr double kTickMinutes = 1.0 / 12;
+// More points than a screen has pixels across add nothing but time to every redraw.
+constexpr std::size_t kMaxPointsPerCurve = 2000;
+
+// Okabe and Ito's palette: told apart with every common colour-vision deficiency.
+const QColor kVariantColours[] = {QColor(0, 114, 178), QColor(213, 94, 0), QColor(0, 158, 115),
+                                  QColor(204, 121, 167)};
+const char* const kVariantNames[] = {"James", "Hume", "Janmahasatian"};
+
+QString VariantName(std::size_t i) {
+  return i < std::size(kVariantNames) ? QString::fromLatin1(kVariantNames[i])
+                                      : QStringLiteral("Variant %1").arg(i + 1);
+}
+
+QColor VariantColour(std::size_t i, int alpha = 255) {
+  QColor colour = kVariantColours[i % std::size(kVariantColours)];
+  colour.setAlpha(alpha);
+  return colour;
+}
+
+QLineSeries* AddSeries(QChart* chart, const QString& name, const QColor& colour, Qt::PenStyle style,
+                       qreal width) {
+  auto* series = new QLineSeries(chart);
+  series->setName(name);
+  QPen pen(colour, width, style);
+  pen.setCapStyle(Qt::FlatCap);
+  series->setPen(pen);
+  chart->addSeries(series);
+  return series;
+}
+
+QSettings Settings() {
+  return QSettings(QStringLiteral("Velmora"), QCoreApplication::applicationName());
+}
+
+QString UnitText(Drug drug) {
+  return drug == Drug::Propofol ? QStringLiteral("mcg/ml") : QStringLiteral("ng/ml");
+}
+
+QString DrugName(Drug drug) {
+  return drug == Drug::Propofol ? QStringLiteral("Propofol") : QStringLiteral("Remifentanil");
+}
+
+QString NumberText(double value) {
+  return QString::number(value, 'g', 6);  // C locale: the point as everywhere
+}
+
+// Whole seconds, rounded up: the level is surely reached by then.
+QString DurationText(double minutes) {
+  const auto total = static_cast<long long>(std::ceil(minutes * 60));
+  const long long hours = total / 3600, mins = total / 60 % 60, secs = total % 60;
+  if (hours > 0) return QStringLiteral("%1 h %2 min").arg(hours).arg(mins);
+  if (mins > 0) return QStringLiteral("%1 min %2 s").arg(mins).arg(secs);
+  return QStringLiteral("%1 s").arg(secs);
+}
+
+// Every stride-th point and always the last, at tick times after `startMinutes`.
+template <class Curve>
+QList<QPointF> CurvePoints(const Curve& curve, double Concentrations::*value, double startMinutes,
+                           std::optional<double> startValue) {
+  QList<QPointF> points;
+  const std::size_t stride = curve.size() / kMaxPointsPerCurve + 1;
+  points.reserve(static_cast<qsizetype>(curve.size() / stride + 2));
+  if (startValue) points.append(QPointF(startMinutes, *startValue));
+  for (std::size_t i = 0; i < curve.size(); i += stride) {
+    points.append(QPointF(startMinutes + (i + 1) * kTickMinutes, curve[i].*value));
+  }
+  if (!curve.empty() && (curve.size() - 1) % stride != 0) {
+    points.append(QPointF(startMinutes + curve.size() * kTickMinutes, curve.back().*value));
+  }
+  return points;
+}
+
+double Highest(const QList<QPointF>& points, double top) {
+  for (const QPointF& point : points) top = std::max(top, point.y());
+  return top;
+}
+
+}  // namespace
+
+TrendWindow::TrendWindow(const DrugProfile& profile, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), profile_(profile), mainWindow_(mainWindow) {
+  setObjectName(QStringLiteral("TrendWindow"));
+  setWindowTitle(DrugName(profile.drug) + QStringLiteral(" trend"));
+  setWindowIcon(profile.applicationIcon());
+  buildChart();
+  buildReadouts();
+  restoreSettings();
+  mainWindow_->installEventFilter(this);
+}
+
+TrendWindow::~TrendWindow() {
+  if (isVisible()) saveGeometrySetting();
+}
+
+void TrendWindow::buildChart() {
+  chart_ = new QChart;
+  chart_->legend()->setAlignment(Qt::AlignRight);
+  timeAxis_ = new QValueAxis(chart_);
+  timeAxis_->setTitleText(QStringLiteral("Minutes since Start"));
+  timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  concentrationAxis_ = new QValueAxis(chart_);
+  concentrationAxis_->setTitleText(UnitText(profile_.drug));
+  chart_->addAxis(timeAxis_, Qt::AlignBottom);
+  chart_->addAxis(concentrationAxis_, Qt::AlignLeft);
+  // The three lean-body-mass variants the programs show.
+  for (std::size_t i = 0; i < std::size(kVariantNames); ++i) {
+    const QString name = VariantName(i);
+    VariantSeries s;
+    s.plasma = AddSeries(chart_, name + " plasma", VariantColour(i), Qt::SolidLine, 2);
+    s.effect = AddSeries(chart_, name + " effect site", VariantColour(i), Qt::DashLine, 2);
+    series_.push_back(s);
+  }
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    VariantSeries& s = series_[i];
+    s.ratePlasma =
+        AddSeries(chart_, "Next 20 min at the rate", VariantColour(i, 90), Qt::SolidLine, 2);
+    s.rateEffect = AddSeries(chart_, QString(), VariantColour(i, 90), Qt::DashLine, 2);
+    s.stoppedEffect =
+        AddSeries(chart_, "Next 20 min if stopped", VariantColour(i, 90), Qt::DotLine, 2);
+  }
+  levelLine_ = AddSeries(chart_, "Wake-up level", QColor(90, 90, 90), Qt::DashDotLine, 1.5);
+  for (QAbstractSeries* series : chart_->series()) {
+    series->attachAxis(timeAxis_);
+    series->attachAxis(concentrationAxis_);
+  }
+  // One legend entry per kind of projection is enough: the colours are the variants'.
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    for (QLineSeries* projection :
+         {series_[i].ratePlasma, series_[i].rateEffect, series_[i].stoppedEffect}) {
+      const bool shown = i == 0 && projection != series_[i].rateEffect;
+      for (QLegendMarker* marker : chart_->legend()->markers(projection)) marker->setVisible(shown);
+    }
+  }
+  view_ = new QChartView(chart_, this);
+  view_->setObjectName(QStringLiteral("trendChart"));
+  view_->setRenderHint(QPainter::Antialiasing);
+  view_->setMinimumSize(480, 300);
+}
+
+void TrendWindow::buildReadouts() {
+  auto* levelCaption =
+      new QLabel(QStringLiteral("Wake-up &level (%1):").arg(UnitText(profile_.drug)));
+  levelEdit_ = new QLineEdit;
+  levelEdit_->setObjectName(QStringLiteral("wakeLevelEdit"));
+  levelEdit_->setMaximumWidth(90);
+  levelCaption->setBuddy(levelEdit_);
+  levelError_ = new QLabel;
+  levelError_->setObjectName(QStringLiteral("wakeLevelError"));
+  levelError_->setStyleSheet(QStringLiteral("color: #a00000"));
+  saveButton_ = new QPushButton(QStringLiteral("&Save image..."));
+  saveButton_->setObjectName(QStringLiteral("saveImageButton"));
+  copyButton_ = new QPushButton(QStringLiteral("C&opy"));
+  copyButton_->setObjectName(QStringLiteral("copyImageButton"));
+  connect(levelEdit_, &QLineEdit::editingFinished, this, [this] { levelEdited(); });
+  connect(saveButton_, &QPushButton::clicked, this, [this] { saveImageClicked(); });
+  connect(copyButton_, &QPushButton::clicked, this, [this] { copyImage(); });
+
+  auto* controls = new QHBoxLayout;
+  controls->addWidget(levelCaption);
+  controls->addWidget(levelEdit_);
+  controls->addWidget(levelError_, 1);
+  controls->addWidget(saveButton_);
+  controls->addWidget(copyButton_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(view_, 1);
+  layout->addLayout(controls);
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    auto* readout = new QLabel;
+    readout->setObjectName(QStringLiteral("wakeReadout%1").arg(i));
+    readout->setTextFormat(Qt::PlainText);
+    layout->addWidget(readout);
+    readouts_.push_back(readout);
+  }
+}
+
+void TrendWindow::restoreSettings() {
+  const QSettings settings = Settings();
+  if (!restoreGeometry(settings.value(QStringLiteral("trend/geometry")).toByteArray())) {
+    resize(860, 600);
+  }
+  bool ok = false;
+  const double level = settings.value(QStringLiteral("trend/wakeLevel")).toDouble(&ok);
+  if (ok && level > 0 && std::isfinite(level)) level_ = level;
+  levelEdit_->setText(level_ == 1.0 ? QStringLiteral("1.0") : NumberText(level_));
+}
+
+void TrendWindow::saveGeometrySetting() const {
+  Settings().setValue(QStringLiteral("trend/geometry"), saveGeometry());
+}
+
+bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mainWindow_) {
+    if (event->type() == QEvent::Hide && isVisible()) {
+      hiddenWithMain_ = true;
+      hide();
+    } else if (event->type() == QEvent::Show && hiddenWithMain_) {
+      hiddenWithMain_ = false;
+      show();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TrendWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refresh();  // nothing was computed while hidden
+}
+
+void TrendWindow::hideEvent(QHideEvent* event) {
+  saveGeometrySetting();
+  QWidget::hideEvent(event);
+}
+
+void TrendWindow::levelEdited() {
+  std::optional<double> level;
+  try {
+    level = ReadTypedNumber(levelEdit_->text().trimmed());
+  } catch (const FloatingPointOverflow&) {
+  }
+  if (!level || !(*level > 0)) {
+    levelError_->setText(QStringLiteral("The level must be a number greater than 0."));
+    return;
+  }
+  levelError_->clear();
+  if (*level == level_) return;
+  level_ = *level;
+  Settings().setValue(QStringLiteral("trend/wakeLevel"), level_);
+  refresh();
+}
+
+void TrendWindow::clearRun() {
+  record_ = nullptr;
+  history_.Clear();
+  refresh();
+}
+
+void TrendWindow::setRun(const RunRecord& record, double rate) {
+  record_ = &record;
+  rate_ = rate;
+  refresh();
+}
+
+bool TrendWindow::catchUp() {
+  if (record_ == nullptr || record_->segments().empty()) return false;
+  if (history_.ticks() > record_->ticks()) history_.Clear();
+  try {
+    history_.CatchUp(*record_, profile_.model, profile_.ratePerMinuteFactor);
+  } catch (const std::exception&) {
+    return false;  // the run's own tick failed in the same place and reported it
+  }
+  patient_ = record_->segments().back().patient;
+  return true;
+}
+
+void TrendWindow::refresh() {
+  if (!isVisible()) return;
+  hasRun_ = catchUp();
+  const bool samePatient = washoutPatient_ && washoutPatient_->ageYears == patient_.ageYears &&
+                           washoutPatient_->heightMetres == patient_.heightMetres &&
+                           washoutPatient_->weightKg == patient_.weightKg &&
+                           washoutPatient_->isMale == patient_.isMale;
+  if (hasRun_ && !samePatient) {
+    washouts_ = WashoutsFor(history_.state(), profile_.model, patient_);
+    washoutPatient_ = patient_;
+  }
+  double top = level_;
+  drawHistory(top);
+  drawProjections(top);
+  drawLevelAndAxes(top);
+  showReadouts();
+}
+
+void TrendWindow::drawHistory(double& top) {
+  const std::size_t ticks = hasRun_ ? history_.ticks() : 0;
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    QList<QPointF> plasma, effect;
+    if (ticks > 0 && i < history_.curves().size()) {
+      const std::deque<Concentrations>& curve = history_.curves()[i];
+      plasma = CurvePoints(curve, &Concentrations::plasma, 0, 0.0);
+      effect = CurvePoints(curve, &Concentrations::effect, 0, 0.0);
+    }
+    top = Highest(effect, Highest(plasma, top));
+    series_[i].plasma->replace(plasma);  // one redraw per series, not one per point
+    series_[i].effect->replace(effect);
+  }
+}
+
+void TrendWindow::drawProjections(double& top) {
+  std::vector<ProjectedCurve> atRate, stopped;
+  if (hasRun_) {
+    try {
+      atRate = ProjectModelRun(history_.state(), profile_.model, patient_, rate_,
+                               profile_.ratePerMinuteFactor, kProjectionTicks);
+      stopped = ProjectModelRun(history_.state(), profile_.model, patient_, 0,
+                                profile_.ratePerMinuteFactor, kProjectionTicks);
+    } catch (const std::exception&) {
+      atRate.clear();  // a rate beyond the model's range: the run's own tick reports it
+      stopped.clear();
+    }
+  }
+  const double now = hasRun_ ? static_cast<double>(history_.ticks()) * kTickMinutes : 0;
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    QList<QPointF> plasma, effect, stoppedEffect;
+    if (i < atRate.size() && i < stopped.size()) {
+      const StateVector& state = history_.state().variants[i].startState;
+      plasma = CurvePoints(atRate[i], &Concentrations::plasma, now, state[kC1]);
+      effect = CurvePoints(atRate[i], &Concentrations::effect, now, state[kCe]);
+      stoppedEffect = CurvePoints(stopped[i], &Concentrations::effect, now, state[kCe]);
+    }
+    top = Highest(stoppedEffect, Highest(effect, Highest(plasma, top)));
+    series_[i].ratePlasma->replace(plasma);
+    series_[i].rateEffect->replace(effect);
+    series_[i].stoppedEffect->replace(stoppedEffect);
+  }
+}
+
+void TrendWindow::drawLevelAndAxes(double top) {
+  const double now = hasRun_ ? static_cast<double>(history_.ticks()) * kTickMinutes : 0;
+  const double end = now + kProjectionTicks * kTickMinutes;
+  levelLine_->replace(QList<QPointF>{{0, level_}, {end, level_}});
+  timeAxis_->setRange(0, end);
+  concentrationAxis_->setRange(0, top * 1.1);
+  concentrationAxis_->applyNiceNumbers();
+}
+
+void TrendWindow::showReadouts() {
+  const QString level = NumberText(level_) + QLatin1Char(' ') + UnitText(profile_.drug);
+  std::vector<std::optional<double>> wake, halving;
+  const ModelRun& run = history_.state();
+  if (hasRun_ && washouts_.size() == run.variants.size()) {
+    wake = WakeUpMinutes(run, washouts_, level_);
+    halving = HalvingMinutes(run, washouts_);
+  }
+  for (std::size_t i = 0; i < readouts_.size(); ++i) {
+    if (i >= wake.size()) {
+      readouts_[i]->clear();
+      continue;
+    }
+    QString text = VariantName(i) + QStringLiteral(": ");
+    if (wake[i] && *wake[i] == 0) {
+      text += QStringLiteral("at or below ") + level + QStringLiteral(" now");
+    } else {
+      text += QStringLiteral("falls to ") + level + QStringLiteral(" in ") +
+              (wake[i] ? DurationText(*wake[i]) : QStringLiteral("more than 24 h")) +
+              QStringLiteral(" if stopped now");
+    }
+    if (run.variants[i].startState[kCe] > 0) {
+      text += QStringLiteral("; effect site halves in ") +
+              (halving[i] ? DurationText(*halving[i]) : QStringLiteral("more than 24 h"));
+    }
+    readouts_[i]->setText(text);
+  }
+}
+
+bool TrendWindow::saveImage(const QString& fileName) const {
+  if (QFileInfo(fileName).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+    QSvgGenerator svg;
+    svg.setFileName(fileName);
+    svg.setSize(view_->size());
+    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
+    svg.setTitle(windowTitle());
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    view_->render(&painter);
+    return painter.end();
+  }
+  return view_->grab().save(fileName, "PNG");
+}
+
+void TrendWindow::saveImageClicked() {
+  SaveDialogRequest request;
+  request.title = QStringLiteral("Save image");
+  request.defaultSuffix = QStringLiteral("png");
+  request.initialFileName = lastImageName_;
+  request.owner = this;
+  const std::optional<QString> chosen = services().saveFile(request);
+  if (!chosen) return;
+  lastImageName_ = *chosen;
+  if (!saveImage(*chosen)) {
+    services().messageBox(QStringLiteral("The image could not be saved to\n%1").arg(*chosen),
+                          windowTitle(), MsgButtons::Ok, MsgIcon::Stop);
+  }
+}
+
+void TrendWindow::copyImage() const {
+  QGuiApplication::clipboard()->setPixmap(view_->grab());
+}
+
+}  // namespace velmora
