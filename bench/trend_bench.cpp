@@ -1,0 +1,94 @@
+// The trend window's cost while open: one redraw with a 24-hour history (projections, readouts,
+// series and the paint), and the memory a day-long run adds with the window open (at most 2 MB).
+//
+//   trend_bench [--benchmark_filter=...]   then the day-long figures; exit 1 if they fail
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+
+#include "profiles/drug_profile.h"
+#include "window/trend_window.h"
+
+namespace {
+
+constexpr int kTicksPerDay = 24 * 60 * 60 / 5;
+constexpr int kTicksPerHour = 60 * 60 / 5;
+const velmora::PatientRecord kPatient{40, 1.75, 70, true};
+
+long HeapInUse() {
+  return static_cast<long>(mallinfo2().uordblks);
+}
+
+// Hourly rates between 0.1 and 0.4 mcg/kg/min.
+double RateOfTick(int tick) {
+  return 0.1 + 0.05 * (tick / kTicksPerHour % 7);
+}
+
+void BM_RedrawWith24HourHistory(benchmark::State& state) {
+  QWidget main;
+  velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
+  trend.show();
+  velmora::RunRecord record;
+  for (int tick = 0; tick < kTicksPerDay; ++tick) record.Tick(kPatient, RateOfTick(tick));
+  trend.setRun(record, 0.25);  // the day replayed once
+  for (auto _ : state) {
+    trend.setRun(record, 0.25);
+    benchmark::DoNotOptimize(trend.grab());
+  }
+  state.SetLabel("projections, readouts, series and paint");
+}
+BENCHMARK(BM_RedrawWith24HourHistory)->Unit(benchmark::kMillisecond);
+
+// Opening the window late in a day-long run: the day's replay and the first redraw.
+void BM_OpenAfter24Hours(benchmark::State& state) {
+  QWidget main;
+  velmora::RunRecord record;
+  for (int tick = 0; tick < kTicksPerDay; ++tick) record.Tick(kPatient, RateOfTick(tick));
+  for (auto _ : state) {
+    velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
+    trend.show();
+    trend.setRun(record, 0.25);
+  }
+}
+BENCHMARK(BM_OpenAfter24Hours)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+bool DayWithTrendOpen() {
+  QWidget main;
+  velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
+  trend.show();
+  velmora::RunRecord record;
+  long before = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int tick = 0; tick < kTicksPerDay; ++tick) {
+    if (tick == kTicksPerHour) before = HeapInUse();  // after an hour's warm-up, as for the run
+    record.Tick(kPatient, RateOfTick(tick));
+    trend.setRun(record, RateOfTick(tick));
+    QCoreApplication::processEvents();  // the paint
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long growth = HeapInUse() - before;
+  std::printf("\nDay-long run with the trend open: %d ticks in %.1f s (%.2f ms a tick)\n",
+              kTicksPerDay, seconds, seconds / kTicksPerDay * 1e3);
+  std::printf("  heap growth after the first hour %ld bytes (limit 2 MB)\n", growth);
+  return growth <= 2'000'000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir settings;  // the window remembers its size: not in the user's settings
+  qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const bool ok = DayWithTrendOpen();
+  std::printf("%s\n", ok ? "trend day: pass" : "trend day: FAIL");
+  return ok ? 0 : 1;
+}
