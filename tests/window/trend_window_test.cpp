@@ -12,7 +12,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
-#include "tests/window/run_harness.h"
+#include "tests/support/program_window.h"
 #include "window/trend_window.h"
 
 namespace velmora::testing {
@@ -35,7 +35,7 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
   const DrugProfile& profile() const { return GetParam()(); }
 
   // A confirmed patient and a run at the drug's usual rate, `ticks` ticks in.
-  void startRun(RunHarness& h, int ticks) {
+  void startRun(ProgramWindow& h, int ticks) {
     h.confirm(Patient{});
     h.typeRate(rate());
     h.start();
@@ -44,7 +44,7 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
   QString rate() const {
     return profile().drug == Drug::Propofol ? QStringLiteral("10") : QStringLiteral("0.25");
   }
-  static TrendWindow* open(RunHarness& h) {
+  static TrendWindow* open(ProgramWindow& h) {
     h.form.TrendButton->click();
     return h.form.trendWindow;
   }
@@ -70,7 +70,7 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
 };
 
 TEST_P(TrendWindowTest, ButtonBelowTheConcentrationsOpensANonModalWindowCreatedOnFirstUse) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   QPushButton* button = h.form.TrendButton;
   EXPECT_EQ(button->text(), QStringLiteral("&Trend"));  // Alt+T
   EXPECT_GE(button->y(), h.form.Panel1->geometry().bottom());
@@ -101,7 +101,7 @@ TEST_P(TrendWindowTest, ButtonBelowTheConcentrationsOpensANonModalWindowCreatedO
 }
 
 TEST_P(TrendWindowTest, NothingIsDrawnWhileClosedYetTheRunFromStartIsThereWhenOpened) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startRun(h, 6);
   EXPECT_EQ(h.form.trendWindow, nullptr);
   EXPECT_EQ(h.form.trendRecord.ticks(), 6u);
@@ -112,7 +112,7 @@ TEST_P(TrendWindowTest, NothingIsDrawnWhileClosedYetTheRunFromStartIsThereWhenOp
 }
 
 TEST_P(TrendWindowTest, CurvesGrowByOnePointPerTickAndTheProjectionStartsWithTheNextTick) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startRun(h, 1);
   TrendWindow* w = open(h);
   for (int tick = 2; tick <= 4; ++tick) {
@@ -127,7 +127,7 @@ TEST_P(TrendWindowTest, CurvesGrowByOnePointPerTickAndTheProjectionStartsWithThe
 }
 
 TEST_P(TrendWindowTest, ProjectionAndReadoutsFollowTheConfirmedRateAndTheLevel) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startRun(h, 24);
   TrendWindow* w = open(h);
   const QString before = readout(w, 0);
@@ -156,7 +156,7 @@ TEST_P(TrendWindowTest, ProjectionAndReadoutsFollowTheConfirmedRateAndTheLevel) 
 }
 
 TEST_P(TrendWindowTest, AbortKeepsTheCurvesUntilTheNextStartClearsThem) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startRun(h, 5);
   TrendWindow* w = open(h);
   h.form.AbortButtonClick();
@@ -171,7 +171,7 @@ TEST_P(TrendWindowTest, AbortKeepsTheCurvesUntilTheNextStartClearsThem) {
 }
 
 TEST_P(TrendWindowTest, HidesAndShowsWithTheMainWindowThroughTheTray) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   h.form.firstShowDone = true;  // the disclaimer was answered
   h.form.show();
   TrendWindow* w = open(h);
@@ -190,13 +190,13 @@ TEST_P(TrendWindowTest, HidesAndShowsWithTheMainWindowThroughTheTray) {
 
 TEST_P(TrendWindowTest, SizePositionAndLevelAreRememberedBetweenRuns) {
   {
-    RunHarness h(profile());
+    ProgramWindow h(profile());
     TrendWindow* w = open(h);
     w->setGeometry(140, 120, 700, 520);
     setLevel(w, QStringLiteral("2.5"));
     w->close();
   }
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   TrendWindow* w = open(h);
   EXPECT_EQ(w->wakeLevel(), 2.5);
   EXPECT_EQ(w->findChild<QLineEdit*>("wakeLevelEdit")->text(), QStringLiteral("2.5"));
@@ -204,7 +204,7 @@ TEST_P(TrendWindowTest, SizePositionAndLevelAreRememberedBetweenRuns) {
 }
 
 TEST_P(TrendWindowTest, SavedPngAndSvgReadBack) {
-  RunHarness h(profile());
+  ProgramWindow h(profile());
   startRun(h, 12);
   TrendWindow* w = open(h);
   QTemporaryDir dir;
