@@ -178,6 +178,8 @@ void TForm1::buildDesign() {
   Label1 = MakeLabel(this, "Label1", {456, 408, 73, 16}, "Label1", bold13, kBlack, false);
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
   TrendButton = MakeButton(this, "TrendButton", {16, 437, 153, 25}, "&Trend", bold13);
+  // Outside the designed tab walk, which it must not change; Alt+T reaches it.
+  TrendButton->setFocusPolicy(Qt::NoFocus);
 
   buildTimers();
   buildTabOrder();
@@ -222,7 +224,7 @@ void TForm1::buildTimers() {
 void TForm1::buildTabOrder() {
   QWidget* const order[] = {AgeEdit,     HeightEdit,   WeightEdit,  Genderbutton, ConfirmPatient,
                             InfRateEdit, Changebutton, StartButton, AbortButton,  BitBtn3,
-                            Panel1,      datafilename, BitBtn1,     TrendButton};
+                            Panel1,      datafilename, BitBtn1};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

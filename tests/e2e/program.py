@@ -61,7 +61,9 @@ _MAIN_CONTROLS = {
     "StartButton": (448, 216, 153, 25),
     "AbortButton": (448, 280, 153, 25),
     "BitBtn3": (448, 328, 153, 25),  # Close
+    "TrendButton": (16, 437, 153, 25),
 }
+TREND_TITLES = {"propvelmora": "Propofol trend", "remivelmora": "Remifentanil trend"}
 
 PROFILES = {
     "propvelmora": Profile(
@@ -311,6 +313,13 @@ class Program:
         self.click("StartButton")
         self.run_started = time.monotonic()
         log("run started")
+
+    def open_trend(self):
+        """Presses Trend and waits for the trend window; returns its id."""
+        self.click("TrendButton")
+        title = TREND_TITLES[self.name]
+        return wait_for(f'window "{title}"', lambda: next(iter(self._windows(title)), None),
+                        WINDOW_TIMEOUT_S, watch=self)
 
     def abort(self):
         self.click("AbortButton")

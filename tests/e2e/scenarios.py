@@ -124,6 +124,37 @@ def sleep_until(p, seconds_after_start):
 
 # --- scenarios ---------------------------------------------------------------------------------
 
+@scenario(timeout=180)
+def trend_during_run(s):
+    """The trend opened during a run comes up as a window of its own beside a main window that
+    stays on the screen; its picture is taken, and Save image writes a PNG."""
+    p = s.program()
+    p.accept_disclaimer()
+    enter_and_confirm(p)
+    p.set_rate(WORKED[p.name][0])
+    zero = p.concentrations()
+    p.start_run()
+    p.wait_for_tick(zero)
+    trend = p.open_trend()
+    expect(p.main_window_visible(), "the main window went away with the trend open")
+    expect(s.desktop.screenshot(os.path.join(s.workdir, "screen.png")) is not None,
+           "no screenshot of the screen with the trend")
+    s.desktop.x("import", "-silent", "-window", str(trend), os.path.join(s.workdir, "trend.png"))
+    s.desktop.x("xdotool", "windowactivate", "--sync", str(trend), check=False)
+    p.key("alt+s")
+    dialog = p.wait_for_box("Save image")
+    image = s.path("trend-image.png")
+    p.key("ctrl+a")
+    p.type_text(image)
+    p.answer_box(dialog, "ok")
+    wait_for("saved image", lambda: os.path.exists(image) and os.path.getsize(image) > 8,
+             STEP_S, watch=p)
+    with open(image, "rb") as saved:
+        expect(saved.read(8) == b"\x89PNG\r\n\x1a\n", "the saved image is not a PNG")
+    s.desktop.x("xdotool", "windowactivate", "--sync", str(p.main_window()), check=False)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
 @scenario(timeout=240)
 def run_logs_worked_values(s):
     """A run of 60 s at the worked rate logs two rows with the worked values; Close keeps
