@@ -72,7 +72,7 @@ TEST(Projection, EveryTickIsTheRunsOwnBitForBitAndTheRunIsLeftAlone) {
 // The trend draws a run replayed from what it was given: the same bits as the run itself, rate
 // changes and a changed patient included, and a record that grows only at a change.
 TEST(RunHistory, ReplayOfTheRecordIsTheRunBitForBit) {
-  const Drug drug = kRemifentanil;
+  const auto& drug = kRemifentanil;
   const PatientRecord female = {40, 1.75, 70, false};
   ModelRun run;
   RunRecord record;
