@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "engine/drug_kinetics.h"
+#include "profiles/icons.h"
 
 namespace velmora {
 
@@ -47,7 +48,7 @@ struct DrugProfile {
   QColor rateHighlightColour;
   double ratePerMinuteFactor;  // from the drug's kinetics
   DrugModel model;             // the drug's default model
-  QString iconResource;        // ":/icons/prop.png"
+  QString iconName;            // "prop": the pictures :/icons/prop/<size>.png
 
   // Texts of the maker's choosing.
   QString titleLine;    // Label3
@@ -71,7 +72,10 @@ struct DrugProfile {
   bool acceptShowsMainBeforeHiding;    // propofol: Accept shows the main window, then hides
 
   const DrugKinetics& kinetics() const { return KineticsOf(drug); }
-  QIcon applicationIcon() const { return QIcon(iconResource); }
+  // Every size, so that the window system picks the one a menu, title bar or tray needs.
+  QIcon applicationIcon() const { return ProgramIcon(iconName); }
+  // The designed 32 x 32 picture.
+  QString iconResource() const { return ProgramIconFile(iconName, 32); }
   QString beepCaption() const {
     return beepErrorCaption.isEmpty() ? applicationTitle : beepErrorCaption;
   }

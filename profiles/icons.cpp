@@ -14,4 +14,15 @@ void InitProfileIcons() {
   (void)done;
 }
 
+QString ProgramIconFile(const QString& name, int size) {
+  return QStringLiteral(":/icons/%1/%2.png").arg(name).arg(size);
+}
+
+QIcon ProgramIcon(const QString& name) {
+  InitProfileIcons();
+  QIcon icon;
+  for (const int size : kIconSizes) icon.addFile(ProgramIconFile(name, size), QSize(size, size));
+  return icon;
+}
+
 }  // namespace velmora

@@ -57,7 +57,7 @@ DrugProfile MakePropofolProfile() {
   p.accentColour = QColor(255, 0, 0);
   p.rateLineColour = QColor(0, 0, 0);
   p.rateHighlightColour = QColor(255, 0, 0);
-  p.iconResource = ":/icons/prop.png";
+  p.iconName = "prop";
 
   p.titleLine = "Propofol concentration calculator";
   p.contactLine = "Help: the Help button opens velmhelp.pdf";

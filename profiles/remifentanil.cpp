@@ -57,7 +57,7 @@ DrugProfile MakeRemifentanilProfile() {
   p.accentColour = QColor(0, 0, 255);
   p.rateLineColour = QColor(0, 0, 255);
   p.rateHighlightColour = QColor(0, 0, 255);
-  p.iconResource = ":/icons/remi.png";
+  p.iconName = "remi";
 
   p.titleLine = "Remifentanil concentration calculator";
   p.contactLine = "Help: the Help button opens velmhelp.pdf";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a scratch root and checks that every menu entry
-# finds its program, its icon and, in its working folder, the help document.
+# finds its program, its icons at every size, its software-centre entry and, in its working
+# folder, the help document.
 set -euo pipefail
 build=$1
 scratch=$(mktemp -d)
@@ -16,6 +17,38 @@ dpkg -x "$deb" "$root"
 
 fail=0
 check() { if [ -e "$1" ]; then echo "ok   $2"; else echo "FAIL $2 ($1 missing)"; fail=1; fi; }
+
+# A PNG's width and height, from its header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
+
+# Icon=NAME: every size in hicolor, each picture as large as its folder says, and the SVG.
+check_icons() {
+  local icons=$root/usr/share/icons/hicolor size file
+  for size in 16 24 32 48 64 128 256; do
+    file=$icons/${size}x${size}/apps/$1.png
+    if [ -f "$file" ] && [ "$(png_size "$file")" = "${size}x${size}" ]; then
+      echo "ok   Icon=$1 at ${size}x${size}"
+    else
+      echo "FAIL Icon=$1 at ${size}x${size} (missing or $(png_size "$file" 2>/dev/null))"; fail=1
+    fi
+  done
+  check "$icons/scalable/apps/$1.svg" "Icon=$1 scalable"
+}
+
+# The software-centre entry names this menu entry and validates with no error or warning.
+check_metainfo() {
+  local file=$root/usr/share/metainfo/invalid.velmora.$1.metainfo.xml log
+  check "$file" "$1 AppStream metainfo"
+  [ -f "$file" ] || return 0
+  grep -q "<launchable type=\"desktop-id\">$1.desktop</launchable>" "$file" ||
+    { echo "FAIL $1 metainfo does not launch $1.desktop"; fail=1; }
+  if log=$(appstreamcli validate --no-net --pedantic "$file" 2>&1) &&
+      ! grep -qE '^[EW]:' <<<"$log"; then
+    echo "ok   $1 metainfo validates"
+  else
+    echo "$log"; echo "FAIL $1 metainfo"; fail=1
+  fi
+}
 for entry in propvelmora remivelmora; do
   file=$root/usr/share/applications/$entry.desktop
   check "$file" "$entry.desktop installed"
@@ -25,7 +58,8 @@ for entry in propvelmora remivelmora; do
   icon=$(sed -n 's/^Icon=//p' "$file")
   path=$(sed -n 's/^Path=//p' "$file")
   check "$root/usr/bin/$exec_name" "$entry: Exec=$exec_name is in /usr/bin"
-  check "$root/usr/share/icons/hicolor/32x32/apps/$icon.png" "$entry: Icon=$icon in hicolor"
+  check_icons "$icon"
+  check_metainfo "$entry"
   check "$root$path/velmhelp.pdf" "$entry: Path=$path holds velmhelp.pdf"
 done
 check "$root/usr/bin/velmora-sim" "velmora-sim in /usr/bin"

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QSet>
+#include <cstdlib>
 #include <functional>
 
 #include "profiles/drug_profile.h"
@@ -150,8 +151,8 @@ TEST(Profiles, IconsAre32Pixels16ColoursInTheirColours) {
       {RemifentanilProfile(), QColor(0, 0, 255), QColor(0, 255, 0), true},
   };
   for (const IconRow& row : rows) {
-    SCOPED_TRACE(row.profile.iconResource.toStdString());
-    const QImage image(row.profile.iconResource);
+    SCOPED_TRACE(row.profile.iconResource().toStdString());
+    const QImage image(row.profile.iconResource());
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(32, 32));
     EXPECT_LE(image.colorCount(), 16);
@@ -174,6 +175,46 @@ TEST(Profiles, IconsAre32Pixels16ColoursInTheirColours) {
     EXPECT_EQ(colours, (QSet<QRgb>{row.ink.rgb(), row.paper.rgb()}));
     EXPECT_GT(inkPixels, 100);  // a word, not a speck
     EXPECT_EQ(image.pixelColor(31, 31).rgb(), row.paper.rgb());
+  }
+}
+
+// Each size is drawn for its size, not a scaled 32: the icon hands out the picture itself, and
+// that picture, shrunk to 32, still shows the designed word in the designed colours.
+TEST(Profiles, IconsComeAtEverySizeAfterTheDesignedPicture) {
+  const IconRow rows[] = {
+      {PropofolProfile(), QColor(255, 0, 0), QColor(255, 255, 255), false},
+      {RemifentanilProfile(), QColor(0, 0, 255), QColor(0, 255, 0), true},
+  };
+  for (const IconRow& row : rows) {
+    const QIcon icon = row.profile.applicationIcon();
+    const QImage designed(row.profile.iconResource());
+    for (const int size : kIconSizes) {
+      SCOPED_TRACE(ProgramIconFile(row.profile.iconName, size).toStdString());
+      const QImage picture(ProgramIconFile(row.profile.iconName, size));
+      ASSERT_EQ(picture.size(), QSize(size, size));
+      EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+      EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                picture.convertToFormat(QImage::Format_ARGB32));
+      if (size < 32) continue;  // too few pixels to compare with the design
+
+      const QImage shrunk = picture.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      int agree = 0;
+      for (int y = 1; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+          const bool designedInk = designed.pixelColor(x, y).rgb() == row.ink.rgb();
+          const QColor p = shrunk.pixelColor(x, y);
+          const int toInk = std::abs(p.red() - row.ink.red()) +
+                            std::abs(p.green() - row.ink.green()) +
+                            std::abs(p.blue() - row.ink.blue());
+          const int toPaper = std::abs(p.red() - row.paper.red()) +
+                              std::abs(p.green() - row.paper.green()) +
+                              std::abs(p.blue() - row.paper.blue());
+          if ((toInk < toPaper) == designedInk) ++agree;
+        }
+      }
+      EXPECT_GE(agree, 31 * 32 * 85 / 100);
+      EXPECT_EQ(picture.pixelColor(size / 2, 0).alpha(), row.topRowTransparent ? 0 : 255);
+    }
   }
 }
 
