@@ -163,6 +163,7 @@ class TForm1 : public QWidget {
   void buildConcentrationPanel();
   void buildTimers();
   void buildTabOrder();
+  void nameForScreenReaders();  // form1_access.cpp
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   void SetEnabled(QWidget* control, bool enabled);
   void keepFocusGivenUp(QObject* watched, const QFocusEvent* event);
