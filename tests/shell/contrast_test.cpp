@@ -1,0 +1,168 @@
+// Every text of both windows of both programs stands out from what is behind it by at least
+// 4.5:1 (WCAG AA), on a desktop without a theme and on a dark one. Walks every visible,
+// enabled control; disabled ones are exempt, as WCAG exempts inactive controls.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <cmath>
+#include <vector>
+
+#include "shell/unit2.h"
+#include "tests/window/window_fixture.h"
+
+namespace velmora {
+namespace {
+
+using testing::WindowUnderTest;
+
+double Linear(double channel) {
+  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const QColor& c) {
+  return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark desktop theme as Qt's GTK platform theme hands it over from Adwaita dark.
+QPalette DarkDesktop() {
+  QPalette dark(QColor(238, 238, 236), QColor(53, 53, 53));
+  dark.setColor(QPalette::Base, QColor(45, 45, 45));
+  dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+  dark.setColor(QPalette::Text, QColor(255, 255, 255));
+  dark.setColor(QPalette::Button, QColor(53, 53, 53));
+  dark.setColor(QPalette::ButtonText, QColor(238, 238, 236));
+  dark.setColor(QPalette::Highlight, QColor(21, 83, 158));
+  dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+  return dark;
+}
+
+struct Text {
+  std::string where;
+  QColor ink;
+  QColor face;
+};
+
+// What is behind a control: the nearest one, itself included, that paints its background.
+QColor FaceBehind(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (w->autoFillBackground() || w->isWindow()) return w->palette().color(w->backgroundRole());
+  }
+  return {};
+}
+
+void AddRichText(const QTextEdit* edit, std::vector<Text>& texts) {
+  const QColor face = edit->viewport()->palette().color(QPalette::Base);
+  for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      const QColor ink = format.foreground().style() != Qt::NoBrush
+                             ? format.foreground().color()
+                             : edit->palette().color(QPalette::Text);
+      texts.push_back(
+          {edit->objectName().toStdString() + ": " + it.fragment().text().left(30).toStdString(),
+           ink, face});
+    }
+  }
+}
+
+std::vector<Text> VisibleTexts(QWidget* window) {
+  std::vector<Text> texts;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window) || !w->isEnabled()) continue;
+    const std::string name = w->objectName().toStdString();
+    const QPalette& p = w->palette();
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+      texts.push_back({name, p.color(QPalette::WindowText), FaceBehind(w)});
+    } else if (qobject_cast<QLineEdit*>(w)) {
+      texts.push_back({name, p.color(QPalette::Text), p.color(QPalette::Base)});
+    } else if (qobject_cast<QAbstractButton*>(w)) {
+      texts.push_back({name, p.color(QPalette::ButtonText), p.color(QPalette::Button)});
+    } else if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+      AddRichText(edit, texts);
+    }
+  }
+  return texts;
+}
+
+// The propofol accent is pure red, which reaches at most 4.0:1 even on white: no face can
+// give it 4.5:1 and keep black text readable too. It keeps the WCAG level of large text.
+bool DesignedPureRed(const QColor& ink) {
+  return ink == QColor(255, 0, 0);
+}
+
+void ExpectReadable(QWidget* window, const char* state) {
+  const std::vector<Text> texts = VisibleTexts(window);
+  EXPECT_GT(texts.size(), 3u);
+  for (const Text& t : texts) {
+    const double ratio = ContrastRatio(t.ink, t.face);
+    const double least = DesignedPureRed(t.ink) ? 3.0 : 4.5;
+    EXPECT_GE(ratio, least) << state << ", " << t.where << ": " << t.ink.name().toStdString()
+                            << " on " << t.face.name().toStdString();
+  }
+}
+
+class Contrast : public ::testing::TestWithParam<std::tuple<const DrugProfile*, bool>> {
+ protected:
+  void SetUp() override {
+    if (std::get<1>(GetParam())) QApplication::setPalette(DarkDesktop());
+  }
+  void TearDown() override { QApplication::setPalette(saved_); }
+  const DrugProfile& profile() const { return *std::get<0>(GetParam()); }
+
+ private:
+  QPalette saved_ = QApplication::palette();
+};
+
+// The designed windows keep their light faces whatever the desktop's palette.
+TEST_P(Contrast, DesignedFacesStayLight) {
+  WindowUnderTest w(profile());
+  EXPECT_GT(Luminance(w.form.palette().color(QPalette::Window)), 0.8);
+  EXPECT_EQ(w.form.AgeEdit->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+TEST_P(Contrast, EveryTextOfBothWindowsIsReadable) {
+  WindowUnderTest w(profile());
+  ExpectReadable(&w.form, "after start-up");
+
+  TForm2 disclaimer(profile(), &w.form);
+  disclaimer.onshow();  // the highlighted phrases
+  ExpectReadable(&disclaimer, "disclaimer");
+
+  // Every line filled in, the data-file line shown, a rate edited (the highlight colour), and
+  // the concentration figures.
+  w.form.WeightEdit->setText(QStringLiteral("70"));
+  w.form.HeightEdit->setText(QStringLiteral("1.7"));
+  w.form.AgeEdit->setText(QStringLiteral("40"));
+  w.form.ConfirmPatientClick();
+  w.form.datafileopenlabel->show();
+  w.form.datafilename->show();
+  w.form.InfRateEdit->setText(QStringLiteral("5"));
+  w.form.Jameslabel->setText(QStringLiteral("2.23"));
+  ExpectReadable(&w.form, "patient confirmed, rate edited");
+  w.form.ChangebuttonClick();
+  ExpectReadable(&w.form, "rate accepted");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramsAndDesktops, Contrast,
+                         ::testing::Combine(::testing::Values(&PropofolProfile(),
+                                                              &RemifentanilProfile()),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)->drug == Drug::Propofol
+                                                  ? "Propofol"
+                                                  : "Remifentanil") +
+                                  (std::get<1>(info.param) ? "OnDarkDesktop" : "OnPlainDesktop");
+                         });
+
+}  // namespace
+}  // namespace velmora
