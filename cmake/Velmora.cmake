@@ -19,10 +19,9 @@ function(velmora_add_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# velmora_add_test(NAME SRCS ... DEPS ... [GUI] [SLOW] [TIMEOUT s])
-# One ctest entry per test binary. GUI tests run offscreen; every test runs in a fixed locale.
-# Labels: `unit` for the quick loop (ctest -L unit), `slow` instead for the long runs, and
-# `gui` beside either for tests that need Qt's window system.
+    list(APPEND env
+      "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/desktop_screen.json")
+    list(APPEND labels gui)
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "GUI;SLOW" "TIMEOUT" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
@@ -35,7 +34,8 @@ function(velmora_add_test name)
     set(labels slow)
   endif()
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND env
+      "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/desktop_screen.json")
     list(APPEND labels gui)
   endif()
   if(NOT ARG_TIMEOUT)

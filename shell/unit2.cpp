@@ -8,6 +8,8 @@
 #include <QTextDocument>
 
 #include "platform/application.h"
+#include "platform/faces.h"
+#include "platform/placement.h"
 #include "platform/services.h"
 
 namespace velmora {
@@ -133,9 +135,10 @@ void TForm2::buildDesign() {
   // A title bar without system menu, minimise, maximise or close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowTitle(profile_.disclaimerCaption);
+  UseDesignedFaces(this);
   setFont(FormFont());
-  move(g.position);
   setFixedSize(kClientWidth, kClientHeight);
+  PlaceAtDesignedPosition(this, g.position);
 
   BitBtn1 = MakeButton(this, "BitBtn1", "&Accept", QStyle::SP_DialogOkButton, g.acceptButton);
   BitBtn1->setDefault(true);
@@ -150,6 +153,7 @@ void TForm2::buildDesign() {
   RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   RichEdit1->setPlainText(DisclaimerLines(profile_).join(QLatin1Char('\n')));
   RichEdit1->setReadOnly(true);
+  RichEdit1->setAccessibleName(profile_.disclaimerCaption);
   RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
   BitBtn3 = MakeButton(this, "BitBtn3", "&Help", QStyle::SP_DialogHelpButton, g.helpButton);

@@ -121,9 +121,10 @@ void TForm1::buildDesign() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(profile().mainCaption);
   setWindowIcon(profile().applicationIcon());
+  UseDesignedFaces(this);
   setFont(DesignFont(11, false));
-  move(g.formPosition);
   resize(kClientWidth, kClientHeight);
+  PlaceAtDesignedPosition(this, g.formPosition);
 
   Label3 = MakeLabel(this, "Label3", g.label3, profile().titleLine, DesignFont(24, false), accent,
                      false);
@@ -183,6 +184,7 @@ void TForm1::buildDesign() {
 
   buildTimers();
   buildTabOrder();
+  nameForScreenReaders();
 }
 
 void TForm1::buildConcentrationPanel() {

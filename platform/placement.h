@@ -1,0 +1,21 @@
+// Designed windows open at their designed screen positions, given in pixels at 96 dpi. On a
+// small or scaled screen that position can put part of a window off the screen, out of reach.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+namespace velmora {
+
+// Where `frame` goes to lie on `area`: where it is when it fits, otherwise moved (never
+// resized) as little as possible. A frame larger than the area keeps its top-left corner on
+// it, so that the title bar stays in reach.
+QPoint FitOnArea(const QRect& frame, const QRect& area);
+
+// Puts a top-level window at its designed position, moved onto the available area of the
+// screen there when it does not fit. Checked again when it is first shown and once the window
+// system has put its frame around it; later the window stays where the user puts it.
+void PlaceAtDesignedPosition(QWidget* window, const QPoint& designed);
+
+}  // namespace velmora

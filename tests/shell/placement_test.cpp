@@ -1,0 +1,107 @@
+// Both windows of both programs open on the screen: at their designed positions where they
+// fit, moved just enough where they do not. The ctest entries run this on a small screen
+// (1280 x 1024) at the scale factors of common laptops (QT_SCALE_FACTOR 1 to 2).
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+
+#include "platform/placement.h"
+#include "shell/unit2.h"
+#include "tests/window/window_fixture.h"
+
+namespace velmora {
+namespace {
+
+using testing::WindowUnderTest;
+
+struct FitRow {
+  const char* what;
+  QRect frame;
+  QPoint expected;
+};
+
+TEST(FitOnArea, MovesOnlyWhatDoesNotFitAndOnlyAsFarAsNeeded) {
+  const QRect area(0, 24, 800, 576);  // a panel along the top
+  const FitRow rows[] = {
+      {"fits", {100, 100, 300, 200}, {100, 100}},
+      {"touches every edge", {0, 24, 800, 576}, {0, 24}},
+      {"past the right edge", {700, 100, 300, 200}, {500, 100}},
+      {"past the bottom", {100, 500, 300, 200}, {100, 400}},
+      {"past both", {657, 525, 300, 200}, {500, 400}},
+      {"under the panel", {100, 0, 300, 200}, {100, 24}},
+      {"left of the screen", {-50, 100, 300, 200}, {0, 100}},
+      {"wider than the area", {300, 100, 900, 200}, {0, 100}},
+      {"taller than the area", {100, 300, 300, 700}, {100, 24}},
+  };
+  for (const FitRow& row : rows) {
+    EXPECT_EQ(FitOnArea(row.frame, area), row.expected) << row.what;
+  }
+}
+
+QRect Available() {
+  return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Shows a window as the program would and lets the window system settle it.
+void ShowAndSettle(QWidget& window) {
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(20);
+}
+
+void ExpectPlaced(QWidget& window, const QPoint& designed, const char* which) {
+  const QRect frame = window.frameGeometry();
+  const QRect area = Available();
+  SCOPED_TRACE(which);
+  EXPECT_TRUE(area.contains(frame))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+      << " on " << area.width() << "x" << area.height();
+  // Positions are whole device pixels, so at a fractional scale a logical one may round by
+  // one; and a window system may put the inside, not the frame, at the position asked for.
+  const QRect atDesign(designed, frame.size());
+  const QPoint expected = area.contains(atDesign) ? designed : FitOnArea(atDesign, area);
+  const QPoint border = window.geometry().topLeft() - frame.topLeft();
+  EXPECT_LE(std::abs(window.pos().x() - expected.x()), 1 + border.x()) << window.pos().x();
+  EXPECT_LE(std::abs(window.pos().y() - expected.y()), 1 + border.y()) << window.pos().y();
+}
+
+class Placement : public ::testing::TestWithParam<const DrugProfile*> {
+ protected:
+  const DrugProfile& profile() const { return *GetParam(); }
+};
+
+TEST_P(Placement, BothWindowsOpenOnTheScreen) {
+  WindowUnderTest w(profile());
+  TForm2 disclaimer(profile(), &w.form);
+  ShowAndSettle(disclaimer);
+  ExpectPlaced(disclaimer, profile().disclaimer.position, "disclaimer");
+  disclaimer.hide();
+  ShowAndSettle(w.form);
+  ExpectPlaced(w.form, profile().mainWindow.formPosition, "main window");
+  // The window keeps its size: the design is moved, never squeezed.
+  EXPECT_EQ(w.form.size(), QSize(621, 474));
+}
+
+// Hidden to the tray and shown again, the window stays where the user left it.
+TEST_P(Placement, ShownAgainWhereTheUserLeftIt) {
+  WindowUnderTest w(profile());
+  ShowAndSettle(w.form);
+  const QPoint userPlace = Available().topLeft() + QPoint(5, 5);
+  w.form.move(userPlace);
+  QTest::qWait(20);
+  w.form.hide();
+  ShowAndSettle(w.form);
+  EXPECT_EQ(w.form.pos(), userPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Placement,
+                         ::testing::Values(&PropofolProfile(), &RemifentanilProfile()),
+                         [](const auto& info) {
+                           return info.param->drug == Drug::Propofol ? "Propofol" : "Remifentanil";
+                         });
+
+}  // namespace
+}  // namespace velmora
