@@ -1,18 +1,43 @@
 #include "platform/faces.h"
 
-#include <QStyle>
-#include <QStyleFactory>
-#include <memory>
-
 namespace velmora {
 
+namespace {
+
+// The light palette Qt uses on a desktop that sets none, so that the windows look as on such a
+// desktop, as in their screenshots, wherever they run. Qt's styles hand out the desktop's
+// palette instead, so the colours are written out here.
+QPalette LightFaces() {
+  const QColor face(239, 239, 239);
+  const QColor disabledText(190, 190, 190);
+  const QColor selection(48, 140, 198);
+  QPalette palette(Qt::black, face, face.lighter(150), face.darker(150), face.darker(130),
+                   Qt::black, Qt::white);
+  palette.setColor(QPalette::Midlight, face.darker(130).lighter(110));
+  palette.setColor(QPalette::Shadow, face.darker(150).darker(135));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Active, QPalette::Highlight, selection);
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, selection);
+  palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+  for (const QPalette::ColorRole role :
+       {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, disabledText);
+  }
+  palette.setColor(QPalette::Disabled, QPalette::Base, face);
+  palette.setColor(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
+  palette.setColor(QPalette::Disabled, QPalette::Shadow, face.darker(150).darker(135).lighter(150));
+  QColor placeholder(Qt::black);
+  placeholder.setAlpha(128);
+  palette.setColor(QPalette::PlaceholderText, placeholder);
+  return palette;
+}
+
+}  // namespace
+
 QPalette DesignedFaces() {
-  // Fusion's own palette is the light one Qt falls back on, whatever the desktop's theme: the
-  // windows look the same as on a desktop without a theme, as in their screenshots.
   static const QPalette faces = [] {
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = fusion->standardPalette();
-    // Every role is the window's own, none left to follow the application's palette.
+    QPalette palette = LightFaces();
+    // Every role is the window's own, none left to follow the desktop's palette.
     palette.setResolveMask(~QPalette::ResolveMask(0));
     return palette;
   }();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 namespace velmora {
@@ -21,35 +22,42 @@ QRect AvailableAreaAt(const QWidget* window, const QPoint& point) {
 
 void FitWindow(QWidget* window, const QPoint& anchor) {
   const QRect area = AvailableAreaAt(window, anchor);
-  if (area.isEmpty()) return;
-  const QPoint fitted = FitOnArea(window->frameGeometry(), area);
-  if (fitted != window->pos()) window->move(fitted);
+  const QRect frame = window->frameGeometry();
+  // A window that fits is left alone: while the window system frames it, its position may
+  // read as the inside's for a moment, and moving it then would shift it by the frame.
+  if (area.isEmpty() || area.contains(frame)) return;
+  window->move(FitOnArea(frame, area));
 }
 
-// Fits the window at its first show and again once its frame is known: before the window
-// manager has framed it, its frame is only its inside.
+// Fits the window at its first show and again as the window manager frames it: until then
+// its frame is only its inside, and the frame's size arrives some time after the show.
 class Placement : public QObject {
  public:
-  Placement(QWidget* window, const QPoint& designed) : QObject(window), designed_(designed) {
+  Placement(QWidget* window, const QPoint& designed)
+      : QObject(window), window_(window), designed_(designed) {
     window->installEventFilter(this);
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = static_cast<QWidget*>(watched);
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Show || (shown_ && (type == QEvent::Move || type == QEvent::Resize))) {
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && !shown_) {
       shown_ = true;
-      FitWindow(window, designed_);
-      if (window->frameGeometry().size() != window->size()) {
-        window->removeEventFilter(this);
-        deleteLater();
+      FitWindow(window_, designed_);
+      for (const int ms : {0, 100, 500}) {
+        QTimer::singleShot(ms, this, [this] { FitWindow(window_, designed_); });
       }
+      QTimer::singleShot(600, this, [this] {
+        window_->removeEventFilter(this);
+        deleteLater();
+      });
+    } else if (shown_ && event->type() == QEvent::Resize) {
+      FitWindow(window_, designed_);
     }
     return false;
   }
 
  private:
+  QWidget* window_;
   QPoint designed_;
   bool shown_ = false;
 };

@@ -14,8 +14,8 @@ namespace velmora {
 QPoint FitOnArea(const QRect& frame, const QRect& area);
 
 // Puts a top-level window at its designed position, moved onto the available area of the
-// screen there when it does not fit. Checked again when it is first shown and once the window
-// system has put its frame around it; later the window stays where the user puts it.
+// screen there when it does not fit. Checked again while it is first shown and framed; later
+// the window stays where the user puts it.
 void PlaceAtDesignedPosition(QWidget* window, const QPoint& designed);
 
 }  // namespace velmora

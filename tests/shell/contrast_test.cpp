@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/faces.h"
 #include "shell/unit2.h"
 #include "tests/window/window_fixture.h"
 
@@ -122,6 +123,20 @@ class Contrast : public ::testing::TestWithParam<std::tuple<const DrugProfile*, 
  private:
   QPalette saved_ = QApplication::palette();
 };
+
+// On a desktop without a theme nothing changes: the designed faces are Qt's own palette there
+// (the tests run offscreen, with no theme), so the windows look as in their screenshots.
+TEST(DesignedFaces, AreThePaletteOfADesktopWithoutATheme) {
+  const QPalette plain = QApplication::palette();
+  const QPalette faces = DesignedFaces();
+  for (int group = 0; group < QPalette::NColorGroups; ++group) {
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      const auto g = static_cast<QPalette::ColorGroup>(group);
+      const auto r = static_cast<QPalette::ColorRole>(role);
+      EXPECT_EQ(faces.color(g, r), plain.color(g, r)) << "group " << group << " role " << role;
+    }
+  }
+}
 
 // The designed windows keep their light faces whatever the desktop's palette.
 TEST_P(Contrast, DesignedFacesStayLight) {

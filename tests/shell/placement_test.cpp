@@ -49,7 +49,7 @@ QRect Available() {
 void ShowAndSettle(QWidget& window) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(20);
+  QTest::qWait(700);  // the placement's last look at the frame
 }
 
 void ExpectPlaced(QWidget& window, const QPoint& designed, const char* which) {
