@@ -8,12 +8,15 @@
 #include <QTextEdit>
 
 #include "shell/unit2.h"
-#include "tests/window/window_fixture.h"
+#include "tests/support/program_window.h"
+#include "tests/support/programs.h"
 
 namespace velmora {
 namespace {
 
-using testing::WindowUnderTest;
+using testing::EachProgram;
+using testing::ProgramName;
+using testing::ProgramWindow;
 
 QString AccessibleName(QObject* object) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
@@ -25,13 +28,10 @@ struct NameRow {
   QString name;
 };
 
-class Accessibility : public ::testing::TestWithParam<const DrugProfile*> {
- protected:
-  const DrugProfile& profile() const { return *GetParam(); }
-};
+class Accessibility : public EachProgram {};
 
 TEST_P(Accessibility, MainWindowControlsSayWhatTheyAre) {
-  WindowUnderTest w(profile());
+  ProgramWindow w(profile());
   const QString unit =
       profile().drug == Drug::Propofol ? QStringLiteral("mcg/ml") : QStringLiteral("ng/ml");
   const NameRow rows[] = {
@@ -62,7 +62,7 @@ TEST_P(Accessibility, MainWindowControlsSayWhatTheyAre) {
 
 // Nothing that takes input is left for a screen reader to announce as a bare "edit".
 TEST_P(Accessibility, EveryInputOfBothWindowsHasAName) {
-  WindowUnderTest w(profile());
+  ProgramWindow w(profile());
   TForm2 disclaimer(profile(), &w.form);
   for (QWidget* window : {static_cast<QWidget*>(&w.form), static_cast<QWidget*>(&disclaimer)}) {
     for (QWidget* control : window->findChildren<QWidget*>()) {
@@ -82,7 +82,7 @@ TEST_P(Accessibility, EveryInputOfBothWindowsHasAName) {
 
 // A new value is heard: the name follows the text.
 TEST_P(Accessibility, ConcentrationNamesFollowTheirValues) {
-  WindowUnderTest w(profile());
+  ProgramWindow w(profile());
   w.form.Jameslabel->setText(QStringLiteral("2.23"));
   const QString unit =
       profile().drug == Drug::Propofol ? QStringLiteral("mcg/ml") : QStringLiteral("ng/ml");
@@ -91,11 +91,8 @@ TEST_P(Accessibility, ConcentrationNamesFollowTheirValues) {
   EXPECT_EQ(AccessibleName(w.form.Jameslabel), "James plasma 0.00 " + unit);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Accessibility,
-                         ::testing::Values(&PropofolProfile(), &RemifentanilProfile()),
-                         [](const auto& info) {
-                           return info.param->drug == Drug::Propofol ? "Propofol" : "Remifentanil";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Accessibility, ::testing::ValuesIn(testing::kBothPrograms),
+                         ProgramName);
 
 }  // namespace
 }  // namespace velmora

@@ -14,12 +14,13 @@
 
 #include "platform/faces.h"
 #include "shell/unit2.h"
-#include "tests/window/window_fixture.h"
+#include "tests/support/program_window.h"
+#include "tests/support/programs.h"
 
 namespace velmora {
 namespace {
 
-using testing::WindowUnderTest;
+using testing::ProgramWindow;
 
 double Linear(double channel) {
   return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
@@ -140,13 +141,13 @@ TEST(DesignedFaces, AreThePaletteOfADesktopWithoutATheme) {
 
 // The designed windows keep their light faces whatever the desktop's palette.
 TEST_P(Contrast, DesignedFacesStayLight) {
-  WindowUnderTest w(profile());
+  ProgramWindow w(profile());
   EXPECT_GT(Luminance(w.form.palette().color(QPalette::Window)), 0.8);
   EXPECT_EQ(w.form.AgeEdit->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 TEST_P(Contrast, EveryTextOfBothWindowsIsReadable) {
-  WindowUnderTest w(profile());
+  ProgramWindow w(profile());
   ExpectReadable(&w.form, "after start-up");
 
   TForm2 disclaimer(profile(), &w.form);

@@ -10,12 +10,15 @@
 
 #include "platform/placement.h"
 #include "shell/unit2.h"
-#include "tests/window/window_fixture.h"
+#include "tests/support/program_window.h"
+#include "tests/support/programs.h"
 
 namespace velmora {
 namespace {
 
-using testing::WindowUnderTest;
+using testing::EachProgram;
+using testing::ProgramName;
+using testing::ProgramWindow;
 
 struct FitRow {
   const char* what;
@@ -68,13 +71,10 @@ void ExpectPlaced(QWidget& window, const QPoint& designed, const char* which) {
   EXPECT_LE(std::abs(window.pos().y() - expected.y()), 1 + border.y()) << window.pos().y();
 }
 
-class Placement : public ::testing::TestWithParam<const DrugProfile*> {
- protected:
-  const DrugProfile& profile() const { return *GetParam(); }
-};
+class Placement : public EachProgram {};
 
 TEST_P(Placement, BothWindowsOpenOnTheScreen) {
-  WindowUnderTest w(profile());
+  ProgramWindow w(profile());
   TForm2 disclaimer(profile(), &w.form);
   ShowAndSettle(disclaimer);
   ExpectPlaced(disclaimer, profile().disclaimer.position, "disclaimer");
@@ -87,7 +87,7 @@ TEST_P(Placement, BothWindowsOpenOnTheScreen) {
 
 // Hidden to the tray and shown again, the window stays where the user left it.
 TEST_P(Placement, ShownAgainWhereTheUserLeftIt) {
-  WindowUnderTest w(profile());
+  ProgramWindow w(profile());
   ShowAndSettle(w.form);
   const QPoint userPlace = Available().topLeft() + QPoint(5, 5);
   w.form.move(userPlace);
@@ -97,11 +97,8 @@ TEST_P(Placement, ShownAgainWhereTheUserLeftIt) {
   EXPECT_EQ(w.form.pos(), userPlace);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Placement,
-                         ::testing::Values(&PropofolProfile(), &RemifentanilProfile()),
-                         [](const auto& info) {
-                           return info.param->drug == Drug::Propofol ? "Propofol" : "Remifentanil";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Placement, ::testing::ValuesIn(testing::kBothPrograms),
+                         ProgramName);
 
 }  // namespace
 }  // namespace velmora
