@@ -21,7 +21,10 @@ QString ProgramIconFile(const QString& name, int size) {
 QIcon ProgramIcon(const QString& name) {
   InitProfileIcons();
   QIcon icon;
-  for (const int size : kIconSizes) icon.addFile(ProgramIconFile(name, size), QSize(size, size));
+  for (const int size : kIconSizes) {
+    if (size <= kLargestWindowIconSize)
+      icon.addFile(ProgramIconFile(name, size), QSize(size, size));
+  }
   return icon;
 }
 

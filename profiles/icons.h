@@ -16,7 +16,12 @@ void InitProfileIcons();
 // ":/icons/<name>/<size>.png"
 QString ProgramIconFile(const QString& name, int size);
 
-// All sizes of one program's icon.
+// The window and tray icon stops at 64 px (a 32 px design at scale 2): the window system is
+// handed every size at start-up, and the larger ones cost start-up time and memory for nothing;
+// menus and application grids take the larger pictures from the hicolor theme.
+inline constexpr int kLargestWindowIconSize = 64;
+
+// One program's icon in every size up to kLargestWindowIconSize.
 QIcon ProgramIcon(const QString& name);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/application.h"
@@ -121,10 +122,15 @@ bool VelmoraProgram::ended() const {
   return endWatch_->ended();
 }
 
+constexpr int kHelpLookupDelayMs = 1500;
+
 int RunVelmora(const DrugProfile& profile, int argc, char** argv) {
   VelmoraApplication application(argc, argv);
   SetUpApplication(profile);
-  LookUpDocumentHandler(QString::fromLatin1(kHelpDocument));
+  // The desktop's answer is needed only when Help is pressed; asked at once, its shell script
+  // competes with the first window for the two cores. Help pressed sooner asks the desktop anyway.
+  QTimer::singleShot(kHelpLookupDelayMs, &application,
+                     [] { LookUpDocumentHandler(QString::fromLatin1(kHelpDocument)); });
   VelmoraProgram program(profile);
   if (!program.start()) return 0;
   return program.exec();

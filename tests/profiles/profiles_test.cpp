@@ -192,9 +192,12 @@ TEST(Profiles, IconsComeAtEverySizeAfterTheDesignedPicture) {
       SCOPED_TRACE(ProgramIconFile(row.profile.iconName, size).toStdString());
       const QImage picture(ProgramIconFile(row.profile.iconName, size));
       ASSERT_EQ(picture.size(), QSize(size, size));
-      EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
-      EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
-                picture.convertToFormat(QImage::Format_ARGB32));
+      const bool windowSize = size <= kLargestWindowIconSize;
+      EXPECT_EQ(icon.availableSizes().contains(QSize(size, size)), windowSize);
+      if (windowSize) {
+        EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  picture.convertToFormat(QImage::Format_ARGB32));
+      }
       if (size < 32) continue;  // too few pixels to compare with the design
 
       const QImage shrunk = picture.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
