@@ -14,12 +14,15 @@ import os
 import signal
 import subprocess
 import time
+from collections import Counter
 
 from xlib import Display
 
-SCREEN = "1280x800x24"
+# The screen's size in pixels unless a scenario asks for another.
+SCREEN = (1280, 800)
 # Start-up of a child (X server, window manager, tray) on a loaded machine.
 START_TIMEOUT_S = 40.0
+STRUT_TIMEOUT_S = 10.0
 POLL_S = 0.1
 
 _STARTED = time.monotonic()
@@ -111,12 +114,19 @@ class Image:
         target, p = bytes(rgb), self.pixels
         return sum(1 for i in range(0, len(p), 3) if p[i:i + 3] == target)
 
+    def most_common(self):
+        """The colour most pixels have, as (r, g, b): a picture's background."""
+        p = self.pixels
+        colours = Counter(p[i:i + 3] for i in range(0, len(p), 3))
+        return tuple(colours.most_common(1)[0][0])
+
 
 class Desktop:
     """Xvfb + openbox + trayer on a free display, and the means to look at it and act on it."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, screen=SCREEN):
         self.workdir = workdir
+        self.screen = screen  # (width, height) in pixels
         self.display = None
         self.xlib = None
         self._xvfb = self._wm = self._tray = None
@@ -135,6 +145,15 @@ class Desktop:
                             "--SetPartialStrut", "true", "--transparent", "false"],
                            self._log("trayer"), env=self.env(), cwd=self.workdir)
         wait_for("notification area", self.tray_available, START_TIMEOUT_S)
+        # Windows are placed on the work area: it should leave out the tray before one opens.
+        # Only the scaled scenarios depend on it, and they check against the work area as it
+        # is, so a tray whose strut never arrives is noted rather than failed.
+        try:
+            wait_for("work area below the notification area", lambda: self.work_area()[1] > 0,
+                     STRUT_TIMEOUT_S)
+        except ScenarioFailure:
+            log(f"the work area {self.work_area()} still covers the notification area "
+                f"(trayer {'running' if self._tray.poll() is None else 'ended'})")
         log(f"desktop up on {self.display}")
         return self
 
@@ -148,7 +167,8 @@ class Desktop:
         # -displayfd: the server picks a free display and tells us, so parallel tests never
         # race for a number.
         read_fd, write_fd = os.pipe()
-        self._xvfb = spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", SCREEN,
+        self._xvfb = spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                            "{}x{}x24".format(*self.screen),
                             "-nolisten", "tcp", "-noreset"],
                            self._log("xvfb"), cwd=self.workdir, pass_fds=(write_fd,))
         os.close(write_fd)
@@ -227,6 +247,22 @@ class Desktop:
         if found is None:
             raise ScenarioFailure(f"window {window:#x} has gone")
         return found
+
+    def frame(self, window):
+        """(x, y, width, height) of a window with the frame the window manager put round it;
+        None until the window manager has framed it."""
+        x, y, width, height = self.geometry(window)
+        extents = self.xlib.longs(window, "_NET_FRAME_EXTENTS")
+        if len(extents) != 4:
+            return None
+        left, right, top, bottom = extents
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def work_area(self):
+        """(x, y, width, height) of the screen that windows may use: the window manager's work
+        area, which leaves out the notification area's strut along the top."""
+        area = self.xlib.longs(self.xlib.root, "_NET_WORKAREA")
+        return tuple(area[:4]) if len(area) >= 4 else (0, 0, *self.screen)
 
     def active_window(self):
         active = self.xlib.longs(self.xlib.root, "_NET_ACTIVE_WINDOW")

@@ -50,6 +50,9 @@ class Profile:
     concentrations: tuple = (244, 333, 190, 78)
 
 
+# Designed client sizes (width, height) of the two windows, the same in both programs.
+MAIN_SIZE = (621, 474)
+DISCLAIMER_SIZE = (593, 448)
 _MAIN_CONTROLS = {
     "AgeEdit": (72, 80, 49, 24),
     "HeightEdit": (216, 80, 57, 24),
@@ -65,29 +68,18 @@ _MAIN_CONTROLS = {
 }
 TREND_TITLES = {"propvelmora": "Propofol trend", "remivelmora": "Remifentanil trend"}
 
-PROFILES = {
-    "propvelmora": Profile(
-        name="propvelmora",
-        title="PropVelmora",
-        disclaimer_title="Propvelmora -  IMPORTANT- READ CAREFULLY AND ACCEPT",
-        save_dialog_title="Save propofol data as",
-        input_error_title="PropVelmora Input Error",
-        controls={**_MAIN_CONTROLS,
-                  "WeightEdit": (368, 80, 65, 24),
-                  "Genderbutton": (448, 80, 153, 25),
-                  "ConfirmPatient": (448, 112, 153, 25)},
-        disclaimer_controls={"Accept": (24, 408, 105, 25), "Cancel": (496, 408, 75, 25)},
-    ),
-    "remivelmora": Profile(
-        name="remivelmora",
-        title="Remifentanil Velmora v1",
-        disclaimer_title="Remivelmora -  IMPORTANT- READ CAREFULLY AND ACCEPT",
-        save_dialog_title="Save Remifentanil data As",
-        input_error_title="RemiVelmora Input Error",
-        controls=dict(_MAIN_CONTROLS),
-        disclaimer_controls={"Accept": (16, 408, 113, 25), "Cancel": (480, 408, 91, 25)},
-    ),
-}
+PROFILES = {profile.name: profile for profile in (
+    # name, application title, disclaimer title, save dialog title, input error title
+    Profile("propvelmora", "PropVelmora", "Propvelmora -  IMPORTANT- READ CAREFULLY AND ACCEPT",
+            "Save propofol data as", "PropVelmora Input Error",
+            {**_MAIN_CONTROLS, "WeightEdit": (368, 80, 65, 24),
+             "Genderbutton": (448, 80, 153, 25), "ConfirmPatient": (448, 112, 153, 25)},
+            {"Accept": (24, 408, 105, 25), "Cancel": (496, 408, 75, 25)}),
+    Profile("remivelmora", "Remifentanil Velmora v1",
+            "Remivelmora -  IMPORTANT- READ CAREFULLY AND ACCEPT", "Save Remifentanil data As",
+            "RemiVelmora Input Error", dict(_MAIN_CONTROLS),
+            {"Accept": (16, 408, 113, 25), "Cancel": (480, 408, 91, 25)}),
+)}
 
 
 @dataclass
@@ -119,7 +111,7 @@ class Program:
         self.extra_env = env or {}
         self.scale = scale
         self.process = None
-        self.run_started = None
+        self.run_started = self.run_started_wall = None
         self._main = None
         self._tray_icon = None
 
@@ -310,8 +302,10 @@ class Program:
 
     def start_run(self):
         """Presses Start; the first tick is due 5 s later."""
+        wall = time.time()  # what the data file's rows are stamped against; never late
         self.click("StartButton")
         self.run_started = time.monotonic()
+        self.run_started_wall = wall
         log("run started")
 
     def open_trend(self):

@@ -12,28 +12,48 @@ the path printed. Exit codes: 0 passed, 1 failed, 77 skipped (a scenario marked 
 VELMORA_E2E_PENDING=run runs it all the same).
 
 To add a scenario: a function taking a Session, decorated with @scenario(timeout=...); it is
-registered with ctest when the build is configured again.
+registered with ctest when the build is configured again. `screen=` gives it a screen of
+another size; `variants=` registers it once a variant (NAME_SUFFIX), the variant's value
+passed as its second argument.
 """
 
 import argparse
+import functools
 import os
 import shutil
 import sys
 import time
 import traceback
+from dataclasses import dataclass
 
-from desktop import Desktop, ScenarioFailure, hold_for, wait_for
-from program import MARGIN_S, STEP_TIMEOUT_S as STEP_S, TICK_S, Program, read_data_file
+from desktop import SCREEN, Desktop, ScenarioFailure, hold_for, log, wait_for
+from program import (DISCLAIMER_SIZE, MAIN_SIZE, MARGIN_S, STEP_TIMEOUT_S as STEP_S, TICK_S,
+                     Program, read_data_file)
 
-SCENARIOS = {}
+SCENARIOS = {}  # name -> Entry
 SKIP_CODE = 77
 
 
-def scenario(timeout, pending=None):
+@dataclass(frozen=True)
+class Entry:
+    function: object  # takes the Session
+    timeout: float
+    pending: object
+    screen: tuple
+
+
+def scenario(timeout, pending=None, screen=SCREEN, variants=None):
     """Registers a scenario. `timeout` (s) bounds the whole test in ctest. `pending` names a
-    mend that has not landed yet: a text for both programs, or {program: text}."""
+    mend that has not landed yet: a text for both programs, or {program: text}. `screen` is
+    the desktop's (width, height). `variants` ({suffix: value}) registers one scenario a
+    variant, NAME_SUFFIX, that gets the value as its second argument."""
     def register(function):
-        SCENARIOS[function.__name__] = (function, timeout, pending)
+        name = function.__name__
+        if variants is None:
+            SCENARIOS[name] = Entry(function, timeout, pending, screen)
+        for suffix, value in (variants or {}).items():
+            SCENARIOS[f"{name}_{suffix}"] = Entry(functools.partial(function, value=value),
+                                                  timeout, pending, screen)
         return function
     return register
 
@@ -49,10 +69,14 @@ class Session:
         self.data = os.path.join(workdir, "data")
         os.makedirs(self.data, exist_ok=True)
 
-    def program(self, tag="program", prepare=None, env=None):
+    def program(self, tag="program", prepare=None, env=None, scale=1.0):
         """Starts the program under test in folders of its own (workdir/tag); `prepare` gets
-        the Program before it starts, to lay out its home."""
-        p = Program(self.desktop, self.binary, os.path.join(self.workdir, tag), env=env)
+        the Program before it starts, to lay out its home. `scale` is the desktop's scale
+        factor the program is started with (QT_SCALE_FACTOR)."""
+        if scale != 1.0:
+            env = {**(env or {}), "QT_SCALE_FACTOR": str(scale)}
+        p = Program(self.desktop, self.binary, os.path.join(self.workdir, tag), env=env,
+                    scale=scale)
         if prepare:
             os.makedirs(p.home, exist_ok=True)
             prepare(p)
@@ -116,6 +140,19 @@ def enter_and_confirm(p, data_file=None):
     return p.confirm_patient(data_file)
 
 
+def start_worked_run(p, data_file=None, accept=True):
+    """Accepts the disclaimer (unless done), confirms the patient (saving to `data_file`, or
+    cancelling the dialog when None), types the worked rate and presses Start. Returns the
+    picture of the concentrations before Start, all 0.00."""
+    if accept:
+        p.accept_disclaimer()
+    enter_and_confirm(p, data_file)
+    p.set_rate(WORKED[p.name][0])
+    zero = p.concentrations()
+    p.start_run()
+    return zero
+
+
 def sleep_until(p, seconds_after_start):
     """Time is the subject here: waits by the clock, watching the program stay alive."""
     p.stays_alive_for(f"run to {seconds_after_start:.0f} s",
@@ -129,12 +166,7 @@ def trend_during_run(s):
     """The trend opened during a run comes up as a window of its own beside a main window that
     stays on the screen; its picture is taken, and Save image writes a PNG."""
     p = s.program()
-    p.accept_disclaimer()
-    enter_and_confirm(p)
-    p.set_rate(WORKED[p.name][0])
-    zero = p.concentrations()
-    p.start_run()
-    p.wait_for_tick(zero)
+    p.wait_for_tick(start_worked_run(p))
     trend = p.open_trend()
     expect(p.main_window_visible(), "the main window went away with the trend open")
     expect(s.desktop.screenshot(os.path.join(s.workdir, "screen.png")) is not None,
@@ -160,27 +192,19 @@ def run_logs_worked_values(s):
     """A run of 60 s at the worked rate logs two rows with the worked values; Close keeps
     them."""
     p = s.program()
-    p.accept_disclaimer()
-    path = enter_and_confirm(p, s.path("run.csv"))
-    rate, worked = WORKED[p.name]
-    p.set_rate(rate)
-    wall_start = time.time()
-    p.start_run()
+    path = s.path("run.csv")
+    start_worked_run(p, path)
     sleep_until(p, 60 + MARGIN_S)
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
-    expect_rows(read_data_file(path), rate, worked, wall_start)
+    expect_rows(read_data_file(path), *WORKED[p.name], p.run_started_wall)
 
 
 @scenario(timeout=180)
 def kill_keeps_rows(s):
     """Every row written is on the disk at once: SIGKILL after the first row loses nothing."""
     p = s.program()
-    p.accept_disclaimer()
-    path = enter_and_confirm(p, s.path("killed.csv"))
-    rate, worked = WORKED[p.name]
-    p.set_rate(rate)
-    wall_start = time.time()
-    p.start_run()
+    path = s.path("killed.csv")
+    start_worked_run(p, path)
     try:
         wait_for("first row on the disk", lambda: len(read_data_file(path).rows) >= 1,
                  p.run_started + 30 + MARGIN_S - time.monotonic(), watch=p)
@@ -188,7 +212,8 @@ def kill_keeps_rows(s):
         p.kill()
     data = read_data_file(path)
     expect(data.raw.endswith(b"\r\n"), f"the file ends in half a line: {data.raw[-60:]!r}")
-    expect_rows(data, rate, worked[:1], wall_start)
+    rate, worked = WORKED[p.name]
+    expect_rows(data, rate, worked[:1], p.run_started_wall)
 
 
 @scenario(timeout=180)
@@ -217,11 +242,7 @@ def box_answered_while_hidden(s):
 def stray_keys_after_start(s):
     """Enter and space after Start and after each tick act on no button: the run goes on."""
     p = s.program()
-    p.accept_disclaimer()
-    enter_and_confirm(p)
-    p.set_rate(WORKED[p.name][0])
-    zero = p.concentrations()
-    p.start_run()
+    zero = start_worked_run(p)
     previous = zero
     for moment in ("Start", "tick 1", "tick 2"):
         p.key("Return")
@@ -310,13 +331,8 @@ def stale_after_absurd_rate(s):
     """A tick that cannot be computed (a rate beyond any pump) marks the six concentrations as
     not current; the next good tick shows them in their colours again."""
     p = s.program()
-    p.accept_disclaimer()
-    enter_and_confirm(p)
+    good = p.wait_for_tick(start_worked_run(p))
     rate = WORKED[p.name][0]
-    p.set_rate(rate)
-    zero = p.concentrations()
-    p.start_run()
-    good = p.wait_for_tick(zero)
     p.set_rate("1e308")  # acts from the next tick, whose input leaves the double range
     try:
         stale = p.wait_for_tick(good)
@@ -362,6 +378,126 @@ def disabled_buttons_greyed(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
+def inside(rect, area):
+    x, y, w, h = rect
+    ax, ay, aw, ah = area
+    return ax <= x and ay <= y and x + w <= ax + aw and y + h <= ay + ah
+
+
+def expect_placed(p, window, what, designed_size, controls):
+    """Awaits the window wholly on the work area, frame included, its client the designed size
+    times the program's scale (give or take rounding), and every one of `controls` (designed
+    client rectangles) inside the work area where the design times the scale puts it."""
+    d = p.desktop
+    scale = p.scale
+    size = tuple(round(v * scale) for v in designed_size)
+
+    def problems():
+        frame, area = d.frame(window), d.work_area()
+        x, y, w, h = d.geometry(window)
+        found = [] if frame is not None else ["not framed yet"]
+        if frame is not None and not inside(frame, area):
+            found.append(f"frame {frame} is not inside the work area {area}")
+        if abs(w - size[0]) > 2 or abs(h - size[1]) > 2:
+            found.append(f"client {w}x{h}, designed {size[0]}x{size[1]}")
+        for name, rect in controls.items():
+            cx, cy, cw, ch = (round(v * scale) for v in rect)
+            if not inside((x + cx, y + cy, cw, ch), area):
+                found.append(f"{name} off the work area")
+        return found
+
+    try:
+        wait_for(f"{what} on the work area", lambda: not problems(), STEP_S, watch=p)
+    except ScenarioFailure:
+        raise ScenarioFailure(f"{what} at scale {scale:g}: {'; '.join(problems())}") from None
+    log(f"{what}: frame {d.frame(window)} on the work area {d.work_area()}")
+
+
+# Desktop scale factors a user picks (100 % to 200 %), named as the desktop names them.
+SCALES = {"100": 1.0, "125": 1.25, "150": 1.5, "200": 2.0}
+SMALL_SCREEN = (1280, 1024)
+
+
+@scenario(timeout=90, screen=SMALL_SCREEN, variants=SCALES)
+def scaled(s, value):
+    """On a small screen scaled by a factor (QT_SCALE_FACTOR) the disclaimer and the main window
+    open wholly on the work area at their designed sizes times the factor, and every control
+    works where the design times the factor puts it: Accept, the patient, Start, Abort, Close.
+    The screen with the run's first tick is kept as scaled-FACTOR.png."""
+    p = s.program(scale=value)
+    expect_placed(p, p.disclaimer(), "disclaimer", DISCLAIMER_SIZE, p.profile.disclaimer_controls)
+    main = p.accept_disclaimer()
+    expect_placed(p, main, "main window", MAIN_SIZE, p.profile.controls)
+    zero = start_worked_run(p, accept=False)
+    p.wait_for_tick(zero)
+    shot = os.path.join(s.workdir, f"scaled-{value:g}.png")
+    expect(s.desktop.screenshot(shot) is not None, f"no screenshot {shot}")
+    p.abort()
+    wait_for("concentrations back at 0.00 after Abort", lambda: p.concentrations() == zero,
+             STEP_S, watch=p)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+# GNOME's dark theme through Qt's GTK platform theme: windows #323232, edits #242424, texts
+# #f0f0f0 for every window that follows the desktop.
+DARK_THEME = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}
+FACE, WHITE = (239, 239, 239), (255, 255, 255)
+# A stretch of the main window's face with no control on it, right of the Trend button.
+BARE_FACE = (184, 440, 240, 24)
+
+
+def luminance(rgb):
+    """Relative luminance (0 black to 1 white) of an sRGB colour."""
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def trend_face(desktop, trend):
+    """The trend window's face: the background of its lowest strip, where the variants' texts
+    are; None until they are drawn (a window not yet painted is all one colour)."""
+    x, y, w, h = desktop.geometry(trend)
+    strip = desktop.grab(x, y + h - 40, w, 36)
+    face = strip.most_common()
+    return face if strip.count(face) < w * 36 else None
+
+
+@scenario(timeout=120)
+def dark_theme(s):
+    """Under GTK's dark theme the main window keeps the light faces its black and coloured texts
+    were drawn for: the window's face, the edits' white, the captions in black, the six
+    figures in maroon and green on the white panel. The screen with the trend window open is
+    kept as dark-theme.png."""
+    p = s.program(env=DARK_THEME)
+    ticked = p.wait_for_tick(start_worked_run(p))
+    x0, y0, _, _ = s.desktop.geometry(p.main_window())
+    x, y, w, h = BARE_FACE
+    looks = {  # what -> (picture, background it must show)
+        "the window's face": (s.desktop.grab(x0 + x, y0 + y, w, h), FACE),
+        "the rate edit": (p.picture("InfRateEdit"), WHITE),
+        "the concentration panel": (ticked, WHITE),
+    }
+    for what, (picture, background) in looks.items():
+        expect(picture.most_common() == background,
+               f"{what} shows {picture.most_common()} where the design has {background}")
+    expect(ticked.count(MAROON) > 0 and ticked.count(GREEN) > 0,
+           "the figures are not in their maroon and green")
+    for button in ("AbortButton", "BitBtn3"):
+        expect(p.picture(button).count(BLACK) > 0, f"{button}'s caption is not black")
+    trend = p.open_trend()
+    shot = os.path.join(s.workdir, "dark-theme.png")
+    expect(s.desktop.screenshot(shot) is not None, f"no screenshot {shot}")
+    # The trend window follows the desktop: its dark face shows the theme was in force.
+    face = wait_for("the trend window drawn", lambda: trend_face(s.desktop, trend), STEP_S,
+                    watch=p)
+    expect(luminance(face) < 0.2, f"the trend window's face is {face}: the dark theme was not "
+                                  "in force, and the main window's light faces prove nothing")
+    s.desktop.x("xdotool", "windowactivate", "--sync", str(p.main_window()), check=False)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
 # --- runner ------------------------------------------------------------------------------------
 
 def pending_reason(pending, program):
@@ -388,21 +524,21 @@ def report_failure(session, desktop, workdir, message):
 
 
 def run(name, binary, workdir):
-    function, _, pending = SCENARIOS[name]
+    entry = SCENARIOS[name]
     program = os.path.basename(binary)
-    reason = pending_reason(pending, program)
+    reason = pending_reason(entry.pending, program)
     if reason and os.environ.get("VELMORA_E2E_PENDING") != "run":
         print(f"SKIPPED: {name} for {program} waits for the mend: {reason}")
         return SKIP_CODE
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
-    desktop = Desktop(os.path.join(workdir, "desktop"))
+    desktop = Desktop(os.path.join(workdir, "desktop"), entry.screen)
     session = None
     started = time.monotonic()
     try:
         desktop.start()
         session = Session(desktop, binary, workdir)
-        function(session)
+        entry.function(session)
         print(f"passed: {name} for {program} in {time.monotonic() - started:.1f} s")
         return 0
     except ScenarioFailure as failure:
@@ -426,8 +562,8 @@ def main():
     args = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)
     if args.list:
-        for name, (_, timeout, _) in SCENARIOS.items():
-            print(name, timeout)
+        for name, entry in SCENARIOS.items():
+            print(name, entry.timeout)
         return 0
     if not (args.scenario and args.program and args.workdir):
         parser.error("--scenario, --program and --workdir are needed")
