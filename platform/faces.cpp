@@ -1,5 +1,8 @@
 #include "platform/faces.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velmora {
 
 namespace {
@@ -32,6 +35,14 @@ QPalette LightFaces() {
   return palette;
 }
 
+double Linear(double channel) {
+  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const QColor& c) {
+  return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
+}
+
 }  // namespace
 
 QPalette DesignedFaces() {
@@ -46,6 +57,22 @@ QPalette DesignedFaces() {
 
 void UseDesignedFaces(QWidget* window) {
   window->setPalette(DesignedFaces());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor MoreContrasting(const QColor& face, const QColor& first, const QColor& second) {
+  return ContrastRatio(first, face) >= ContrastRatio(second, face) ? first : second;
+}
+
+QColor Blend(const QColor& ink, const QColor& face, double share) {
+  const auto mix = [share](double a, double b) { return a * share + b * (1 - share); };
+  return QColor::fromRgbF(static_cast<float>(mix(ink.redF(), face.redF())),
+                          static_cast<float>(mix(ink.greenF(), face.greenF())),
+                          static_cast<float>(mix(ink.blueF(), face.blueF())));
 }
 
 }  // namespace velmora

@@ -16,4 +16,14 @@ QPalette DesignedFaces();
 // Gives a designed window, and every control on it, the designed faces.
 void UseDesignedFaces(QWidget* window);
 
+// How far two colours stand apart, from 1 (the same) to 21 (black and white), as WCAG
+// measures it: texts want 4.5, lines and marks 3.
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// Of the two, the colour that stands out more from `face`.
+QColor MoreContrasting(const QColor& face, const QColor& first, const QColor& second);
+
+// `ink` laid over `face` with the given share (0 to 1) of ink, opaque.
+QColor Blend(const QColor& ink, const QColor& face, double share);
+
 }  // namespace velmora

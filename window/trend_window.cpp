@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "platform/services.h"
+#include "window/trend_colours.h"
 #include "window/typed_input.h"
 
 namespace velmora {
@@ -34,9 +35,6 @@ constexpr double kTickMinutes = 1.0 / 12;
 // More points than a screen has pixels across add nothing but time to every redraw.
 constexpr std::size_t kMaxPointsPerCurve = 2000;
 
-// Okabe and Ito's palette: told apart with every common colour-vision deficiency.
-const QColor kVariantColours[] = {QColor(0, 114, 178), QColor(213, 94, 0), QColor(0, 158, 115),
-                                  QColor(204, 121, 167)};
 const char* const kVariantNames[] = {"James", "Hume", "Janmahasatian"};
 
 QString VariantName(std::size_t i) {
@@ -44,21 +42,28 @@ QString VariantName(std::size_t i) {
                                       : QStringLiteral("Variant %1").arg(i + 1);
 }
 
-QColor VariantColour(std::size_t i, int alpha = 255) {
-  QColor colour = kVariantColours[i % std::size(kVariantColours)];
-  colour.setAlpha(alpha);
-  return colour;
-}
-
-QLineSeries* AddSeries(QChart* chart, const QString& name, const QColor& colour, Qt::PenStyle style,
-                       qreal width) {
+// The colour comes with the desktop's theme, later.
+QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
   auto* series = new QLineSeries(chart);
   series->setName(name);
-  QPen pen(colour, width, style);
+  QPen pen(Qt::black, width, style);
   pen.setCapStyle(Qt::FlatCap);
   series->setPen(pen);
   chart->addSeries(series);
   return series;
+}
+
+void SetPenColour(QLineSeries* series, const QColor& colour) {
+  QPen pen = series->pen();
+  pen.setColor(colour);
+  series->setPen(pen);
+}
+
+void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
+  axis->setLabelsColor(colours.ink);
+  axis->setTitleBrush(colours.ink);
+  axis->setGridLineColor(colours.grid);
+  axis->setLinePenColor(colours.axisLine);
 }
 
 QSettings Settings() {
@@ -117,6 +122,7 @@ TrendWindow::TrendWindow(const DrugProfile& profile, QWidget* mainWindow)
   setWindowIcon(profile.applicationIcon());
   buildChart();
   buildReadouts();
+  applyColours();
   restoreSettings();
   mainWindow_->installEventFilter(this);
 }
@@ -139,19 +145,17 @@ void TrendWindow::buildChart() {
   for (std::size_t i = 0; i < std::size(kVariantNames); ++i) {
     const QString name = VariantName(i);
     VariantSeries s;
-    s.plasma = AddSeries(chart_, name + " plasma", VariantColour(i), Qt::SolidLine, 2);
-    s.effect = AddSeries(chart_, name + " effect site", VariantColour(i), Qt::DashLine, 2);
+    s.plasma = AddSeries(chart_, name + " plasma", Qt::SolidLine, 2);
+    s.effect = AddSeries(chart_, name + " effect site", Qt::DashLine, 2);
     series_.push_back(s);
   }
   for (std::size_t i = 0; i < series_.size(); ++i) {
     VariantSeries& s = series_[i];
-    s.ratePlasma =
-        AddSeries(chart_, "Next 20 min at the rate", VariantColour(i, 90), Qt::SolidLine, 2);
-    s.rateEffect = AddSeries(chart_, QString(), VariantColour(i, 90), Qt::DashLine, 2);
-    s.stoppedEffect =
-        AddSeries(chart_, "Next 20 min if stopped", VariantColour(i, 90), Qt::DotLine, 2);
+    s.ratePlasma = AddSeries(chart_, "Next 20 min at the rate", Qt::SolidLine, 1.5);
+    s.rateEffect = AddSeries(chart_, QString(), Qt::DashLine, 1.5);
+    s.stoppedEffect = AddSeries(chart_, "Next 20 min if stopped", Qt::DotLine, 1.5);
   }
-  levelLine_ = AddSeries(chart_, "Wake-up level", QColor(90, 90, 90), Qt::DashDotLine, 1.5);
+  levelLine_ = AddSeries(chart_, "Wake-up level", Qt::DashDotLine, 1.5);
   for (QAbstractSeries* series : chart_->series()) {
     series->attachAxis(timeAxis_);
     series->attachAxis(concentrationAxis_);
@@ -170,6 +174,33 @@ void TrendWindow::buildChart() {
   view_->setMinimumSize(480, 300);
 }
 
+void TrendWindow::applyColours() {
+  const ChartColours colours = ChartColoursFor(palette());
+  chart_->setBackgroundBrush(colours.background);
+  chart_->legend()->setLabelColor(colours.ink);
+  ColourAxis(timeAxis_, colours);
+  ColourAxis(concentrationAxis_, colours);
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    const QColor curve = VariantCurveColour(i, colours.background);
+    const QColor projection = ProjectionColour(i, colours.background);
+    SetPenColour(series_[i].plasma, curve);
+    SetPenColour(series_[i].effect, curve);
+    for (QLineSeries* s :
+         {series_[i].ratePlasma, series_[i].rateEffect, series_[i].stoppedEffect}) {
+      SetPenColour(s, projection);
+    }
+  }
+  SetPenColour(levelLine_, colours.levelLine);
+  QPalette errorPalette = levelError_->palette();
+  errorPalette.setColor(QPalette::WindowText, colours.errorText);
+  levelError_->setPalette(errorPalette);
+}
+
+void TrendWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && chart_ != nullptr) applyColours();
+}
+
 void TrendWindow::buildReadouts() {
   auto* levelCaption =
       new QLabel(QStringLiteral("Wake-up &level (%1):").arg(UnitText(profile_.drug)));
@@ -179,7 +210,6 @@ void TrendWindow::buildReadouts() {
   levelCaption->setBuddy(levelEdit_);
   levelError_ = new QLabel;
   levelError_->setObjectName(QStringLiteral("wakeLevelError"));
-  levelError_->setStyleSheet(QStringLiteral("color: #a00000"));
   saveButton_ = new QPushButton(QStringLiteral("&Save image..."));
   saveButton_->setObjectName(QStringLiteral("saveImageButton"));
   copyButton_ = new QPushButton(QStringLiteral("C&opy"));

@@ -41,6 +41,7 @@ class TrendWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;  // a new desktop theme recolours the chart
 
  private:
   struct VariantSeries {
@@ -53,6 +54,7 @@ class TrendWindow : public QWidget {
 
   void buildChart();
   void buildReadouts();
+  void applyColours();
   void restoreSettings();
   void saveGeometrySetting() const;
   void levelEdited();

@@ -1,14 +1,20 @@
-// Every text of both windows of both programs stands out from what is behind it by at least
-// 4.5:1 (WCAG AA), on a desktop without a theme and on a dark one. Walks every visible,
-// enabled control; disabled ones are exempt, as WCAG exempts inactive controls.
+// Every text of both designed windows of both programs stands out from what is behind it by at
+// least 4.5:1 (WCAG AA), on a desktop without a theme and on a dark one. Walks every visible,
+// enabled control; disabled ones are exempt, as WCAG exempts inactive controls. The trend
+// window follows the desktop instead: its chart turns dark with it and stays readable.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QValueAxis>
 #include <cmath>
 #include <vector>
 
@@ -16,23 +22,16 @@
 #include "shell/unit2.h"
 #include "tests/support/program_window.h"
 #include "tests/support/programs.h"
+#include "window/trend_window.h"
 
 namespace velmora {
 namespace {
 
 using testing::ProgramWindow;
 
-double Linear(double channel) {
-  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
 double Luminance(const QColor& c) {
-  return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
-}
-
-double ContrastRatio(const QColor& a, const QColor& b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  // Relative to black and white: a luminance L stands (L + 0.05) / 0.05 from black.
+  return ContrastRatio(c, Qt::black) * 0.05 - 0.05;
 }
 
 // A dark desktop theme as Qt's GTK platform theme hands it over from Adwaita dark.
@@ -46,6 +45,12 @@ QPalette DarkDesktop() {
   dark.setColor(QPalette::Highlight, QColor(21, 83, 158));
   dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
   return dark;
+}
+
+// Set where the tests run under a real dark desktop theme (Qt's GTK theme with Adwaita dark on
+// an X server): the dark palette is then the desktop's own, not one made up here.
+bool RealDarkDesktop() {
+  return qEnvironmentVariableIsSet("VELMORA_REAL_DARK_DESKTOP");
 }
 
 struct Text {
@@ -116,7 +121,13 @@ void ExpectReadable(QWidget* window, const char* state) {
 class Contrast : public ::testing::TestWithParam<std::tuple<const DrugProfile*, bool>> {
  protected:
   void SetUp() override {
-    if (std::get<1>(GetParam())) QApplication::setPalette(DarkDesktop());
+    if (!std::get<1>(GetParam())) return;
+    if (RealDarkDesktop()) {
+      ASSERT_LT(Luminance(QApplication::palette().color(QPalette::Window)), 0.1)
+          << "the desktop's dark theme did not reach the program";
+    } else {
+      QApplication::setPalette(DarkDesktop());
+    }
   }
   void TearDown() override { QApplication::setPalette(saved_); }
   const DrugProfile& profile() const { return *std::get<0>(GetParam()); }
@@ -167,6 +178,75 @@ TEST_P(Contrast, EveryTextOfBothWindowsIsReadable) {
   ExpectReadable(&w.form, "patient confirmed, rate edited");
   w.form.ChangebuttonClick();
   ExpectReadable(&w.form, "rate accepted");
+}
+
+// WCAG's own examples: the ends of the scale, and the grey that just reaches 4.5:1 on white
+// against the one just below it.
+TEST(ContrastRatio, MeasuresAsWcagDoes) {
+  EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(QColor(0x77, 0x77, 0x77), QColor(0x77, 0x77, 0x77)), 1.0, 1e-9);
+  EXPECT_GE(ContrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.5);
+  EXPECT_LT(ContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.5);
+}
+
+// The chart's texts and lines against the chart's background.
+void ExpectChartReadable(QChart* chart, const char* state) {
+  const QColor face = chart->backgroundBrush().color();
+  const auto expectAtLeast = [&](const QColor& ink, double least, const std::string& what) {
+    EXPECT_GE(ContrastRatio(ink, face), least)
+        << state << ", " << what << ": " << ink.name().toStdString() << " on "
+        << face.name().toStdString();
+  };
+  for (QAbstractAxis* axis : chart->axes()) {
+    const std::string name = axis->titleText().toStdString();
+    expectAtLeast(axis->labelsColor(), 4.5, name + " labels");
+    expectAtLeast(axis->titleBrush().color(), 4.5, name + " title");
+    expectAtLeast(axis->linePenColor(), 3.0, name + " line");
+  }
+  expectAtLeast(chart->legend()->labelColor(), 4.5, "legend");
+  // The run's curves and the level are lines to follow (3:1); the projections are lighter by
+  // design, yet plainly there.
+  for (QAbstractSeries* series : chart->series()) {
+    const auto* line = static_cast<QLineSeries*>(series);
+    const bool projection = line->name().isEmpty() || line->name().startsWith("Next");
+    expectAtLeast(line->pen().color(), projection ? 2.5 : 3.0, line->name().toStdString());
+  }
+}
+
+QChart* TrendChart(TrendWindow* trend) {
+  return trend->findChild<QChartView*>(QStringLiteral("trendChart"))->chart();
+}
+
+TEST_P(Contrast, TrendWindowFollowsTheDesktopAndStaysReadable) {
+  const bool dark = std::get<1>(GetParam());
+  ProgramWindow w(profile());
+  w.form.TrendButtonClick();
+  TrendWindow* trend = w.form.trendWindow;
+  const double background = Luminance(TrendChart(trend)->backgroundBrush().color());
+  if (dark) {
+    EXPECT_LT(background, 0.1);
+  } else {
+    EXPECT_GT(background, 0.9);
+  }
+  auto* level = trend->findChild<QLineEdit*>(QStringLiteral("wakeLevelEdit"));
+  level->setText(QStringLiteral("none"));
+  emit level->editingFinished();  // the refusal shows in its own colour
+  ExpectReadable(trend, "trend window");
+  ExpectChartReadable(TrendChart(trend), "trend chart");
+}
+
+// A desktop switched to the other theme while the trend window is open recolours the chart.
+TEST_P(Contrast, TrendChartTakesANewDesktopThemeAtOnce) {
+  ProgramWindow w(profile());
+  w.form.TrendButtonClick();
+  QChart* chart = TrendChart(w.form.trendWindow);
+  const QColor before = chart->backgroundBrush().color();
+  const bool dark = std::get<1>(GetParam());
+  QApplication::setPalette(dark ? QPalette(DesignedFaces()) : DarkDesktop());
+  QCoreApplication::processEvents();  // the desktop's change arrives as a posted event
+  EXPECT_NE(chart->backgroundBrush().color(), before);
+  ExpectChartReadable(chart, "after the switch");
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramsAndDesktops, Contrast,
