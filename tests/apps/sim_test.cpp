@@ -15,33 +15,11 @@ namespace velmora::sim {
 namespace {
 
 using testing::Args;
+using testing::Fields;
+using testing::Lines;
+using testing::Remifentanil;
 using testing::Result;
 using testing::RunCommand;
-
-Args Remifentanil(Args extra) {
-  return testing::PatientArgs("remifentanil", std::move(extra));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<double> Fields(const std::string& line) {
-  std::vector<double> fields;
-  const char* p = line.data();
-  const char* end = p + line.size();
-  while (p < end) {
-    double value = 0;
-    const auto [next, ec] = std::from_chars(p, end, value);
-    EXPECT_EQ(ec, std::errc()) << line;
-    fields.push_back(value);
-    p = next == end ? end : next + 1;
-  }
-  return fields;
-}
 
 TEST(VelmoraSim, BadArgumentsNameTheArgument) {
   struct Case {
