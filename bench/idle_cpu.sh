@@ -5,7 +5,8 @@
 # of the machine weighs on both alike; the figure is the ratio of the CPU times they use over
 # the same stretch, read from /proc/PID/stat (utime + stime, all threads).
 #
-#   bench/idle_cpu.sh [BUILD_DIR] [SECONDS]     (defaults: build, 120; build in Release)
+#   bench/idle_cpu.sh [BUILD_DIR] [SECONDS]     (defaults: build, 120; build in Release;
+#                                               the programs log a row every 30 s, so 30 at least)
 #
 # Takes the length of the measurement plus about 15 s. It is a manual benchmark, not part of
 # ./test.sh. Each program is driven as a user would: accept the disclaimer, enter a patient,
@@ -24,33 +25,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-120}
 bin="$build/bin"
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "idle_cpu.sh needs $tool" >&2; exit 2; }
-done
-for program in two_label_clock propvelmora remivelmora; do
-  [ -x "$bin/$program" ] || { echo "missing $bin/$program: build it first" >&2; exit 2; }
-done
-
+# shellcheck source=bench/desktop.sh
+. "$root/bench/desktop.sh"
+bench_need idle_cpu.sh "$bin" Xvfb xdotool xwininfo -- two_label_clock propvelmora remivelmora
 work=$(mktemp -d)
-# A private X server on a display number it picks itself, so that parallel servers never race.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids=("$!")
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
-for desktop in openbox trayer; do
-  if command -v "$desktop" >/dev/null; then
-    "$desktop" >/dev/null 2>&1 &
-    pids+=("$!")
-  fi
-done
-sleep 1
+bench_tidy() { rm -rf "$work"; }
+bench_start_x 1920x1200x24
+bench_start_desktop openbox trayer
 
 # The visible window of process $1 whose title matches the glob $2, waited for up to 60 s (a
 # loaded machine starts slowly). The tray icon bears the main window's title: windows narrower
@@ -95,7 +76,7 @@ start_run() {
   local program=$1 rate=$2 window dialog
   (cd "$bin" && exec "./$program" >"$work/$program.log" 2>&1) &
   run_pid=$!
-  pids+=("$run_pid")
+  bench_pids+=("$run_pid")
   window=$(window_of "$run_pid" "*IMPORTANT*")
   xdotool windowactivate --sync "$window"
   xdotool key --clearmodifiers alt+a
@@ -133,7 +114,7 @@ start_run remivelmora 0.25
 remi_pid=$run_pid remi_window=$run_window
 (cd "$bin" && exec ./two_label_clock >/dev/null 2>&1) &
 clock_pid=$!
-pids+=("$clock_pid")
+bench_pids+=("$clock_pid")
 clock_window=$(window_of "$clock_pid" "Two-label clock")
 xdotool windowmove "$prop_window" 0 0
 xdotool windowmove "$remi_window" 640 0

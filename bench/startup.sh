@@ -13,41 +13,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-10}
 bin="$build/bin"
-for tool in Xvfb xdotool xev; do
-  command -v "$tool" >/dev/null || { echo "startup.sh needs $tool" >&2; exit 2; }
-done
-for program in empty_qt_window propvelmora remivelmora; do
-  [ -x "$bin/$program" ] || { echo "missing $bin/$program: build it first" >&2; exit 2; }
-done
-
-# A private X server on the first free display number.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-helpers=("$xvfb")
-cleanup() {
-  for pid in "${helpers[@]}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
-  rm -f "${maps:-}"
-  return 0
-}
-trap cleanup EXIT
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
-if command -v trayer >/dev/null; then
-  trayer >/dev/null 2>&1 &
-  helpers+=("$!")
-  sleep 0.5
-fi
+# shellcheck source=bench/desktop.sh
+. "$root/bench/desktop.sh"
+bench_need startup.sh "$bin" Xvfb xdotool xev -- empty_qt_window propvelmora remivelmora
+bench_tidy() { rm -f "${maps:-}"; }
+bench_start_x 1280x1024x24
+bench_start_desktop trayer
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Every top-level window mapped on the screen, as "milliseconds window-id", stamped when the
 # X server reports it: no polling that would compete with the programs for the processors.
 maps=$(mktemp)
-helpers+=("")
 xev -root -event substructure 2>/dev/null | while IFS= read -r line; do
   if [[ $line == MapNotify* ]]; then
     IFS= read -r detail
@@ -55,7 +32,7 @@ xev -root -event substructure 2>/dev/null | while IFS= read -r line; do
     echo "$(now_ms) ${window%%,*}" >>"$maps"
   fi
 done &
-helpers[-1]=$!
+bench_pids+=("$!")
 sleep 0.5
 
 # One start: prints "milliseconds-to-window peak-kB".
