@@ -22,8 +22,9 @@ VELMORA_PACKAGES=(
   # The benchmarks under bench/ that compare figures (their X tools are the stage's above).
   bc
   # The desktops the programs meet: Qt's GTK theme with GTK's dark themes, and the
-  # software-centre metadata check of the package test.
-  qt6-gtk-platformtheme gnome-themes-extra appstream
+  # software-centre metadata check of the package test; xvfb-run, which the theme test runs
+  # under, needs xauth, which Xvfb only recommends.
+  qt6-gtk-platformtheme gnome-themes-extra appstream xauth
 )
 # Locales the tests switch to (24-hour with a comma separator; 12-hour).
 VELMORA_LOCALES=(de_DE en_US)
