@@ -1,5 +1,6 @@
 #include "platform/placement.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -33,24 +34,36 @@ QMargins RoundingRoom(const QWidget* window) {
   return {0, 0, room, room};
 }
 
-void FitWindow(QWidget* window, const QPoint& anchor) {
-  const QRect area = AvailableAreaAt(window, anchor);
-  const QRect frame = window->frameGeometry().marginsAdded(RoundingRoom(window));
-  // A window that fits is left alone: while the window system frames it, its position may
-  // read as the inside's for a moment, and moving it then would shift it by the frame.
-  if (area.isEmpty() || area.contains(frame)) return;
-  window->move(FitOnArea(frame, area));
+// Where the window's frame belongs: its designed place, moved onto the area if it does not
+// fit there. Worked out from the design each time, never from where the window now is: while
+// the window manager frames it, the window passes through places of no meaning (the corner
+// of the screen, its inside where its frame will be).
+QPoint Target(const QWidget* window, const QPoint& designed) {
+  const QRect area = AvailableAreaAt(window, designed);
+  if (area.isEmpty()) return designed;
+  const QSize size = window->frameGeometry().size().grownBy(RoundingRoom(window));
+  return FitOnArea(QRect(designed, size), area);
+}
+
+// Moves the window where it belongs; true when it was there already.
+bool PutInPlace(QWidget* window, const QPoint& designed) {
+  const QPoint target = Target(window, designed);
+  if (window->frameGeometry().topLeft() == target) return true;
+  window->move(target);
+  return false;
 }
 
 bool Framed(const QWidget* window) {
   return window->frameGeometry() != window->geometry();
 }
 
-// Fits the window at its first show, and again while it reaches the screen and the window
-// manager frames it: until then its frame is only its inside, and the frame's size arrives
-// some time later. A window shown from inside a modal loop (the main window opens the
+// Puts the window in place at its first show, and again while it reaches the screen and the
+// window manager frames it: until then its frame is only its inside, and the frame's size
+// arrives some time later. A window shown from inside a modal loop (the main window opens the
 // disclaimer from its show) reaches the screen only when that loop ends, so the looks are
-// counted from its first exposure, not from the show, and go on until it is framed.
+// counted from its first exposure, not from its show. They end once the window is framed and
+// in place (where nothing frames windows, in place for a while), and from then on the window
+// stays where the user puts it.
 class Placement : public QObject {
  public:
   Placement(QWidget* window, const QPoint& designed)
@@ -60,42 +73,32 @@ class Placement : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_) {
-      onWindowEvent(event->type());
-    } else if (event->type() == QEvent::Expose && !exposed_ && window_->windowHandle() &&
+    if (watched == window_ && event->type() == QEvent::Show && !shown_) {
+      shown_ = true;
+      PutInPlace(window_, designed_);
+      if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(this);
+    } else if (watched != window_ && event->type() == QEvent::Expose && !exposed_ &&
                window_->windowHandle()->isExposed()) {
       exposed_ = true;
-      for (const int ms : {0, 100, 500}) {
-        QTimer::singleShot(ms, this, [this] { FitWindow(window_, designed_); });
-      }
-      QTimer::singleShot(kSettleMs, this, [this] { lookUntilFramed(kSettleMs); });
+      sinceExposed_.start();
+      look();
     }
     return false;
   }
 
  private:
-  // Where no window manager frames windows, the looks end after this long.
+  static constexpr int kLookMs = 100;
+  static constexpr int kUnframedMs = 1000;  // a screen where nothing frames windows
   static constexpr int kGiveUpMs = 3000;
-  static constexpr int kSettleMs = 600;
-  static constexpr int kLookMs = 250;
 
-  void onWindowEvent(QEvent::Type type) {
-    if (type == QEvent::Show && !shown_) {
-      shown_ = true;
-      FitWindow(window_, designed_);
-      if (QWindow* handle = window_->windowHandle()) handle->installEventFilter(this);
-    } else if (shown_ && (type == QEvent::Resize || type == QEvent::Move)) {
-      FitWindow(window_, designed_);
-    }
-  }
-
-  void lookUntilFramed(int elapsedMs) {
-    FitWindow(window_, designed_);
-    if (Framed(window_) || elapsedMs >= kGiveUpMs) {
+  void look() {
+    const bool inPlace = PutInPlace(window_, designed_);
+    const qint64 elapsed = sinceExposed_.elapsed();
+    if ((inPlace && (Framed(window_) || elapsed >= kUnframedMs)) || elapsed >= kGiveUpMs) {
       finish();
       return;
     }
-    QTimer::singleShot(kLookMs, this, [this, elapsedMs] { lookUntilFramed(elapsedMs + kLookMs); });
+    QTimer::singleShot(kLookMs, this, [this] { look(); });
   }
 
   void finish() {
@@ -106,6 +109,7 @@ class Placement : public QObject {
 
   QWidget* window_;
   QPoint designed_;
+  QElapsedTimer sinceExposed_;
   bool shown_ = false;
   bool exposed_ = false;
 };
@@ -119,7 +123,7 @@ QPoint FitOnArea(const QRect& frame, const QRect& area) {
 
 void PlaceAtDesignedPosition(QWidget* window, const QPoint& designed) {
   window->move(designed);
-  FitWindow(window, designed);
+  PutInPlace(window, designed);
   new Placement(window, designed);
 }
 
