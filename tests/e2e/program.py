@@ -48,6 +48,8 @@ class Profile:
     disclaimer_controls: dict = field(default_factory=dict)
     # client rectangle of the six concentrations (plasma and effect columns, three rows)
     concentrations: tuple = (244, 333, 190, 78)
+    # designed screen positions (x, y) of the windows' frames: "main", "disclaimer"
+    positions: dict = field(default_factory=dict)
 
 
 # Designed client sizes (width, height) of the two windows, the same in both programs.
@@ -74,11 +76,13 @@ PROFILES = {profile.name: profile for profile in (
             "Save propofol data as", "PropVelmora Input Error",
             {**_MAIN_CONTROLS, "WeightEdit": (368, 80, 65, 24),
              "Genderbutton": (448, 80, 153, 25), "ConfirmPatient": (448, 112, 153, 25)},
-            {"Accept": (24, 408, 105, 25), "Cancel": (496, 408, 75, 25)}),
+            {"Accept": (24, 408, 105, 25), "Cancel": (496, 408, 75, 25)},
+            positions={"main": (657, 25), "disclaimer": (207, 132)}),
     Profile("remivelmora", "Remifentanil Velmora v1",
             "Remivelmora -  IMPORTANT- READ CAREFULLY AND ACCEPT", "Save Remifentanil data As",
             "RemiVelmora Input Error", dict(_MAIN_CONTROLS),
-            {"Accept": (16, 408, 113, 25), "Cancel": (480, 408, 91, 25)}),
+            {"Accept": (16, 408, 113, 25), "Cancel": (480, 408, 91, 25)},
+            positions={"main": (388, 230), "disclaimer": (568, 177)}),
 )}
 
 

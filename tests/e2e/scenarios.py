@@ -4,7 +4,7 @@ driven as a user does, asserting on what a user can see or keep: windows, boxes,
 on the screen, the data file on the disk, the process alive or ended.
 
   scenarios.py --list
-  scenarios.py --scenario NAME --program PATH/TO/propvelmora --workdir DIR
+  scenarios.py --scenario NAME [--variant SUFFIX] --program PATH/TO/propvelmora --workdir DIR
 
 One scenario runs one program on its own display; ctest runs each scenario for both programs,
 in parallel (tests/e2e/CMakeLists.txt). On failure the screen is saved as DIR/failure.png and
@@ -13,8 +13,9 @@ VELMORA_E2E_PENDING=run runs it all the same).
 
 To add a scenario: a function taking a Session, decorated with @scenario(timeout=...); it is
 registered with ctest when the build is configured again. `screen=` gives it a screen of
-another size; `variants=` registers it once a variant (NAME_SUFFIX), the variant's value
-passed as its second argument.
+another size. `variants=` runs it once a value, all at once in one test, each on a desktop of
+its own in DIR/SUFFIX (--variant SUFFIX runs one alone), the value passed as its second
+argument.
 """
 
 import argparse
@@ -26,7 +27,7 @@ import time
 import traceback
 from dataclasses import dataclass
 
-from desktop import SCREEN, Desktop, ScenarioFailure, hold_for, log, wait_for
+from desktop import SCREEN, Desktop, ScenarioFailure, hold_for, log, spawn, wait_for
 from program import (DISCLAIMER_SIZE, MAIN_SIZE, MARGIN_S, STEP_TIMEOUT_S as STEP_S, TICK_S,
                      Program, read_data_file)
 
@@ -36,24 +37,20 @@ SKIP_CODE = 77
 
 @dataclass(frozen=True)
 class Entry:
-    function: object  # takes the Session
+    function: object  # takes the Session (and the variant's value)
     timeout: float
     pending: object
     screen: tuple
+    variants: dict
 
 
 def scenario(timeout, pending=None, screen=SCREEN, variants=None):
     """Registers a scenario. `timeout` (s) bounds the whole test in ctest. `pending` names a
     mend that has not landed yet: a text for both programs, or {program: text}. `screen` is
-    the desktop's (width, height). `variants` ({suffix: value}) registers one scenario a
-    variant, NAME_SUFFIX, that gets the value as its second argument."""
+    the desktop's (width, height). `variants` ({suffix: value}) runs it once a value, side by
+    side on desktops of their own, so that their waits for the model's ticks overlap."""
     def register(function):
-        name = function.__name__
-        if variants is None:
-            SCENARIOS[name] = Entry(function, timeout, pending, screen)
-        for suffix, value in (variants or {}).items():
-            SCENARIOS[f"{name}_{suffix}"] = Entry(functools.partial(function, value=value),
-                                                  timeout, pending, screen)
+        SCENARIOS[function.__name__] = Entry(function, timeout, pending, screen, variants)
         return function
     return register
 
@@ -384,20 +381,36 @@ def inside(rect, area):
     return ax <= x and ay <= y and x + w <= ax + aw and y + h <= ay + ah
 
 
+def fit_span(start, length, area_start, area_length):
+    return max(area_start, min(start, area_start + area_length - length))
+
+
+# How far a window may lie from where the design times the scale puts it: rounding to device
+# pixels, and the room the placement keeps for it at a fractional scale.
+PLACE_SLACK_PX = 4
+
+
 def expect_placed(p, window, what, designed_size, controls):
-    """Awaits the window wholly on the work area, frame included, its client the designed size
-    times the program's scale (give or take rounding), and every one of `controls` (designed
-    client rectangles) inside the work area where the design times the scale puts it."""
+    """Awaits the window wholly on the work area, frame included: at its designed position
+    times the program's scale where it fits there, else moved just enough; its client the
+    designed size times the scale, and every one of `controls` (designed client rectangles)
+    inside the work area where the design times the scale puts it."""
     d = p.desktop
     scale = p.scale
     size = tuple(round(v * scale) for v in designed_size)
+    designed = tuple(round(v * scale) for v in p.profile.positions[what])
 
     def problems():
         frame, area = d.frame(window), d.work_area()
         x, y, w, h = d.geometry(window)
-        found = [] if frame is not None else ["not framed yet"]
-        if frame is not None and not inside(frame, area):
-            found.append(f"frame {frame} is not inside the work area {area}")
+        if frame is None:
+            return ["not framed yet"]
+        found = [] if inside(frame, area) else [
+            f"frame {frame} is not inside the work area {area}"]
+        expected = tuple(fit_span(designed[i], frame[2 + i], area[i], area[2 + i])
+                         for i in (0, 1))
+        if max(abs(frame[i] - expected[i]) for i in (0, 1)) > PLACE_SLACK_PX:
+            found.append(f"frame at {frame[:2]}, expected {expected} (designed {designed})")
         if abs(w - size[0]) > 2 or abs(h - size[1]) > 2:
             found.append(f"client {w}x{h}, designed {size[0]}x{size[1]}")
         for name, rect in controls.items():
@@ -407,10 +420,11 @@ def expect_placed(p, window, what, designed_size, controls):
         return found
 
     try:
-        wait_for(f"{what} on the work area", lambda: not problems(), STEP_S, watch=p)
+        wait_for(f"{what} window placed", lambda: not problems(), STEP_S, watch=p)
     except ScenarioFailure:
-        raise ScenarioFailure(f"{what} at scale {scale:g}: {'; '.join(problems())}") from None
-    log(f"{what}: frame {d.frame(window)} on the work area {d.work_area()}")
+        raise ScenarioFailure(f"{what} window at scale {scale:g}: "
+                              f"{'; '.join(problems())}") from None
+    log(f"{what} window: frame {d.frame(window)} on the work area {d.work_area()}")
 
 
 # Desktop scale factors a user picks (100 % to 200 %), named as the desktop names them.
@@ -418,16 +432,17 @@ SCALES = {"100": 1.0, "125": 1.25, "150": 1.5, "200": 2.0}
 SMALL_SCREEN = (1280, 1024)
 
 
-@scenario(timeout=90, screen=SMALL_SCREEN, variants=SCALES)
+@scenario(timeout=120, screen=SMALL_SCREEN, variants=SCALES)
 def scaled(s, value):
     """On a small screen scaled by a factor (QT_SCALE_FACTOR) the disclaimer and the main window
     open wholly on the work area at their designed sizes times the factor, and every control
     works where the design times the factor puts it: Accept, the patient, Start, Abort, Close.
     The screen with the run's first tick is kept as scaled-FACTOR.png."""
     p = s.program(scale=value)
-    expect_placed(p, p.disclaimer(), "disclaimer", DISCLAIMER_SIZE, p.profile.disclaimer_controls)
+    expect_placed(p, p.disclaimer(), "disclaimer", DISCLAIMER_SIZE,
+                  p.profile.disclaimer_controls)
     main = p.accept_disclaimer()
-    expect_placed(p, main, "main window", MAIN_SIZE, p.profile.controls)
+    expect_placed(p, main, "main", MAIN_SIZE, p.profile.controls)
     zero = start_worked_run(p, accept=False)
     p.wait_for_tick(zero)
     shot = os.path.join(s.workdir, f"scaled-{value:g}.png")
@@ -523,7 +538,33 @@ def report_failure(session, desktop, workdir, message):
             print(f"{p.name} output (tail):\n{log[-2000:]}")
 
 
-def run(name, binary, workdir):
+def run_variants(name, binary, workdir, variants):
+    """Runs every variant at once, each a process of its own; prints their reports in turn."""
+    started = time.monotonic()
+    runs = {}
+    for suffix in variants:
+        folder = os.path.join(workdir, suffix)
+        os.makedirs(folder)
+        runs[suffix] = (folder, spawn([sys.executable, os.path.abspath(__file__), "--scenario",
+                                       name, "--variant", suffix, "--program", binary,
+                                       "--workdir", folder],
+                                      os.path.join(workdir, f"{suffix}.log")))
+    failed = []
+    for suffix, (folder, process) in runs.items():
+        code = process.wait()
+        with open(os.path.join(workdir, f"{suffix}.log"), errors="replace") as report:
+            print(f"--- {name} {suffix} (exit code {code}) ---\n{report.read().rstrip()}")
+        if code != 0:
+            failed.append(suffix)
+    if failed:
+        print(f"FAILED: {name} {', '.join(failed)}")
+        return 1
+    print(f"passed: {name} {', '.join(variants)} for {os.path.basename(binary)} in "
+          f"{time.monotonic() - started:.1f} s")
+    return 0
+
+
+def run(name, binary, workdir, variant=None):
     entry = SCENARIOS[name]
     program = os.path.basename(binary)
     reason = pending_reason(entry.pending, program)
@@ -532,13 +573,19 @@ def run(name, binary, workdir):
         return SKIP_CODE
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
+    if entry.variants and variant is None:
+        return run_variants(name, binary, workdir, entry.variants)
+    function = entry.function
+    if variant is not None:
+        function = functools.partial(function, value=entry.variants[variant])
+        name = f"{name} {variant}"
     desktop = Desktop(os.path.join(workdir, "desktop"), entry.screen)
     session = None
     started = time.monotonic()
     try:
         desktop.start()
         session = Session(desktop, binary, workdir)
-        entry.function(session)
+        function(session)
         print(f"passed: {name} for {program} in {time.monotonic() - started:.1f} s")
         return 0
     except ScenarioFailure as failure:
@@ -557,6 +604,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", action="store_true", help="print 'name timeout' per scenario")
     parser.add_argument("--scenario")
+    parser.add_argument("--variant", help="one variant of a scenario that has several")
     parser.add_argument("--program", help="path of propvelmora or remivelmora")
     parser.add_argument("--workdir", help="folder for the desktop, homes, files, screenshots")
     args = parser.parse_args()
@@ -569,7 +617,10 @@ def main():
         parser.error("--scenario, --program and --workdir are needed")
     if args.scenario not in SCENARIOS:
         parser.error(f"unknown scenario {args.scenario}; --list shows them")
-    return run(args.scenario, os.path.abspath(args.program), os.path.abspath(args.workdir))
+    if args.variant is not None and args.variant not in (SCENARIOS[args.scenario].variants or {}):
+        parser.error(f"{args.scenario} has no variant {args.variant}")
+    return run(args.scenario, os.path.abspath(args.program), os.path.abspath(args.workdir),
+               args.variant)
 
 
 if __name__ == "__main__":
