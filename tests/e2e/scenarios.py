@@ -470,21 +470,30 @@ def luminance(rgb):
     return 0.2126 * r + 0.7152 * g + 0.0722 * b
 
 
-def trend_face(desktop, trend):
-    """The trend window's face: the background of its lowest strip, where the variants' texts
-    are; None until they are drawn (a window not yet painted is all one colour)."""
+def drawn_background(desktop, rect):
+    """The colour most pixels in a rectangle of the screen have; None while it is all one
+    colour: a window not painted yet, or a picture without the lines drawn on it."""
+    picture = desktop.grab(*rect)
+    background = picture.most_common()
+    return background if picture.count(background) < picture.width * picture.height else None
+
+
+def trend_backgrounds(desktop, trend):
+    """(face, chart): the backgrounds of the trend window's lowest strip, where the variants'
+    texts are, and of the middle of its chart, where the curves and the grid are; None while
+    either is not drawn yet."""
     x, y, w, h = desktop.geometry(trend)
-    strip = desktop.grab(x, y + h - 40, w, 36)
-    face = strip.most_common()
-    return face if strip.count(face) < w * 36 else None
+    face = drawn_background(desktop, (x, y + h - 40, w, 36))
+    chart = drawn_background(desktop, (x + w // 10, y + h // 10, w * 6 // 10, h * 6 // 10))
+    return (face, chart) if face and chart else None
 
 
 @scenario(timeout=120)
 def dark_theme(s):
     """Under GTK's dark theme the main window keeps the light faces its black and coloured texts
     were drawn for: the window's face, the edits' white, the captions in black, the six
-    figures in maroon and green on the white panel. The screen with the trend window open is
-    kept as dark-theme.png."""
+    figures in maroon and green on the white panel. The trend window follows the desktop: its
+    face and its chart turn dark. The screen with both is kept as dark-theme.png."""
     p = s.program(env=DARK_THEME)
     ticked = p.wait_for_tick(start_worked_run(p))
     x0, y0, _, _ = s.desktop.geometry(p.main_window())
@@ -505,10 +514,12 @@ def dark_theme(s):
     shot = os.path.join(s.workdir, "dark-theme.png")
     expect(s.desktop.screenshot(shot) is not None, f"no screenshot {shot}")
     # The trend window follows the desktop: its dark face shows the theme was in force.
-    face = wait_for("the trend window drawn", lambda: trend_face(s.desktop, trend), STEP_S,
-                    watch=p)
+    face, chart = wait_for("the trend window drawn",
+                           lambda: trend_backgrounds(s.desktop, trend), STEP_S, watch=p)
+    log(f"the trend window's face {face}, its chart {chart}")
     expect(luminance(face) < 0.2, f"the trend window's face is {face}: the dark theme was not "
                                   "in force, and the main window's light faces prove nothing")
+    expect(luminance(chart) < 0.2, f"the trend's chart is {chart} under the dark theme")
     s.desktop.x("xdotool", "windowactivate", "--sync", str(p.main_window()), check=False)
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
