@@ -488,7 +488,35 @@ def trend_backgrounds(desktop, trend):
     return (face, chart) if face and chart else None
 
 
-@scenario(timeout=120)
+def move_frame(desktop, window, x, y):
+    """Moves a window's frame to (x, y), as a user's drag does. Whether the window manager
+    takes a position for the frame or for the inside is the window's to say (its gravity), so a
+    second move makes up for what the first one missed by."""
+    ask = (x, y)
+    for _ in range(2):
+        before = desktop.frame(window)[:2]
+        if abs(before[0] - x) <= 1 and abs(before[1] - y) <= 1:
+            return
+        desktop.x("xdotool", "windowmove", str(window), str(ask[0]), str(ask[1]))
+        try:
+            now = wait_for("window moved", lambda: (lambda f: f != before and f)(
+                desktop.frame(window)[:2]), STEP_S)
+        except ScenarioFailure:
+            now = before
+        ask = (ask[0] + x - now[0], ask[1] + y - now[1])
+    frame = desktop.frame(window)[:2]
+    expect(abs(frame[0] - x) <= 1 and abs(frame[1] - y) <= 1,
+           f"{desktop.title(window)} moved to {x}, {y}: its frame is at {frame}")
+
+
+def side_by_side(desktop, left, right):
+    """Moves two windows to the top corners of the work area, as a user does to see both."""
+    ax, ay, aw, _ = desktop.work_area()
+    move_frame(desktop, left, ax, ay)
+    move_frame(desktop, right, ax + aw - desktop.frame(right)[2], ay)
+
+
+@scenario(timeout=120, screen=(1600, 900))
 def dark_theme(s):
     """Under GTK's dark theme the main window keeps the light faces its black and coloured texts
     were drawn for: the window's face, the edits' white, the captions in black, the six
@@ -511,12 +539,13 @@ def dark_theme(s):
     for button in ("AbortButton", "BitBtn3"):
         expect(p.picture(button).count(BLACK) > 0, f"{button}'s caption is not black")
     trend = p.open_trend()
-    shot = os.path.join(s.workdir, "dark-theme.png")
-    expect(s.desktop.screenshot(shot) is not None, f"no screenshot {shot}")
+    side_by_side(s.desktop, trend, p.main_window())
     # The trend window follows the desktop: its dark face shows the theme was in force.
     face, chart = wait_for("the trend window drawn",
                            lambda: trend_backgrounds(s.desktop, trend), STEP_S, watch=p)
     log(f"the trend window's face {face}, its chart {chart}")
+    shot = os.path.join(s.workdir, "dark-theme.png")
+    expect(s.desktop.screenshot(shot) is not None, f"no screenshot {shot}")
     expect(luminance(face) < 0.2, f"the trend window's face is {face}: the dark theme was not "
                                   "in force, and the main window's light faces prove nothing")
     expect(luminance(chart) < 0.2, f"the trend's chart is {chart} under the dark theme")
