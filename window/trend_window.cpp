@@ -32,8 +32,9 @@ namespace {
 
 constexpr int kProjectionTicks = 20 * 12;  // 20 minutes
 constexpr double kTickMinutes = 1.0 / 12;
-// More points than a screen has pixels across add nothing but time to every redraw.
-constexpr std::size_t kMaxPointsPerCurve = 2000;
+// More points than the plot has pixels across add nothing but time to every redraw, and Qt
+// Charts keeps paths in proportion to them: 1000 keeps a day-long run within 2 MB.
+constexpr std::size_t kMaxPointsPerCurve = 1000;
 
 const char* const kVariantNames[] = {"James", "Hume", "Janmahasatian"};
 
