@@ -121,6 +121,21 @@ QPoint FitOnArea(const QRect& frame, const QRect& area) {
           FitSpan(frame.y(), frame.height(), area.y(), area.height())};
 }
 
+std::optional<QPoint> BesideFrame(const QRect& occupied, const QSize& size, const QRect& area) {
+  const int level = FitSpan(occupied.y(), size.height(), area.y(), area.height());
+  const int aligned = FitSpan(occupied.x(), size.width(), area.x(), area.width());
+  const QPoint sides[] = {
+      {occupied.left() - size.width(), level},
+      {occupied.right() + 1, level},
+      {aligned, occupied.bottom() + 1},
+      {aligned, occupied.top() - size.height()},
+  };
+  for (const QPoint& side : sides) {
+    if (area.contains(QRect(side, size))) return side;
+  }
+  return std::nullopt;
+}
+
 void PlaceAtDesignedPosition(QWidget* window, const QPoint& designed) {
   window->move(designed);
   PutInPlace(window, designed);

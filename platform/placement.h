@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <optional>
 
 namespace velmora {
 
@@ -12,6 +13,11 @@ namespace velmora {
 // resized) as little as possible. A frame larger than the area keeps its top-left corner on
 // it, so that the title bar stays in reach.
 QPoint FitOnArea(const QRect& frame, const QRect& area);
+
+// Where a frame of `size` stands on `area` beside `occupied` without covering it: to its left,
+// right, below or above, the first side with room, level with its top or left edge as far as
+// the area allows. None when no side has room.
+std::optional<QPoint> BesideFrame(const QRect& occupied, const QSize& size, const QRect& area);
 
 // Puts a top-level window at its designed position, moved onto the available area of the
 // screen there when it does not fit. Checked again while it is first shown and framed; later

@@ -15,6 +15,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/placement.h"
 #include "platform/services.h"
 #include "window/trend_colours.h"
 #include "window/typed_input.h"
@@ -240,12 +242,34 @@ void TrendWindow::buildReadouts() {
 void TrendWindow::restoreSettings() {
   const QSettings settings = Settings();
   if (!restoreGeometry(settings.value(QStringLiteral("trend/geometry")).toByteArray())) {
-    resize(860, 600);
+    openBesideMainWindow();
   }
   bool ok = false;
   const double level = settings.value(QStringLiteral("trend/wakeLevel")).toDouble(&ok);
   if (ok && level > 0 && std::isfinite(level)) level_ = level;
   levelEdit_->setText(level_ == 1.0 ? QStringLiteral("1.0") : NumberText(level_));
+}
+
+// The first time, beside the main window where the screen has room, so that the figures stay in
+// view: at the usual size, else a smaller one. Where no side has room, the window manager places
+// it, as any new window.
+void TrendWindow::openBesideMainWindow() {
+  resize(860, 600);
+  const QScreen* screen = mainWindow_->screen();
+  if (screen == nullptr) return;
+  const QRect inside = mainWindow_->geometry(), frame = mainWindow_->frameGeometry();
+  const QMargins border(inside.left() - frame.left(), inside.top() - frame.top(),
+                        frame.right() - inside.right(), frame.bottom() - inside.bottom());
+  for (QSize size : {QSize(860, 600), QSize(720, 520), QSize(600, 440)}) {
+    size = size.expandedTo(minimumSizeHint());
+    const std::optional<QPoint> place =
+        BesideFrame(frame, size.grownBy(border), screen->availableGeometry());
+    if (place) {
+      resize(size);
+      PlaceAtDesignedPosition(this, *place);
+      return;
+    }
+  }
 }
 
 void TrendWindow::saveGeometrySetting() const {

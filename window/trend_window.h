@@ -56,6 +56,7 @@ class TrendWindow : public QWidget {
   void buildReadouts();
   void applyColours();
   void restoreSettings();
+  void openBesideMainWindow();
   void saveGeometrySetting() const;
   void levelEdited();
   void saveImageClicked();

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/placement.h"
 #include "shell/unit2.h"
@@ -41,6 +42,30 @@ TEST(FitOnArea, MovesOnlyWhatDoesNotFitAndOnlyAsFarAsNeeded) {
   };
   for (const FitRow& row : rows) {
     EXPECT_EQ(FitOnArea(row.frame, area), row.expected) << row.what;
+  }
+}
+
+TEST(BesideFrame, TakesTheFirstSideWithRoomLevelWithTheOccupiedFrame) {
+  struct Row {
+    const char* what;
+    QRect occupied;
+    QSize size;
+    std::optional<QPoint> expected;
+  };
+  const QRect area(0, 24, 1000, 776);
+  const Row rows[] = {
+      {"left", {500, 100, 300, 200}, {400, 300}, QPoint(100, 100)},
+      {"left, just", {400, 100, 300, 200}, {400, 300}, QPoint(0, 100)},
+      {"right", {200, 100, 300, 200}, {400, 300}, QPoint(500, 100)},
+      {"right, lifted onto the area", {200, 600, 300, 200}, {400, 300}, QPoint(500, 500)},
+      {"below", {300, 100, 400, 200}, {400, 300}, QPoint(300, 300)},
+      {"below, moved along onto the area", {700, 100, 300, 200}, {800, 300}, QPoint(200, 300)},
+      {"above", {300, 500, 400, 300}, {400, 300}, QPoint(300, 200)},
+      {"nowhere", {300, 300, 400, 300}, {400, 300}, std::nullopt},
+      {"larger than the area", {0, 24, 10, 10}, {1100, 300}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(BesideFrame(row.occupied, row.size, area), row.expected) << row.what;
   }
 }
 

@@ -8,9 +8,11 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QScreen>
 #include <QSettings>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "tests/support/program_window.h"
 #include "window/trend_window.h"
@@ -201,6 +203,27 @@ TEST_P(TrendWindowTest, SizePositionAndLevelAreRememberedBetweenRuns) {
   EXPECT_EQ(w->wakeLevel(), 2.5);
   EXPECT_EQ(w->findChild<QLineEdit*>("wakeLevelEdit")->text(), QStringLiteral("2.5"));
   EXPECT_EQ(w->size(), QSize(700, 520));
+}
+
+// On a 1920 x 1080 screen: remifentanil's main window leaves room at its right for the usual
+// size, propofol's only below it for a smaller one. Either way no figure is covered.
+TEST_P(TrendWindowTest, FirstOpensBesideTheMainWindowWhereTheScreenHasRoom) {
+  ProgramWindow h(profile());
+  h.form.show();  // framed, as when its Trend button is pressed
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.form));
+  TrendWindow* w = open(h);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::qWait(700);  // the placement's last look
+  const QRect main = h.form.frameGeometry(), trend = w->frameGeometry();
+  EXPECT_FALSE(trend.intersects(main)) << trend.x() << "," << trend.y();
+  EXPECT_TRUE(w->screen()->availableGeometry().contains(trend));
+  if (profile().drug == Drug::Remifentanil) {
+    EXPECT_EQ(trend.topLeft(), QPoint(main.right() + 1, main.top()));
+    EXPECT_EQ(w->size(), QSize(860, 600));
+  } else {
+    EXPECT_EQ(trend.topLeft(), QPoint(main.left(), main.bottom() + 1));
+    EXPECT_LT(w->width(), 860);
+  }
 }
 
 TEST_P(TrendWindowTest, SavedPngAndSvgReadBack) {
