@@ -111,6 +111,14 @@ QList<QPointF> CurvePoints(const Curve& curve, double Concentrations::*value, do
   return points;
 }
 
+// About four to eight ticks across, at round numbers of minutes.
+double MinutesBetweenTicks(double spanMinutes) {
+  for (const double step : {5.0, 10.0, 15.0, 30.0, 60.0, 120.0}) {
+    if (spanMinutes / step <= 8) return step;
+  }
+  return 240;
+}
+
 double Highest(const QList<QPointF>& points, double top) {
   for (const QPointF& point : points) top = std::max(top, point.y());
   return top;
@@ -140,6 +148,10 @@ void TrendWindow::buildChart() {
   timeAxis_ = new QValueAxis(chart_);
   timeAxis_->setTitleText(QStringLiteral("Minutes since Start"));
   timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  // Ticks at whole, round minutes from Start: evenly spread ticks fall between minutes
+  // (15.75 labelled "16") once the run is under way.
+  timeAxis_->setTickType(QValueAxis::TicksDynamic);
+  timeAxis_->setTickAnchor(0);
   concentrationAxis_ = new QValueAxis(chart_);
   concentrationAxis_->setTitleText(UnitText(profile_.drug));
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
@@ -407,6 +419,7 @@ void TrendWindow::drawLevelAndAxes(double top) {
   const double end = now + kProjectionTicks * kTickMinutes;
   levelLine_->replace(QList<QPointF>{{0, level_}, {end, level_}});
   timeAxis_->setRange(0, end);
+  timeAxis_->setTickInterval(MinutesBetweenTicks(end));
   concentrationAxis_->setRange(0, top * 1.1);
   concentrationAxis_->applyNiceNumbers();
 }

@@ -13,6 +13,8 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+#include <cmath>
 
 #include "tests/support/program_window.h"
 #include "window/trend_window.h"
@@ -223,6 +225,24 @@ TEST_P(TrendWindowTest, FirstOpensBesideTheMainWindowWhereTheScreenHasRoom) {
   } else {
     EXPECT_EQ(trend.topLeft(), QPoint(main.left(), main.bottom() + 1));
     EXPECT_LT(w->width(), 860);
+  }
+}
+
+// The time axis keeps its ticks on whole minutes from Start, a handful across, however long the
+// run: at 63 ticks (5.25 minutes) evenly spread ticks fell on 15.75 and showed "16".
+TEST_P(TrendWindowTest, TimeTicksStayOnRoundMinutes) {
+  ProgramWindow h(profile());
+  startRun(h, 1);
+  TrendWindow* w = open(h);
+  auto* axis = static_cast<QValueAxis*>(chart(w)->axes(Qt::Horizontal).front());
+  for (const int ticks : {62, 300, 1500}) {
+    h.tick(ticks);
+    const double span = axis->max() - axis->min();
+    EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(axis->tickAnchor(), 0);
+    EXPECT_EQ(std::fmod(axis->tickInterval(), 5), 0) << axis->tickInterval();
+    EXPECT_GE(span / axis->tickInterval(), 3) << span;
+    EXPECT_LE(span / axis->tickInterval(), 8) << span;
   }
 }
 
