@@ -236,7 +236,9 @@ TEST_P(TrendWindowTest, TimeTicksStayOnRoundMinutes) {
   TrendWindow* w = open(h);
   auto* axis = static_cast<QValueAxis*>(chart(w)->axes(Qt::Horizontal).front());
   for (const int ticks : {62, 300, 1500}) {
+    w->hide();  // a closed window computes nothing: the ticks pass quickly
     h.tick(ticks);
+    w->show();
     const double span = axis->max() - axis->min();
     EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
     EXPECT_EQ(axis->tickAnchor(), 0);
