@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -197,6 +198,11 @@ Services RealServices() {
   s.trayDelete = ShellTrayDelete;
   s.exitProcess = ExitProcess;
   s.now = [] { return QDateTime::currentDateTime(); };
+  s.monotonicMs = [] {
+    using namespace std::chrono;
+    return static_cast<std::int64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  };
   return s;
 }
 

@@ -67,6 +67,9 @@ struct Services {
   std::function<bool(const TrayIconData&)> trayDelete;
   std::function<void(int exitCode)> exitProcess;
   std::function<QDateTime()> now;
+  // Milliseconds on a clock that never jumps (no daylight saving, no clock setting): what
+  // durations and the run's ticks are measured on.
+  std::function<std::int64_t()> monotonicMs;
 };
 
 // Asks the desktop in the background which program opens the document's type. The real

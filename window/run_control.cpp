@@ -87,6 +87,11 @@ void TForm1::Timer2Timer() {
   Label18->setText(kElapsedPrefix + LongTimeText(NowDays() - runStartTime));
 }
 
+void TForm1::afterTick(std::function<void()> step) {
+  QMetaObject::invokeMethod(
+      this, [guarded = Guarded(std::move(step))] { guarded(); }, Qt::QueuedConnection);
+}
+
 void TForm1::showTickOutputs(const TickOutputs& outputs) {
   Jameslabel->setText(FormatFixed2(outputs.jamesPlasma));
   James1label->setText(FormatFixed2(outputs.jamesEffect));

@@ -143,6 +143,9 @@ class TForm1 : public QWidget {
   void BitBtn1Click();
   // trend (window/trend_link.cpp)
   void TrendButtonClick();
+  // Runs a step once the handler now running has returned: boxes that a tick raises open
+  // there, so that no box ever holds the tick or the model's time back (run_control.cpp).
+  void afterTick(std::function<void()> step);
 
  protected:
   bool event(QEvent* event) override;

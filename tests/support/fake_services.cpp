@@ -47,6 +47,7 @@ Services FakeServices::recorders() {
   };
   s.exitProcess = [this](int code) { exitCodes.push_back(code); };
   s.now = [this] { return now_; };
+  s.monotonicMs = [this] { return monotonicMs_; };
   return s;
 }
 

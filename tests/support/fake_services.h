@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -51,13 +52,19 @@ class FakeServices {
   std::function<void(const ShownBox&)> whileBoxOpen;
 
   void setNow(const QDateTime& now) { now_ = now; }
-  void advance(qint64 ms) { now_ = now_.addMSecs(ms); }
+  // Moves the wall clock and the monotonic clock together.
+  void advance(qint64 ms) {
+    now_ = now_.addMSecs(ms);
+    monotonicMs_ += ms;
+  }
   QDateTime now() const { return now_; }
+  std::int64_t monotonicMs() const { return monotonicMs_; }
 
  private:
   Services recorders();
 
   QDateTime now_;
+  std::int64_t monotonicMs_ = 1'000'000;
   ScopedServices installed_;  // last: the recorders need the members above
 };
 
