@@ -186,4 +186,12 @@ QString ShortDateText(double days) {
   return StrFTime(nl_langinfo(D_FMT), "%m/%d/%y", BrokenDown(date, 0));
 }
 
+QString DurationText(std::int64_t milliseconds) {
+  const std::int64_t seconds = milliseconds > 0 ? milliseconds / 1000 : 0;
+  return QStringLiteral("%1:%2:%3")
+      .arg(seconds / 3600)
+      .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace velmora

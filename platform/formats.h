@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 
 namespace velmora {
 
@@ -26,5 +27,7 @@ QString FormatFixed2(double value);
 double ToDays(const QDateTime& dateTime);
 QString LongTimeText(double days);   // time of day of the fraction, user's long time format
 QString ShortDateText(double days);  // date, user's short date format
+// A duration as H:MM:SS, the hours counting on past a day; negative durations read as zero.
+QString DurationText(std::int64_t milliseconds);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "platform/threaded_timer.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,7 @@ struct TThreadedTimer::State {
   bool enabled = false;
   bool signalled = false;  // the auto-reset event
   bool quit = false;
+  bool aligned = false;
   bool tickPending = false;     // the worker waits for the GUI side to finish this tick
   bool handlerRunning = false;  // the GUI side is inside the handler of the pending tick
   std::uint64_t generation = 0;
@@ -31,19 +33,22 @@ class TTimerThread : public QThread {
 
  protected:
   void run() override {
-    using Clock = std::chrono::steady_clock;
     auto& s = *state_;
     std::unique_lock lock(s.mutex);
+    Schedule schedule;
     while (!s.quit) {
       if (!s.enabled || s.intervalMs <= 0) {  // suspended
         s.wake.wait(lock, [&] { return s.quit || (s.enabled && s.intervalMs > 0); });
+        schedule.restart = true;
         continue;
       }
-      const auto deadline = Clock::now() + std::chrono::milliseconds(s.intervalMs);
+      const Clock::time_point deadline = schedule.next(s.aligned, s.intervalMs);
       if (s.wake.wait_until(lock, deadline, [&] { return s.quit || s.signalled || !s.enabled; })) {
         s.signalled = false;  // signalled, disabled or quitting: no tick
+        schedule.restart = true;
         continue;
       }
+      schedule.fired(s.intervalMs);
       const std::uint64_t generation = ++s.generation;
       s.tickPending = true;
       lock.unlock();
@@ -56,6 +61,32 @@ class TTimerThread : public QThread {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // When the next tick falls due: a full interval from now, or from the anchor set when the
+  // timer was enabled (aligned).
+  struct Schedule {
+    bool restart = true;
+    Clock::time_point anchor;
+    std::int64_t index = 0;  // the last whole interval from the anchor that ticked
+
+    Clock::time_point next(bool aligned, int intervalMs) {
+      const Clock::time_point now = Clock::now();
+      if (restart) {
+        anchor = now;
+        index = 0;
+        restart = false;
+      }
+      if (!aligned) return now + std::chrono::milliseconds(intervalMs);
+      return anchor + std::chrono::milliseconds(intervalMs) * (index + 1);
+    }
+    void fired(int intervalMs) {
+      const auto since =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - anchor);
+      index = std::max(index + 1, static_cast<std::int64_t>(since.count() / intervalMs));
+    }
+  };
+
   TThreadedTimer* timer_;  // outlives this thread: its destructor joins it
   std::shared_ptr<TThreadedTimer::State> state_;
 };
@@ -112,6 +143,11 @@ void TThreadedTimer::setEnabled(bool enabled) {
 bool TThreadedTimer::enabled() const {
   std::lock_guard lock(state_->mutex);
   return state_->enabled;
+}
+
+void TThreadedTimer::setAligned(bool aligned) {
+  std::lock_guard lock(state_->mutex);
+  state_->aligned = aligned;
 }
 
 void TThreadedTimer::setThreadPriority(QThread::Priority priority) {

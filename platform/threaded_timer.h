@@ -25,6 +25,11 @@ class TThreadedTimer : public QObject {
   int interval() const;
   void setEnabled(bool enabled);
   bool enabled() const;
+  // Aligned: ticks fall due at whole intervals from enabling, not a full interval after the
+  // last handler returned, so a handler's own time does not add up over a day. A tick that
+  // fell due while the handler still ran comes at once, and only one for all that were missed:
+  // the handler catches up by the clock.
+  void setAligned(bool aligned);
   void setThreadPriority(QThread::Priority priority);
   void setOnTimer(std::function<void()> handler);
 

@@ -63,8 +63,6 @@ struct DrugProfile {
   bool focusAgeOnShow;                 // propofol
   bool rateExitMarksChangeButton;      // remifentanil: setRateExit
   bool rateLineTakesWindowColour;      // remifentanil
-  bool startDisablesChangeFirst;       // remifentanil order of Start step 7
-  bool abortEnabledBeforeLogging;      // propofol: tick step 5 before step 4
   bool dataFileNameEditable;           // propofol
   bool disclaimerVisibleAtCreation;    // propofol
   bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break

@@ -70,8 +70,6 @@ DrugProfile MakePropofolProfile() {
   p.focusAgeOnShow = true;
   p.rateExitMarksChangeButton = false;
   p.rateLineTakesWindowColour = false;
-  p.startDisablesChangeFirst = false;
-  p.abortEnabledBeforeLogging = true;
   p.dataFileNameEditable = true;
   p.disclaimerVisibleAtCreation = true;
   p.disclaimerBreaksBeforeHitting = true;

@@ -70,8 +70,6 @@ DrugProfile MakeRemifentanilProfile() {
   p.focusAgeOnShow = false;
   p.rateExitMarksChangeButton = true;
   p.rateLineTakesWindowColour = true;
-  p.startDisablesChangeFirst = true;
-  p.abortEnabledBeforeLogging = false;
   p.dataFileNameEditable = false;
   p.disclaimerVisibleAtCreation = false;
   p.disclaimerBreaksBeforeHitting = false;

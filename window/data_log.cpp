@@ -83,11 +83,15 @@ void TForm1::writeDataHeader() {
   for (const QString& line : lines) WriteText(*dataFile, line);
 }
 
+// The row records the tick it belongs to: the time the tick stands for, the rate it ran at
+// (a confirmed rate reads as its field does) and what it computed, as the labels show it.
 QString TForm1::dataRow() const {
-  QStringList fields{LongTimeText(ToDays(services().now())), InfRateEdit->text()};
-  for (const QLabel* label :
-       {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
-    fields << label->text();
+  const QDateTime standsFor = runStartDateTime.addMSecs(loggedTick.index * 5000);
+  QStringList fields{LongTimeText(ToDays(standsFor)), FormatShortest(loggedTick.rate)};
+  const TickOutputs& o = loggedTick.outputs;
+  for (double value : {o.jamesPlasma, o.jamesEffect, o.humePlasma, o.humeEffect,
+                       o.janmahasatianPlasma, o.janmahasatianEffect}) {
+    fields << FormatFixed2(value);
   }
   return JoinLogFields(fields, u", ");
 }
@@ -101,7 +105,9 @@ void TForm1::LogTick() {
   dataFile->flush();
   if (dataFile->ioResult() != 0) {
     // This box has always carried only the first character of the caption.
-    ShowMessageBox(QStringLiteral("File write error"), currentCaption().left(1), MsgButtons::Ok);
+    afterTick([this] {
+      ShowMessageBox(QStringLiteral("File write error"), currentCaption().left(1), MsgButtons::Ok);
+    });
   }
   ticksSinceRow = 0;
 }

@@ -2,6 +2,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "platform/formats.h"
 #include "routines/routines.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
@@ -119,6 +120,7 @@ void TForm1::init() {
   Timer2->stop();
   Timer3->setEnabled(false);
   Timer3->setInterval(5000);
+  Timer3->setAligned(true);
   openPatientEntry();
   // The rate field already reads "0": writing it again is no edit of the rate.
   InfRateEdit->setText(QStringLiteral("0"));
@@ -126,7 +128,7 @@ void TForm1::init() {
   AgeEdit->setText(QStringLiteral("0"));
   WeightEdit->setText(QStringLiteral("0"));
   SetBackgroundColour(Panel1, Qt::white);
-  SetCaption(Label18, QStringLiteral("Elapsed   ") + LongTimeText(0));
+  SetCaption(Label18, QStringLiteral("Elapsed   ") + DurationText(0));
   SetEnabled(Changebutton, false);
   SetCaption(Infratelabel, QString());
   InitiateTrayIconData(trayIconData, profile().applicationIcon(), ApplicationTitle());

@@ -1,5 +1,9 @@
 // Infusion-rate entry: the typed rate, its confirmation, the pending-change state and the
 // reminder that recalls an unconfirmed change during a run.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/services.h"
 #include "routines/routines.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
@@ -10,6 +14,9 @@ namespace velmora {
 namespace {
 
 const QColor kPendingCueColour(255, 255, 0);
+const QString kRateNotComputable = QStringLiteral("The model cannot compute this rate.");
+// No patient weighs more; the patient entry refuses heavier ones.
+constexpr double kHeaviestPatientKg = 500;
 
 // True when a digit or a point comes before the exponent (or there is no exponent): the
 // number rule reads "e5" as 0, but the text-to-number conversion refuses it.
@@ -39,9 +46,11 @@ void TForm1::InfRateEditKeyPress(int key, bool& consumed) {
   ChangebuttonClick();
 }
 
+// A number of at least 0 under the number rule, with a digit or a point before any exponent
+// ("e5" is no rate).
 bool TForm1::IsValidRateText(const QString& text) {
   const std::optional<double> value = ReadTypedNumber(text);
-  return value && *value >= 0;
+  return value && *value >= 0 && HasMantissa(text);
 }
 
 double TForm1::convertRateText(const QString& text) const {
@@ -50,16 +59,30 @@ double TForm1::convertRateText(const QString& text) const {
 }
 
 void TForm1::ChangebuttonClick() {
+  confirmTypedRate();
+}
+
+// A refused text changes nothing the model uses: the rate and its line stay, and the text stays
+// in the field, pending, so that the reminder keeps asking until a good rate is confirmed.
+bool TForm1::confirmTypedRate() {
   const QString text = InfRateEdit->text();
-  if (!IsValidRateText(text)) {
-    confirmedRate = 0;
-    // Never the text of a bad entry, so always a change: the rate is pending again.
-    InfRateEdit->setText(QStringLiteral("0.0"));
-    ShowInputError(QStringLiteral(
-        "Infusion rate - data not valid. All infusion rates must be >=0 and numeric."));
-    return;
+  bool valid = false;
+  try {
+    valid = IsValidRateText(text);
+  } catch (const FloatingPointOverflow&) {
+    refuseRate(kRateNotComputable);  // beyond the double range
+    return false;
   }
-  confirmedRate = convertRateText(text);
+  if (!valid) {
+    refuseRate(QString());
+    return false;
+  }
+  const double rate = convertRateText(text);
+  if (!rateComputes(rate)) {
+    refuseRate(kRateNotComputable);
+    return false;
+  }
+  confirmedRate = rate;
   SetCaption(Infratelabel,
              profile().rateTextPrefix + FormatShortest(confirmedRate) + profile().rateTextSuffix);
   if (profile().rateLineTakesWindowColour) {
@@ -70,20 +93,58 @@ void TForm1::ChangebuttonClick() {
   SetEnabled(Changebutton, false);
   rateChangeState = 0;
   showPendingCue(false);
+  if (Timer3->enabled()) rateChanges_.push_back({services().monotonicMs(), confirmedRate});
   trendRateConfirmed();
+  return true;
 }
 
+void TForm1::refuseRate(const QString& reason) {
+  SetEnabled(Changebutton, true);
+  rateChangeState = std::max(rateChangeState, 1);
+  QString message =
+      QStringLiteral("Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
+  if (!reason.isEmpty()) message += u' ' + reason;
+  ShowInputError(message);
+}
+
+// A trial tick on a copy of the run: a rate the model cannot compute never reaches the run.
+// Before any patient, the rate must at least give a finite dose for the heaviest patient.
+bool TForm1::rateComputes(double rate) const {
+  if (confirmedPatient.weightKg > 0) {
+    ModelRun trial = Timer3->enabled() ? SharedModelRun() : ModelRun{};
+    try {
+      AdvanceModelRun(trial, profile().model, tickPatient(), rate, profile().ratePerMinuteFactor);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  return std::isfinite(rate * kHeaviestPatientKg * profile().ratePerMinuteFactor);
+}
+
+// In the tick it only counts; the box opens once the tick has returned, so that it never holds
+// the run back, and a box already open is not opened again.
 void TForm1::RateReminderStep() {
   if (rateChangeState > 1) {
-    const MsgResult answer = ShowMessageBox(QStringLiteral("Confirm the rate change!"),
-                                            currentCaption(), MsgButtons::OkCancel);
-    if (answer == MsgResult::Ok) {
-      ChangebuttonClick();
-      rateChangeState = 0;
-      return;
-    }
+    afterTick([this] { ShowRateReminder(); });
+  } else if (rateChangeState == 1) {
+    rateChangeState = 2;
   }
-  if (rateChangeState == 1) rateChangeState = 2;
+}
+
+void TForm1::ShowRateReminder() {
+  if (reminderOpen_ || rateChangeState < 2 || !Timer3->enabled()) return;
+  reminderOpen_ = true;
+  MsgResult answer = MsgResult::Cancel;
+  try {
+    answer = ShowMessageBox(QStringLiteral("Confirm the rate change!"), currentCaption(),
+                            MsgButtons::OkCancel);
+  } catch (...) {
+    reminderOpen_ = false;
+    throw;
+  }
+  reminderOpen_ = false;
+  if (answer == MsgResult::Ok) confirmTypedRate();
 }
 
 // A yellow face on the confirm button while a typed rate waits for confirmation; the caption

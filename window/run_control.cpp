@@ -1,13 +1,19 @@
 // Run control and clocks: Start, the 5-second model tick, Abort, the clock and the elapsed time.
+#include <algorithm>
+
 #include "platform/formats.h"
 #include "platform/services.h"
+#include "routines/routines.h"
 #include "window/unit1.h"
+#include "window/widget_props.h"
 
 namespace velmora {
 
 namespace {
 
 const QString kElapsedPrefix = QStringLiteral("Elapsed  ");
+// The model's tick, whatever interval the timer that prompts it has.
+constexpr std::int64_t kTickMs = 5000;
 
 double NowDays() {
   return ToDays(services().now());
@@ -16,57 +22,98 @@ double NowDays() {
 }  // namespace
 
 void TForm1::StartButtonClick() {
+  runStartMs = services().monotonicMs();
+  ticksDone = 0;
+  rateChanges_.clear();
+  tickRate_ = confirmedRate;
+  tickFailureReported_ = false;
   ResetModelRun();
   trendRunStarted();
   Timer3->setEnabled(true);
   SetEnabled(StartButton, false);
   Timer2->start();
-  runStartTime = NowDays();
-  Label18->setText(kElapsedPrefix + LongTimeText(0));
-  // The two programs confirm the standing rate in different orders; they differ only when the
-  // rate text is bad (see the profile's flag).
-  if (profile().startDisablesChangeFirst) {
-    SetEnabled(Changebutton, false);
-    ChangebuttonClick();
-    rateChangeState = 0;
-  } else {
-    rateChangeState = 0;
-    ChangebuttonClick();
-    SetEnabled(Changebutton, false);
+  runStartDateTime = services().now();
+  runStartTime = ToDays(runStartDateTime);
+  Label18->setText(kElapsedPrefix + DurationText(0));
+  SetEnabled(Changebutton, false);
+  rateChangeState = 0;
+  // A refused text leaves the rate as it was and stays pending, to be confirmed during the run;
+  // a line left empty by it says what the run goes at.
+  if (!confirmTypedRate() && Infratelabel->text().isEmpty()) {
+    SetCaption(Infratelabel,
+               profile().rateTextPrefix + FormatShortest(confirmedRate) + profile().rateTextSuffix);
   }
 }
 
+// Every tick due by the clock is computed, in order: those missed while the program could not
+// run (a busy machine, a suspended one) are caught up at once, so that what the window shows
+// and logs is always for the time on the clock.
 void TForm1::Timer3Timer() {
   SetEnabled(AbortButton, false);
-  try {
-    PatientRecord patient = confirmedPatient;
-    patient.isMale = isMale();  // the gender is whatever the button says at this tick
-    const TickOutputs outputs =
-        AdvanceModelRun(profile().model, patient, confirmedRate, profile().ratePerMinuteFactor);
-    showTickOutputs(outputs);
-    markConcentrationsStale(false);
-    trendTick(patient);
-    if (profile().abortEnabledBeforeLogging) {
-      SetEnabled(AbortButton, true);
-      LogTick();
-    } else {
-      LogTick();
-      SetEnabled(AbortButton, true);
-    }
-  } catch (...) {
-    // A failed tick keeps the last concentrations on show, greyed as no longer current, and the
-    // user must never lose the means to stop the run. The timer discards the error itself.
-    markConcentrationsStale(true);
-    SetEnabled(AbortButton, true);
-    throw;
+  const std::int64_t dueByClock = (services().monotonicMs() - runStartMs) / kTickMs;
+  const std::int64_t due = std::max(ticksDone + 1, dueByClock);
+  bool shown = false;
+  bool failed = false;
+  while (ticksDone < due) {
+    failed = !computeTick(++ticksDone);
+    shown = shown || !failed;
   }
+  if (shown) {
+    showTickOutputs(loggedTick.outputs);
+    pushTrend();
+  }
+  // A failed tick keeps the last concentrations on show, greyed as no longer current.
+  markConcentrationsStale(failed);
+  SetEnabled(AbortButton, true);
+  if (failed) reportTickFailure();
   RateReminderStep();
+}
+
+bool TForm1::computeTick(std::int64_t tick) {
+  const PatientRecord patient = tickPatient();
+  const double rate = rateForTick(tick);
+  try {
+    loggedTick = {tick, rate,
+                  AdvanceModelRun(profile().model, patient, rate, profile().ratePerMinuteFactor)};
+  } catch (...) {
+    return false;  // the run's state is as before this tick
+  }
+  trendTick(patient, rate);
+  LogTick();
+  return true;
+}
+
+// The gender is whatever the button says at this tick.
+PatientRecord TForm1::tickPatient() const {
+  PatientRecord patient = confirmedPatient;
+  patient.isMale = isMale();
+  return patient;
+}
+
+// The rate confirmed at the moment the tick stands for.
+double TForm1::rateForTick(std::int64_t tick) {
+  const std::int64_t standsFor = runStartMs + tick * kTickMs;
+  auto change = rateChanges_.begin();
+  for (; change != rateChanges_.end() && change->ms <= standsFor; ++change)
+    tickRate_ = change->rate;
+  rateChanges_.erase(rateChanges_.begin(), change);
+  return tickRate_;
+}
+
+void TForm1::reportTickFailure() {
+  if (tickFailureReported_) return;
+  tickFailureReported_ = true;
+  afterTick([this] {
+    ShowMessageBox(QStringLiteral("The model could not compute the concentrations at this rate. "
+                                  "The figures shown in grey are from the last tick it could."),
+                   currentCaption(), MsgButtons::Ok);
+  });
 }
 
 void TForm1::AbortButtonClick() {
   resetConcentrationLabels();
   if (!Timer1->isActive()) Timer1->start();
-  Label18->setText(kElapsedPrefix + LongTimeText(0));
+  Label18->setText(kElapsedPrefix + DurationText(0));
   Timer2->stop();
   Timer3->setEnabled(false);
   openPatientEntry();
@@ -83,8 +130,9 @@ void TForm1::Timer1Timer() {
   if (!Timer1->isActive()) Timer1->start();
 }
 
+// A duration on the monotonic clock: no wrap at a day, no jump when the clock is set.
 void TForm1::Timer2Timer() {
-  Label18->setText(kElapsedPrefix + LongTimeText(NowDays() - runStartTime));
+  Label18->setText(kElapsedPrefix + DurationText(services().monotonicMs() - runStartMs));
 }
 
 void TForm1::afterTick(std::function<void()> step) {

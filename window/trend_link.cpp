@@ -22,10 +22,10 @@ void TForm1::trendRunStarted() {
   if (trendWindow != nullptr) trendWindow->clearRun();
 }
 
-void TForm1::trendTick(const PatientRecord& patient) {
-  trendRecord.Tick(patient, confirmedRate);
+// The window is told once all the ticks due have been recorded (pushTrend).
+void TForm1::trendTick(const PatientRecord& patient, double rate) {
+  trendRecord.Tick(patient, rate);
   trendRate = confirmedRate;
-  pushTrend();
 }
 
 void TForm1::trendRateConfirmed() {

@@ -2,6 +2,7 @@
 // Controls carry their designed names as object names so that tests find them by name.
 #pragma once
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/projection.h"
@@ -93,6 +95,17 @@ class TForm1 : public QWidget {
   double confirmedRate = 0;
   int rateChangeState = 0;  // the Tag of InfRateEdit
   double runStartTime = 0;  // days, see platform/formats.h
+  // The run's own time: tick n stands for Start + 5n s on the monotonic clock.
+  std::int64_t runStartMs = 0;
+  QDateTime runStartDateTime;
+  std::int64_t ticksDone = 0;
+  // The tick being logged: the rate it ran at and what it computed, as the row records them.
+  struct LoggedTick {
+    std::int64_t index = 0;
+    double rate = 0;
+    TickOutputs outputs{};
+  };
+  LoggedTick loggedTick;
   bool dataFileOpen = false;
   std::unique_ptr<TextFile> dataFile;
   std::uint8_t ticksSinceRow = 0;
@@ -127,7 +140,8 @@ class TForm1 : public QWidget {
   void InfRateEditKeyPress(int key, bool& consumed);
   void ChangebuttonClick();
   bool IsValidRateText(const QString& text);
-  void RateReminderStep();
+  void RateReminderStep();  // in the tick: counts the pending change, queues the reminder
+  void ShowRateReminder();  // after the tick: the reminder box, one at a time
   // run control and clocks (window/run_control.cpp)
   void StartButtonClick();
   void AbortButtonClick();
@@ -175,8 +189,24 @@ class TForm1 : public QWidget {
   void lockPatientEntry();
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled
   double convertRateText(const QString& text) const;
+  bool confirmTypedRate();  // false when the text was refused, which changes nothing
+  bool rateComputes(double rate) const;
+  void refuseRate(const QString& reason);
   void showPendingCue(bool pending);
+  // Rates confirmed during the run, with their time, until the tick they fall in is computed.
+  struct TimedRate {
+    std::int64_t ms = 0;
+    double rate = 0;
+  };
+  std::vector<TimedRate> rateChanges_;
+  double tickRate_ = 0;  // the rate of the last tick computed
+  bool reminderOpen_ = false;
   // -- run_control.cpp / data_log.cpp --
+  PatientRecord tickPatient() const;
+  double rateForTick(std::int64_t tick);
+  bool computeTick(std::int64_t tick);
+  void reportTickFailure();
+  bool tickFailureReported_ = false;
   void showTickOutputs(const TickOutputs& outputs);
   void resetConcentrationLabels();
   void markConcentrationsStale(bool stale);
@@ -184,7 +214,7 @@ class TForm1 : public QWidget {
   QString dataRow() const;
   // -- trend_link.cpp --
   void trendRunStarted();
-  void trendTick(const PatientRecord& patient);
+  void trendTick(const PatientRecord& patient, double rate);
   void trendRateConfirmed();
   void pushTrend();
 };

@@ -85,8 +85,6 @@ TEST(Profiles, BehaviourSwitchesBelongToTheirProgram) {
       {"focusAgeOnShow", &DrugProfile::focusAgeOnShow, true},
       {"rateExitMarksChangeButton", &DrugProfile::rateExitMarksChangeButton, false},
       {"rateLineTakesWindowColour", &DrugProfile::rateLineTakesWindowColour, false},
-      {"startDisablesChangeFirst", &DrugProfile::startDisablesChangeFirst, false},
-      {"abortEnabledBeforeLogging", &DrugProfile::abortEnabledBeforeLogging, true},
       {"dataFileNameEditable", &DrugProfile::dataFileNameEditable, true},
       {"disclaimerVisibleAtCreation", &DrugProfile::disclaimerVisibleAtCreation, true},
       {"disclaimerBreaksBeforeHitting", &DrugProfile::disclaimerBreaksBeforeHitting, true},

@@ -162,24 +162,24 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
         EXPECT_EQ(form.rateChangeState, 0);
         break;
       case Answer::InputError:
+      case Answer::Overflow: {
+        // A refused text changes nothing the model uses and stays in the field, pending.
+        const QString reason = c.nonNegative == Answer::Overflow
+                                   ? QStringLiteral(" The model cannot compute this rate.")
+                                   : QString();
         ASSERT_EQ(w.fake.boxes.size(), 1u);
-        EXPECT_EQ(w.fake.boxes[0].text,
-                  "Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
+        EXPECT_EQ(
+            w.fake.boxes[0].text,
+            "Infusion rate - data not valid. All infusion rates must be >=0 and numeric." + reason);
         EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
         EXPECT_EQ(w.fake.tones.size(), 2u);
-        EXPECT_DOUBLE_EQ(form.confirmedRate, 0);
-        EXPECT_EQ(edit->text(), "0.0");
+        EXPECT_DOUBLE_EQ(form.confirmedRate, 3);
+        EXPECT_EQ(edit->text(), Held(edit, c.text));
         EXPECT_EQ(form.Infratelabel->text(), line) << "the line keeps the last good rate";
         EXPECT_TRUE(form.Changebutton->isEnabled());
         EXPECT_EQ(form.rateChangeState, 1);
         break;
-      case Answer::Overflow:
-        ASSERT_EQ(w.fake.boxes.size(), 1u);
-        ExpectGenericError(w.fake.boxes[0], "Floating point overflow", *profile);
-        EXPECT_DOUBLE_EQ(form.confirmedRate, 3);
-        EXPECT_EQ(edit->text(), Held(edit, c.text));
-        EXPECT_EQ(form.Infratelabel->text(), line);
-        break;
+      }
     }
   }
 }

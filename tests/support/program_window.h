@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -62,10 +63,13 @@ class ProgramWindow {
     form.StartButtonClick();
   }
 
+  // Each tick is followed by what it left for after its return (the reminder, its boxes), as
+  // the event loop would run it.
   void tick(int count = 1) {
     for (int i = 0; i < count; ++i) {
       fake.advance(5000);
       form.Timer3Timer();
+      QCoreApplication::sendPostedEvents(&form);
     }
   }
 

@@ -181,38 +181,37 @@ TEST_P(DataLog, RowEverySixthTickWithWhatTheWindowShows) {
   EXPECT_TRUE(h.fake.boxes.empty());
 }
 
-// The rate field is the edit's text at the moment of writing, confirmed or not. A text that
-// would add columns is quoted so that the row keeps its eight fields.
-TEST_P(DataLog, RowCarriesTheTypedRateTextKeepingEightFields) {
+// The rate field is the rate the row's tick ran at, whatever the field holds: a text typed but
+// not confirmed, or refused, is no rate the model used. Confirmed rates read as the field does.
+TEST_P(DataLog, RowCarriesTheRateItsTickRanAt) {
   struct Case {
     const char* typed;
+    bool confirm;
     const char* written;  // the row from the time to the first concentration
   };
   const Case cases[] = {
-      {"12.5", "10:00:30, 12.5, "},
-      {"", "10:00:30, , "},
-      {"fast", "10:00:30, fast, "},
-      {"1,5", "10:00:30,\"1,5\", "},
-      {"say \"5\"", "10:00:30,\"say \"\"5\"\"\", "},
+      {"12.5", false, "10:00:30, 10, "},  {"50", false, "10:00:30, 10, "},
+      {"", false, "10:00:30, 10, "},      {"1,5", true, "10:00:30, 10, "},
+      {"12.5", true, "10:00:30, 12.5, "}, {"2.50", true, "10:00:30, 2.5, "},
+      {"0", true, "10:00:30, 0, "},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.confirm ? " confirmed" : " typed"));
     QTemporaryDir local;
     const QString file = local.filePath("rate.csv");
     ProgramWindow h(profile());
     startLogging(h, file);
     h.tick(5);
     h.typeRate(QString::fromUtf8(c.typed));
+    if (c.confirm) h.form.ChangebuttonClick();
     h.tick();
-    EXPECT_DOUBLE_EQ(h.form.confirmedRate, 10) << "not confirmed";
     h.form.AbortButtonClick();
 
     const QList<QByteArray> lines = CrLfLines(ReadAll(file));
-    ASSERT_EQ(lines.size(), 12) << c.typed;
+    ASSERT_EQ(lines.size(), 12);
     const QByteArray& row = lines[11];
     EXPECT_TRUE(row.startsWith(c.written)) << row.data();
-    const QList<QByteArray> fields = SplitCsv(row);
-    ASSERT_EQ(fields.size(), 8) << row.data();
-    EXPECT_EQ(fields[1].trimmed(), QByteArray(c.typed).trimmed()) << row.data();
+    EXPECT_EQ(SplitCsv(row).size(), 8) << row.data();
   }
 }
 
@@ -289,8 +288,8 @@ TEST_P(DataLog, UnwritableFileIsReportedAtOpenEveryRowAndAbort) {
       EXPECT_EQ(h.fake.boxes[i].text, "File write error");
       EXPECT_EQ(h.fake.boxes[i].caption, caption.left(1)) << "a one-character caption";
     }
-    // The programs re-enable Abort at different points of the tick.
-    EXPECT_EQ(abortEnabledInBox, std::vector<bool>(3, propofol())) << c.name;
+    // The box opens once the tick has returned, with the run's Abort usable.
+    EXPECT_EQ(abortEnabledInBox, std::vector<bool>(3, true)) << c.name;
     h.fake.whileBoxOpen = nullptr;
 
     EXPECT_THROW(h.form.AbortButtonClick(), InOutError) << c.name;

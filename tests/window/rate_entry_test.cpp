@@ -25,6 +25,26 @@ class RateEntry : public EachProgram {
     form.InfRateEdit->setText(text);
     form.ChangebuttonClick();
   }
+  // The end of a tick during a run: the reminder step, then what it left for after the tick.
+  void tickEnd() {
+    if (!form.Timer3->enabled()) {
+      form.Timer3->setInterval(24 * 3600 * 1000);  // the test is the timer
+      form.Timer3->setEnabled(true);
+    }
+    form.RateReminderStep();
+    QCoreApplication::sendPostedEvents(&form);
+  }
+  void expectRefused(const QString& text, double keptRate, const QString& keptLine,
+                     const QString& reason = QString()) {
+    ASSERT_FALSE(w.fake.boxes.empty());
+    EXPECT_EQ(w.fake.boxes.back().text, kBadRateMessage + reason);
+    EXPECT_EQ(w.fake.boxes.back().caption, profile().inputErrorCaption);
+    EXPECT_DOUBLE_EQ(form.confirmedRate, keptRate) << "the model keeps its rate";
+    EXPECT_EQ(form.Infratelabel->text(), keptLine) << "and the line says it";
+    EXPECT_EQ(form.InfRateEdit->text(), text) << "the typed text stays for correction";
+    EXPECT_TRUE(form.Changebutton->isEnabled());
+    EXPECT_GE(form.rateChangeState, 1) << "still pending";
+  }
   bool cueShown() const { return form.Changebutton->palette().color(QPalette::Button) == kYellow; }
   void leaveRateEdit(Qt::FocusReason reason = Qt::TabFocusReason) {
     QFocusEvent out(QEvent::FocusOut, reason);
@@ -86,9 +106,26 @@ TEST_P(RateEntry, RateCanBeConfirmedBeforeAnyPatient) {
   EXPECT_EQ(form.Infratelabel->text(), rateLine("6"));
 }
 
-// A text without a mantissa passes the check and fails in the conversion: the generic report,
-// whether the button or Enter confirms it.
-TEST_P(RateEntry, TextWithoutMantissaReachesTheGenericReport) {
+// Texts the model cannot take are refused in the input-error box, and nothing the model uses
+// changes: a comma or a trailing blank, a text without a digit, a rate beyond the double range
+// or one the model cannot compute.
+TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
+  struct Case {
+    const char* text;
+    QString reason;
+  };
+  const QString notComputable = " The model cannot compute this rate.";
+  const Case cases[] = {
+      {"6,5", {}},
+      {"12 ", {}},
+      {"-1", {}},
+      {"e5", {}},
+      {"-e5", {}},
+      {"  e0", {}},
+      {"1e400", notComputable},
+      {"1e4932", notComputable},
+      {"1e308", notComputable},
+  };
   struct Way {
     const char* name;
     void (*confirm)(TForm1&);
@@ -98,51 +135,49 @@ TEST_P(RateEntry, TextWithoutMantissaReachesTheGenericReport) {
       {"Enter", [](TForm1& f) { QTest::keyClick(f.InfRateEdit, Qt::Key_Return); }},
   };
   for (const Way& way : ways) {
-    for (const char* text : {"e5", "-e5", "+E2", "  e0"}) {
-      SCOPED_TRACE(std::string(way.name) + " on '" + text + "'");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + " on '" + c.text + "'");
       ProgramWindow fresh(profile());
-      fresh.form.InfRateEdit->setText("4");
+      fresh.confirm(Patient{});
+      fresh.form.InfRateEdit->setText("8");
       fresh.form.ChangebuttonClick();
-      fresh.form.InfRateEdit->setText(text);
       const QString line = fresh.form.Infratelabel->text();
+      fresh.form.InfRateEdit->setText(c.text);
       way.confirm(fresh.form);
       ASSERT_EQ(fresh.fake.boxes.size(), 1u);
-      ExpectGenericError(fresh.fake.boxes[0],
-                         QString("'%1' is not a valid floating point value").arg(text), profile());
-      EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 4);
+      EXPECT_EQ(fresh.fake.boxes[0].text, kBadRateMessage + c.reason);
+      EXPECT_EQ(fresh.fake.tones.size(), 2u);
+      EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 8);
       EXPECT_EQ(fresh.form.Infratelabel->text(), line);
-      EXPECT_EQ(fresh.form.InfRateEdit->text(), text);
+      EXPECT_EQ(fresh.form.InfRateEdit->text(), c.text);
       EXPECT_EQ(fresh.form.rateChangeState, 1);
-      EXPECT_TRUE(fresh.fake.tones.empty());
+      EXPECT_TRUE(fresh.form.Changebutton->isEnabled());
     }
   }
 }
 
-TEST_P(RateEntry, RateBeyondDoubleRangeFailsInTheCheck) {
-  for (const char* text : {"1e400", "-1e400", "1e4932"}) {
-    ProgramWindow fresh(profile());
-    fresh.form.InfRateEdit->setText(text);
-    QTest::mouseClick(fresh.form.Changebutton, Qt::LeftButton);
-    ASSERT_EQ(fresh.fake.boxes.size(), 1u) << text;
-    ExpectGenericError(fresh.fake.boxes[0], "Floating point overflow", profile());
-    EXPECT_EQ(fresh.form.InfRateEdit->text(), text);
-    EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 0);
-    EXPECT_EQ(fresh.form.Infratelabel->text(), "");
-  }
+// Without a patient there is no run to try the rate on: it must at least give a finite dose
+// for the heaviest patient.
+TEST_P(RateEntry, RateBeyondAnyPatientIsRefusedBeforeAPatient) {
+  form.InfRateEdit->setText("1e306");
+  form.ChangebuttonClick();
+  expectRefused("1e306", 0, "", " The model cannot compute this rate.");
+  confirm("1e6");
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 1e6) << "large, but computable: no clinical limit";
 }
 
 TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   form.setWindowTitle("caption now");
   form.InfRateEdit->setText("3");
   ASSERT_EQ(form.rateChangeState, 1);
-  form.RateReminderStep();
+  tickEnd();
   EXPECT_EQ(form.rateChangeState, 2);
   EXPECT_TRUE(w.fake.boxes.empty());
 
   // Cancel: nothing changes, and the reminder comes back at every following tick.
   w.fake.boxAnswers = {MsgResult::Cancel, MsgResult::Cancel};
-  form.RateReminderStep();
-  form.RateReminderStep();
+  tickEnd();
+  tickEnd();
   ASSERT_EQ(w.fake.boxes.size(), 2u);
   EXPECT_EQ(w.fake.boxes[0].text, "Confirm the rate change!");
   EXPECT_EQ(w.fake.boxes[0].caption, "caption now");
@@ -152,12 +187,12 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
 
   // Typing again restarts the count.
   form.InfRateEdit->setText("3.5");
-  form.RateReminderStep();
+  tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 2u);
   EXPECT_EQ(form.rateChangeState, 2);
 
   // OK confirms.
-  form.RateReminderStep();
+  tickEnd();
   ASSERT_EQ(w.fake.boxes.size(), 3u);
   EXPECT_EQ(form.rateChangeState, 0);
   EXPECT_DOUBLE_EQ(form.confirmedRate, 3.5);
@@ -165,33 +200,47 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_FALSE(form.Changebutton->isEnabled());
 
   // Nothing pending: ticks pass without a box.
-  form.RateReminderStep();
-  form.RateReminderStep();
+  tickEnd();
+  tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 3u);
 }
 
-TEST_P(RateEntry, ReminderAnsweredOkOnABadTextEndsTheReminders) {
-  confirm("2");
-  form.InfRateEdit->setText("2,5");
+// The reminder opens after the tick, never inside it, and one at a time: ticks that come while
+// it is open (its modal loop serves them) open no second one.
+TEST_P(RateEntry, ReminderOpensAfterTheTickAndOneAtATime) {
+  form.InfRateEdit->setText("3");
+  tickEnd();
+  int ticksWhileOpen = 0;
+  w.fake.whileBoxOpen = [&](const ShownBox&) {
+    if (ticksWhileOpen++ < 3) tickEnd();
+  };
+  w.fake.boxAnswers = {MsgResult::Cancel};
   form.RateReminderStep();
-  form.RateReminderStep();
-  ASSERT_EQ(w.boxTexts(), (std::vector<QString>{"Confirm the rate change!", kBadRateMessage}));
-  EXPECT_EQ(form.rateChangeState, 0);
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 0);
-  EXPECT_EQ(form.InfRateEdit->text(), "0.0");
-  EXPECT_TRUE(form.Changebutton->isEnabled());
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("2"));
-  form.RateReminderStep();
-  EXPECT_EQ(w.fake.boxes.size(), 2u);
+  EXPECT_TRUE(w.fake.boxes.empty()) << "not inside the tick";
+  QCoreApplication::sendPostedEvents(&form);
+  EXPECT_EQ(w.fake.boxes.size(), 1u) << "ticks while it was open opened no other";
+  w.fake.whileBoxOpen = nullptr;
+  tickEnd();
+  EXPECT_EQ(w.fake.boxes.size(), 2u) << "after Cancel it comes at the next tick";
 }
 
-TEST_P(RateEntry, UnconvertibleTextAtTheReminderKeepsItComing) {
-  form.InfRateEdit->setText("e5");
-  form.RateReminderStep();
-  EXPECT_THROW(form.RateReminderStep(), ConversionError);
+// OK on a text that is still bad confirms nothing: the rate and its line stay, the text stays
+// pending, and the reminder keeps coming until a good rate is confirmed.
+TEST_P(RateEntry, ReminderAnsweredOkOnABadTextKeepsComing) {
+  confirm("2");
+  form.InfRateEdit->setText("2,5");
+  tickEnd();
+  tickEnd();
+  ASSERT_EQ(w.boxTexts(), (std::vector<QString>{"Confirm the rate change!", kBadRateMessage}));
+  expectRefused("2,5", 2, rateLine("2"));
   EXPECT_EQ(form.rateChangeState, 2);
-  EXPECT_THROW(form.RateReminderStep(), ConversionError);
-  EXPECT_EQ(w.fake.boxes.size(), 2u);
+  tickEnd();
+  EXPECT_EQ(w.fake.boxes.size(), 4u) << "the reminder again, and its error";
+  form.InfRateEdit->setText("2.5");
+  tickEnd();
+  tickEnd();
+  EXPECT_DOUBLE_EQ(form.confirmedRate, 2.5);
+  EXPECT_EQ(form.rateChangeState, 0);
 }
 
 TEST_P(RateEntry, CurrentRateLineColours) {
@@ -232,7 +281,7 @@ TEST_P(RateEntry, PendingCueOnlyInTheRemifentanilProgram) {
   form.ChangebuttonClick();
   EXPECT_EQ(cueShown(), cue);
   // Gone once a rate is accepted.
-  form.ChangebuttonClick();
+  confirm("2");
   ASSERT_EQ(form.rateChangeState, 0);
   EXPECT_FALSE(cueShown());
   EXPECT_EQ(form.Changebutton->palette().color(QPalette::Active, QPalette::ButtonText),

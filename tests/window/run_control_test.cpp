@@ -91,41 +91,37 @@ TEST_P(RunControl, StartShowsZeroElapsedAndRecordsTheStartTime) {
   ProgramWindow h(profile());
   h.confirm(Patient{});
   h.start();
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
   EXPECT_DOUBLE_EQ(h.form.runStartTime, ToDays(h.fake.now()));
 }
 
-TEST_P(RunControl, ElapsedTimeReadsAsATimeOfDay) {
+// A duration, not a time of day: hours count on past a day, a 12-hour locale changes nothing,
+// and setting the wall clock (a daylight-saving change) does not move it.
+TEST_P(RunControl, ElapsedTimeIsADurationOnTheMonotonicClock) {
   struct Case {
     qint64 afterMs;
+    qint64 wallClockJumpMs;
     const char* text;
   };
   const Case cases[] = {
-      {5000, "Elapsed  00:00:05"},
-      {(3600 + 2 * 60 + 3) * 1000LL, "Elapsed  01:02:03"},
-      {(23 * 3600 + 59 * 60 + 59) * 1000LL, "Elapsed  23:59:59"},
-      {(24 * 3600 + 5) * 1000LL, "Elapsed  00:00:05"},  // starts again after a day
+      {5000, 0, "Elapsed  0:00:05"},
+      {(3600 + 2 * 60 + 3) * 1000LL, 0, "Elapsed  1:02:03"},
+      {(23 * 3600 + 59 * 60 + 59) * 1000LL, 0, "Elapsed  23:59:59"},
+      {(24 * 3600 + 5) * 1000LL, 0, "Elapsed  24:00:05"},
+      {(100 * 3600 + 5) * 1000LL, 0, "Elapsed  100:00:05"},
+      {5000, -3600 * 1000LL, "Elapsed  0:00:05"},  // clocks go back an hour
+      {5000, 3600 * 1000LL, "Elapsed  0:00:05"},
   };
+  ScopedLocale american("en_US.UTF-8", {LC_NUMERIC, LC_TIME});
   for (const Case& c : cases) {
     ProgramWindow h(profile());
     h.confirm(Patient{});
     h.start();
     h.fake.advance(c.afterMs);
+    h.fake.setNow(h.fake.now().addMSecs(c.wallClockJumpMs));
     h.form.Timer2Timer();
     EXPECT_EQ(h.form.Label18->text(), c.text) << c.afterMs << " ms after Start";
   }
-}
-
-TEST_P(RunControl, ElapsedTimeOnATwelveHourClockReadsAsTimeAfterMidnight) {
-  ScopedLocale american("en_US.UTF-8", {LC_NUMERIC, LC_TIME});
-  if (!american.active()) GTEST_SKIP() << "en_US.UTF-8 not installed";
-  ProgramWindow h(profile());
-  h.confirm(Patient{});
-  h.start();
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  12:00:00 AM");
-  h.fake.advance(5000);
-  h.form.Timer2Timer();
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  12:00:05 AM");
 }
 
 TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
@@ -197,8 +193,8 @@ TEST_P(RunControl, AbortBeforeStartRestoresTheCreationStateButTheElapsedBlanks) 
   h.form.AbortButtonClick();
   EXPECT_EQ(PhaseOf(h.form), created);
   EXPECT_EQ(h.concentrations(), kZeros);
-  EXPECT_EQ(createdElapsed, "Elapsed   00:00:00");
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+  EXPECT_EQ(createdElapsed, "Elapsed   0:00:00");
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
   EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
   EXPECT_TRUE(h.fake.boxes.empty());
 }
@@ -215,7 +211,7 @@ TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
   h.form.AbortButtonClick();
 
   EXPECT_EQ(h.concentrations(), kZeros);
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
   EXPECT_FALSE(h.form.Timer2->isActive());
   EXPECT_FALSE(h.form.Timer3->enabled());
   EXPECT_TRUE(h.form.AgeEdit->isEnabled());
@@ -285,44 +281,57 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_EQ(h.fake.boxes.size(), 2u) << "nothing pending any more";
 }
 
-// Start confirms whatever stands in the rate field; with a bad text the builds end differently.
-TEST_P(RunControl, BadRateAtStartRunsAtZeroWithTheBuildsReminderBehaviour) {
-  ProgramWindow h(profile());
-  h.confirm(Patient{});
-  h.typeRate("ten");
-  h.start();
+// Start confirms whatever stands in the rate field. A refused text changes no rate: with none
+// confirmed yet the run goes at 0 and the line says so; after an earlier rate, at that rate
+// under its line. Either way the text stays pending and the reminder asks for it.
+TEST_P(RunControl, RefusedRateAtStartKeepsTheRateAndStaysPending) {
+  const QString line0 = profile().rateTextPrefix + "0" + profile().rateTextSuffix;
+  const QString line8 = profile().rateTextPrefix + "8" + profile().rateTextSuffix;
+  struct Case {
+    const char* text;
+    const char* earlierRate;  // confirmed before Start, or none
+  };
+  const Case cases[] = {
+      {"ten", nullptr}, {"6,5", nullptr}, {"e5", nullptr}, {"12 ", "8"}, {"e5", "8"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.earlierRate ? " after 8" : ""));
+    ProgramWindow h(profile());
+    h.confirm(Patient{});
+    if (c.earlierRate) {
+      h.typeRate(c.earlierRate);
+      h.form.ChangebuttonClick();
+    }
+    h.typeRate(c.text);
+    h.start();
 
-  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 0);
-  EXPECT_EQ(h.form.InfRateEdit->text(), "0.0");
-  ASSERT_EQ(h.fake.boxes.size(), 1u);
-  EXPECT_EQ(h.fake.boxes[0].caption, profile().inputErrorCaption);
-  EXPECT_TRUE(h.form.Timer3->enabled()) << "the run is on";
-  EXPECT_EQ(h.form.Changebutton->isEnabled(), !propofol());
-  EXPECT_EQ(h.form.rateChangeState, propofol() ? 1 : 0);
+    const double rate = c.earlierRate ? 8 : 0;
+    EXPECT_DOUBLE_EQ(h.form.confirmedRate, rate);
+    EXPECT_EQ(h.form.Infratelabel->text(), c.earlierRate ? line8 : line0);
+    EXPECT_EQ(h.form.InfRateEdit->text(), c.text);
+    ASSERT_EQ(h.fake.boxes.size(), 1u);
+    EXPECT_EQ(h.fake.boxes[0].caption, profile().inputErrorCaption);
+    EXPECT_TRUE(h.form.Timer3->enabled()) << "the run is on";
+    EXPECT_TRUE(h.form.Changebutton->isEnabled());
+    EXPECT_EQ(h.form.rateChangeState, 1);
 
-  h.tick();
-  EXPECT_EQ(h.concentrations(), kZeros) << "rate 0";
-  h.tick();
-  EXPECT_EQ(h.fake.boxes.size(), propofol() ? 2u : 1u);
-  if (propofol()) {
+    h.tick();
+    ModelRun run;
+    EXPECT_EQ(h.concentrations(),
+              Fixed2(AdvanceModelRun(run, profile().model, PatientRecord{40, 1.75, 70, true}, rate,
+                                     profile().ratePerMinuteFactor)));
+    h.fake.boxAnswers = {MsgResult::Cancel};
+    h.tick();
+    ASSERT_EQ(h.fake.boxes.size(), 2u);
     EXPECT_EQ(h.fake.boxes[1].text, "Confirm the rate change!");
   }
 }
 
-// A text the check accepts but the conversion refuses ends Start after the run is already on.
-TEST_P(RunControl, ConversionErrorAtStartLeavesTheRunOn) {
-  ProgramWindow h(profile());
-  h.confirm(Patient{});
-  h.typeRate("e5");
-  h.form.Timer3->setInterval(24 * 3600 * 1000);
-  EXPECT_THROW(h.form.StartButtonClick(), ConversionError);
-  EXPECT_TRUE(h.form.Timer3->enabled());
-  EXPECT_TRUE(h.form.Timer2->isActive());
-  EXPECT_FALSE(h.form.StartButton->isEnabled());
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  00:00:00");
+// A run whose state stands at the edge of the double range: its next tick cannot be computed.
+void PushToTheEdgeOfTheDoubleRange() {
+  for (VariantState& v : SharedModelRun().variants) v.startState[kC1] = 1.7e308;
 }
 
-// A tick whose arithmetic overflows keeps the last concentrations on show, and Abort stays
+// A tick that cannot be computed keeps the last concentrations on show, and Abort stays
 // usable so the run can always be stopped.
 TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   ProgramWindow h(profile());
@@ -331,15 +340,12 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   h.start();
   h.tick();
   const QStringList shown = h.concentrations();
-  const double minutes = ModelMinutes();
-
-  h.typeRate("1e308");
-  h.form.ChangebuttonClick();
-  ASSERT_DOUBLE_EQ(h.form.confirmedRate, 1e308);
-  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  PushToTheEdgeOfTheDoubleRange();
+  EXPECT_NO_THROW(h.tick());
   EXPECT_EQ(h.concentrations(), shown);
   EXPECT_TRUE(h.form.AbortButton->isEnabled());
-  EXPECT_DOUBLE_EQ(ModelMinutes(), minutes) << "the failed tick left the model as it was";
+  EXPECT_EQ(SharedModelRun().variants[0].startState[kC1], 1.7e308)
+      << "the failed tick left the model as it was";
 
   h.form.AbortButtonClick();
   EXPECT_EQ(h.concentrations(), kZeros);
@@ -360,7 +366,8 @@ std::vector<bool> GreyedLabels(const TForm1& f) {
 }
 
 // Figures that a failed tick left standing are greyed until a tick succeeds again, or Abort
-// puts the zeros back; no box comes, and the rows keep writing what is shown.
+// puts the zeros back; the failure is said once a run, after the tick, and the rows keep
+// writing what the ticks computed.
 TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   const std::vector<bool> none(6, false), all(6, true);
   QTemporaryDir dir;
@@ -371,28 +378,29 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   h.tick(5);
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QStringList shown = h.concentrations();
+  const ModelRun good = SharedModelRun();
 
-  h.typeRate("1e308");
-  h.form.ChangebuttonClick();
-  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  PushToTheEdgeOfTheDoubleRange();
+  h.tick();
   EXPECT_EQ(GreyedLabels(h.form), all);
   EXPECT_EQ(h.concentrations(), shown) << "still readable";
-  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  h.tick();
   EXPECT_EQ(GreyedLabels(h.form), all);
-  EXPECT_TRUE(h.fake.boxes.empty()) << "silent";
+  ASSERT_EQ(h.fake.boxes.size(), 1u) << "said once";
+  EXPECT_TRUE(h.fake.boxes[0].text.startsWith("The model could not compute"));
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
 
-  h.typeRate("10");
-  h.form.ChangebuttonClick();
-  h.tick();  // the sixth tick that ran to its end: a row with what it shows
+  SharedModelRun() = good;
+  h.tick();  // the sixth tick, and the first that ran to its end since: its row
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
   ASSERT_EQ(lines.size(), 13);
   EXPECT_TRUE(lines[11].endsWith(h.concentrations().join(", ").toUtf8() + "\r"))
       << lines[11].data();
 
-  h.typeRate("1e308");
-  h.form.ChangebuttonClick();
-  EXPECT_THROW(h.tick(), FloatingPointOverflow);
+  PushToTheEdgeOfTheDoubleRange();
+  h.tick();
+  EXPECT_EQ(h.fake.boxes.size(), 1u) << "once a run";
   h.form.AbortButtonClick();
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_EQ(GreyedLabels(h.form), none) << "the zeros after Abort are current";
@@ -502,7 +510,8 @@ TEST(RunControlTimer, TicksComeFromTheTimerAndStopAtAbort) {
   EXPECT_EQ(h.concentrations(), kZeros);
 }
 
-TEST(RunControlTimer, NoTickWhileTheReminderIsOpen) {
+// The reminder opens after the tick, and the ticks go on while it is open.
+TEST(RunControlTimer, TicksGoOnWhileTheReminderIsOpen) {
   ProgramWindow h(RemifentanilProfile());
   h.confirm(Patient{});
   h.typeRate("0.25");
@@ -518,8 +527,8 @@ TEST(RunControlTimer, NoTickWhileTheReminderIsOpen) {
     atClose = ModelMinutes();
   };
   QTRY_VERIFY_WITH_TIMEOUT(atClose >= 0, 5000);
-  EXPECT_DOUBLE_EQ(atClose, atOpen);
-  EXPECT_DOUBLE_EQ(atOpen, 2.0 / 12) << "the reminder opened at the second tick";
+  EXPECT_DOUBLE_EQ(atOpen, 2.0 / 12) << "the reminder opened after the second tick";
+  EXPECT_GT(atClose, atOpen) << "no tick held back";
   h.form.AbortButtonClick();
 }
 

@@ -43,7 +43,7 @@ TEST_P(WindowDesign, StartsInTheIdleState) {
   EXPECT_EQ(form.Label1->text(), "Label1");
   EXPECT_EQ(form.Label2->text(), "Label2");
   // Three blanks at creation; the texts written later have two.
-  EXPECT_EQ(form.Label18->text(), "Elapsed   " + LongTimeText(0));
+  EXPECT_EQ(form.Label18->text(), "Elapsed   0:00:00");
 
   EXPECT_EQ(form.rateChangeState, 1);
   EXPECT_EQ(form.confirmedRate, 0.0);
