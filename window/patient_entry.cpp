@@ -131,8 +131,11 @@ void TForm1::ShowInputError(const QString& message) {
   ShowMessageBox(message, profile().inputErrorCaption, MsgButtons::Ok);
 }
 
+// Without a sound device every tone fails: saying so once is enough. The tone is still tried
+// each time, so that it sounds wherever sound works.
 void TForm1::BeepTone(std::uint16_t frequencyHz, std::uint16_t durationMs) {
-  if (!services().tone(frequencyHz, durationMs)) {
+  if (!services().tone(frequencyHz, durationMs) && !toneFailureReported_) {
+    toneFailureReported_ = true;
     ShowMessageBox(profile().beepErrorText, profile().beepCaption(), MsgButtons::Ok);
   }
 }

@@ -176,6 +176,7 @@ class TForm1 : public QWidget {
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled
   double convertRateText(const QString& text) const;
   void showPendingCue(bool pending);
+  bool toneFailureReported_ = false;  // BeepTone tells of a failed tone once per program run
   // -- run_control.cpp / data_log.cpp --
   void showTickOutputs(const TickOutputs& outputs);
   void resetConcentrationLabels();

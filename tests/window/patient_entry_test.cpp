@@ -26,6 +26,8 @@ void Type(TForm1& form, const PatientTexts& p) {
   form.WeightEdit->setText(p.weight);
 }
 
+constexpr const char* kRule = "All inputs must be >= 0 and numeric.";
+
 class PatientEntry : public EachProgram {
  protected:
   ProgramWindow w{profile()};
@@ -133,13 +135,13 @@ TEST_P(PatientEntry, InputErrorSoundsTwoTonesThenShowsTheBox) {
   ASSERT_EQ(w.fake.boxes.size(), 1u);
 }
 
-TEST_P(PatientEntry, EachFailingToneIsReportedBeforeTheInputError) {
+TEST_P(PatientEntry, AFailingToneIsReportedBeforeTheInputError) {
   const QString beepCaption =
       profile().drug == Drug::Propofol ? profile().applicationTitle : QString("Error");
   const struct {
     std::deque<bool> toneAnswers;
     std::size_t beepBoxes;
-  } cases[] = {{{false, true}, 1}, {{true, false}, 1}, {{false, false}, 2}, {{true, true}, 0}};
+  } cases[] = {{{false, true}, 1}, {{true, false}, 1}, {{false, false}, 1}, {{true, true}, 0}};
   for (const auto& c : cases) {
     ProgramWindow fresh(profile());
     fresh.fake.toneAnswers = c.toneAnswers;
@@ -154,6 +156,27 @@ TEST_P(PatientEntry, EachFailingToneIsReportedBeforeTheInputError) {
     EXPECT_EQ(fresh.fake.boxes.back().caption, profile().inputErrorCaption);
     EXPECT_EQ(fresh.fake.tones.size(), 2u);
   }
+}
+
+// Without a sound device every tone fails; the user hears of it once a run of the program, and
+// each bad entry still tries both tones.
+TEST_P(PatientEntry, NoSoundDeviceIsReportedOnce) {
+  w.fake.toneAnswers.assign(6, false);
+  Type(form, {"", "1.75", "70"});
+  form.ConfirmPatientClick();
+  Type(form, {"40", "", "70"});
+  form.ConfirmPatientClick();
+  form.ShowInputError("message");
+
+  ASSERT_EQ(w.boxTexts(),
+            (std::vector<QString>{profile().beepErrorText, QString("Error in Age. ") + kRule,
+                                  QString("Error in Height. ") + kRule, "message"}));
+  EXPECT_EQ(w.fake.tones.size(), 6u);
+
+  ProgramWindow next(profile());  // the next run of the program hears of it again
+  next.fake.toneAnswers.assign(2, false);
+  next.form.ShowInputError("message");
+  EXPECT_EQ(next.boxTexts(), (std::vector<QString>{profile().beepErrorText, "message"}));
 }
 
 TEST_P(PatientEntry, ValueBeyondDoubleRangeReachesTheGenericReport) {
