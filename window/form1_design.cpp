@@ -141,6 +141,9 @@ void TForm1::buildDesign() {
   Label7 = MakeLabel(this, "Label7", {280, 80, 81, 25}, "Weight( kg)", bold13, kBlack, false);
   WeightEdit = MakeEdit(this, "WeightEdit", g.weightEdit, QString(), bold13);
   Genderbutton = MakeButton(this, "Genderbutton", g.genderButton, "Male", bold13);
+  // Enter after the weight lands here; a second Enter must not change the gender.
+  // Click and space still toggle.
+  Genderbutton->setAutoDefault(false);
   ConfirmPatient =
       MakeButton(this, "ConfirmPatient", g.confirmPatient, "Confirm patient", bold13, tick);
 

@@ -272,6 +272,28 @@ TEST_P(PatientEntry, EnterMovesAlongThePatientBlockAndChecksNothing) {
   form.hide();
 }
 
+// Enter after the weight moves to the gender button; Enter there again must not change the
+// patient. Space toggles, as a click does.
+TEST_P(PatientEntry, EnterOnTheGenderButtonDoesNothing) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.WeightEdit->setFocus();
+  QTest::keyClick(form.WeightEdit, Qt::Key_Return);
+  ASSERT_EQ(form.focusWidget(), form.Genderbutton);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(form.Genderbutton, key);
+    EXPECT_EQ(form.Genderbutton->text(), "Male") << key;
+  }
+  EXPECT_EQ(form.focusWidget(), form.Genderbutton);
+  QTest::keyClick(form.Genderbutton, Qt::Key_Space);
+  EXPECT_EQ(form.Genderbutton->text(), "Female");
+  QTest::keyClick(form.Genderbutton, Qt::Key_Space);
+  EXPECT_EQ(form.Genderbutton->text(), "Male");
+  EXPECT_TRUE(w.fake.boxes.empty());
+  EXPECT_TRUE(PatientOpen(form));
+  form.hide();
+}
+
 TEST_P(PatientEntry, GenderToggles) {
   QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
   EXPECT_EQ(form.Genderbutton->text(), "Female");
