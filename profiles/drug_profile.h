@@ -65,7 +65,6 @@ struct DrugProfile {
   bool rateLineTakesWindowColour;      // remifentanil
   bool startDisablesChangeFirst;       // remifentanil order of Start step 7
   bool abortEnabledBeforeLogging;      // propofol: tick step 5 before step 4
-  bool dataFileNameEditable;           // propofol
   bool disclaimerVisibleAtCreation;    // propofol
   bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break
   bool changeButtonPendingCue;         // remifentanil: visible cue while a change is pending

@@ -72,7 +72,6 @@ DrugProfile MakePropofolProfile() {
   p.rateLineTakesWindowColour = false;
   p.startDisablesChangeFirst = false;
   p.abortEnabledBeforeLogging = true;
-  p.dataFileNameEditable = true;
   p.disclaimerVisibleAtCreation = true;
   p.disclaimerBreaksBeforeHitting = true;
   p.changeButtonPendingCue = false;

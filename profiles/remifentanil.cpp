@@ -72,7 +72,6 @@ DrugProfile MakeRemifentanilProfile() {
   p.rateLineTakesWindowColour = true;
   p.startDisablesChangeFirst = true;
   p.abortEnabledBeforeLogging = false;
-  p.dataFileNameEditable = false;
   p.disclaimerVisibleAtCreation = false;
   p.disclaimerBreaksBeforeHitting = false;
   p.changeButtonPendingCue = true;

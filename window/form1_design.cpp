@@ -152,7 +152,8 @@ void TForm1::buildDesign() {
   datafileopenlabel = MakeLabel(this, "datafileopenlabel", g.dataFileOpenLabel,
                                 "Data file open:", bold13, kBlack, true);
   datafilename = MakeEdit(this, "datafilename", {448, 176, 153, 21}, "datafilename", font());
-  datafilename->setReadOnly(!profile().dataFileNameEditable);
+  // It shows where the rows go; an edited text would show a path they do not go to.
+  datafilename->setReadOnly(true);
   Label9 = MakeLabel(this, "Label9", g.label9, "LBM (Hume)", bold13, kBlack, false);
   BMIlabel = MakeLabel(this, "BMIlabel", g.bmiLabel, "BMI ", bold13, kBlack, g.bmiLabelSizedToText);
 

@@ -87,7 +87,6 @@ TEST(Profiles, BehaviourSwitchesBelongToTheirProgram) {
       {"rateLineTakesWindowColour", &DrugProfile::rateLineTakesWindowColour, false},
       {"startDisablesChangeFirst", &DrugProfile::startDisablesChangeFirst, false},
       {"abortEnabledBeforeLogging", &DrugProfile::abortEnabledBeforeLogging, true},
-      {"dataFileNameEditable", &DrugProfile::dataFileNameEditable, true},
       {"disclaimerVisibleAtCreation", &DrugProfile::disclaimerVisibleAtCreation, true},
       {"disclaimerBreaksBeforeHitting", &DrugProfile::disclaimerBreaksBeforeHitting, true},
       {"acceptShowsMainBeforeHiding", &DrugProfile::acceptShowsMainBeforeHiding, true},
