@@ -63,7 +63,6 @@ struct DrugProfile {
   bool focusAgeOnShow;                 // propofol
   bool rateExitMarksChangeButton;      // remifentanil: setRateExit
   bool rateLineTakesWindowColour;      // remifentanil
-  bool dataFileNameEditable;           // propofol
   bool disclaimerVisibleAtCreation;    // propofol
   bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break
   bool changeButtonPendingCue;         // remifentanil: visible cue while a change is pending

@@ -70,7 +70,6 @@ DrugProfile MakePropofolProfile() {
   p.focusAgeOnShow = true;
   p.rateExitMarksChangeButton = false;
   p.rateLineTakesWindowColour = false;
-  p.dataFileNameEditable = true;
   p.disclaimerVisibleAtCreation = true;
   p.disclaimerBreaksBeforeHitting = true;
   p.changeButtonPendingCue = false;

@@ -70,7 +70,6 @@ DrugProfile MakeRemifentanilProfile() {
   p.focusAgeOnShow = false;
   p.rateExitMarksChangeButton = true;
   p.rateLineTakesWindowColour = true;
-  p.dataFileNameEditable = false;
   p.disclaimerVisibleAtCreation = false;
   p.disclaimerBreaksBeforeHitting = false;
   p.changeButtonPendingCue = true;

@@ -141,6 +141,9 @@ void TForm1::buildDesign() {
   Label7 = MakeLabel(this, "Label7", {280, 80, 81, 25}, "Weight( kg)", bold13, kBlack, false);
   WeightEdit = MakeEdit(this, "WeightEdit", g.weightEdit, QString(), bold13);
   Genderbutton = MakeButton(this, "Genderbutton", g.genderButton, "Male", bold13);
+  // Enter after the weight lands here; a second Enter must not change the gender.
+  // Click and space still toggle.
+  Genderbutton->setAutoDefault(false);
   ConfirmPatient =
       MakeButton(this, "ConfirmPatient", g.confirmPatient, "Confirm patient", bold13, tick);
 
@@ -149,7 +152,8 @@ void TForm1::buildDesign() {
   datafileopenlabel = MakeLabel(this, "datafileopenlabel", g.dataFileOpenLabel,
                                 "Data file open:", bold13, kBlack, true);
   datafilename = MakeEdit(this, "datafilename", {448, 176, 153, 21}, "datafilename", font());
-  datafilename->setReadOnly(!profile().dataFileNameEditable);
+  // It shows where the rows go; an edited text would show a path they do not go to.
+  datafilename->setReadOnly(true);
   Label9 = MakeLabel(this, "Label9", g.label9, "LBM (Hume)", bold13, kBlack, false);
   BMIlabel = MakeLabel(this, "BMIlabel", g.bmiLabel, "BMI ", bold13, kBlack, g.bmiLabelSizedToText);
 

@@ -1,7 +1,9 @@
 // Patient entry: the three numbers and the gender, checked and confirmed; the input-error box
 // with its two warning tones.
+#include <QStringList>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "routines/routines.h"
 #include "window/typed_input.h"
@@ -22,13 +24,37 @@ double Finite(double value) {
   return value;
 }
 
-QString PatientErrorMessage(bool heightBad, bool weightBad, bool ageBad) {
+// A height in centimetres or a weight in pounds is a slip, not a patient; no one is taller or
+// heavier than this.
+constexpr double kMaxHeightMetres = 3;
+constexpr double kMaxWeightKg = 500;
+
+// `why` is empty or sentences that say why beyond the rule.
+QString PatientErrorMessage(bool heightBad, bool weightBad, bool ageBad, const QString& why) {
   static const char* const kParts[] = {
       "",      "Height. ",       "Weight. ",       "Height & Weight. ",
       "Age. ", "Height & Age. ", "Weight & Age. ", "Height, Weight & Age. "};
   const int index = (heightBad ? 1 : 0) | (weightBad ? 2 : 0) | (ageBad ? 4 : 0);
-  return QStringLiteral("Error in ") + QString::fromLatin1(kParts[index]) +
-         QStringLiteral("All inputs must be >= 0 and numeric.");
+  QString message = QStringLiteral("Error in ") + QString::fromLatin1(kParts[index]) +
+                    QStringLiteral("All inputs must be >= 0 and numeric.");
+  if (!why.isEmpty()) message += QLatin1Char(' ') + why;
+  return message;
+}
+
+// A volume or clearance of 0 or less makes the run meaningless (a negative V2 drives the
+// concentrations below 0), so such a patient lies outside the model. Names the first one met.
+QString ModelRefusal(DrugModel model, const PatientRecord& patient) {
+  for (std::size_t i = 0; i < VariantCount(model); ++i) {
+    const std::vector<NamedParameter> bad =
+        NonPositiveParameters(VariantVolumesAndClearances(model, i, patient));
+    if (bad.empty()) continue;
+    QString variant = QString::fromLatin1(VariantName(model, i));
+    variant[0] = variant[0].toUpper();
+    return QStringLiteral("The model gives ") + variant + QLatin1Char(' ') +
+           QString::fromLatin1(bad.front().name) + QStringLiteral(" = ") +
+           FormatShortGeneral(bad.front().value) + QStringLiteral(" for this patient.");
+  }
+  return QString();
 }
 
 struct BodySizeTexts {
@@ -76,21 +102,31 @@ bool TForm1::isMale() const {
 }
 
 void TForm1::ConfirmPatientClick() {
-  const std::optional<double> height = ReadTypedNumber(HeightEdit->text());
-  const bool heightBad = !height || !(*height > 0);
-  const std::optional<double> weight = ReadTypedNumber(WeightEdit->text());
-  const bool weightBad = !weight || !(*weight > 0);
-  const std::optional<double> age = ReadTypedNumber(AgeEdit->text());
+  const std::optional<double> height = ReadTypedMeasure(HeightEdit->text());
+  const bool heightTooTall = height && *height > kMaxHeightMetres;
+  const bool heightBad = !height || !(*height > 0) || heightTooTall;
+  const std::optional<double> weight = ReadTypedMeasure(WeightEdit->text());
+  const bool weightTooHeavy = weight && *weight > kMaxWeightKg;
+  const bool weightBad = !weight || !(*weight > 0) || weightTooHeavy;
+  const std::optional<double> age = ReadTypedMeasure(AgeEdit->text());
   const bool ageBad = !age || !(*age >= 0);
   if (heightBad || weightBad || ageBad) {
-    ShowInputError(PatientErrorMessage(heightBad, weightBad, ageBad));
+    QStringList why;
+    if (heightTooTall) why << QStringLiteral("Height is in metres, for example 1.75.");
+    if (weightTooHeavy) why << QStringLiteral("Weight is in kilograms, at most 500.");
+    ShowInputError(PatientErrorMessage(heightBad, weightBad, ageBad, why.join(QLatin1Char(' '))));
     return;
   }
 
-  // Every measure is computed before anything changes, so an absurd body size that overflows
-  // leaves the window as it was.
+  // Every measure and the model are computed before anything changes, so a patient that
+  // overflows or that the model cannot take leaves the window as it was.
   const PatientRecord patient{*age, *height, *weight, isMale()};
   const BodySizeTexts texts = BodySizeTextsFor(patient, profile().janmahasatianLbmPrefix);
+  // The model is built from every field and the gender, so none is singled out.
+  if (const QString why = ModelRefusal(profile().model, patient); !why.isEmpty()) {
+    ShowInputError(PatientErrorMessage(true, true, true, why));
+    return;
+  }
   confirmedPatient = patient;
   SetCaption(Label8, texts.james);
   SetCaption(Label9, texts.hume);
@@ -131,8 +167,11 @@ void TForm1::ShowInputError(const QString& message) {
   ShowMessageBox(message, profile().inputErrorCaption, MsgButtons::Ok);
 }
 
+// Without a sound device every tone fails: saying so once is enough. The tone is still tried
+// each time, so that it sounds wherever sound works.
 void TForm1::BeepTone(std::uint16_t frequencyHz, std::uint16_t durationMs) {
-  if (!services().tone(frequencyHz, durationMs)) {
+  if (!services().tone(frequencyHz, durationMs) && !toneFailureReported_) {
+    toneFailureReported_ = true;
     ShowMessageBox(profile().beepErrorText, profile().beepCaption(), MsgButtons::Ok);
   }
 }

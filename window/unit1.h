@@ -201,6 +201,7 @@ class TForm1 : public QWidget {
   std::vector<TimedRate> rateChanges_;
   double tickRate_ = 0;  // the rate of the last tick computed
   bool reminderOpen_ = false;
+  bool toneFailureReported_ = false;  // BeepTone tells of a failed tone once per program run
   // -- run_control.cpp / data_log.cpp --
   PatientRecord tickPatient() const;
   double rateForTick(std::int64_t tick);

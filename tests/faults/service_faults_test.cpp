@@ -21,37 +21,34 @@ class ServiceFault : public EachProgram {};
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ServiceFault, ::testing::ValuesIn(kBothPrograms),
                          ProgramName);
 
-// Each failed tone has its own box, and the input-error box comes after both all the same.
+// The first failed tone has its box, once for the run, and the input-error box comes after it
+// all the same; later bad entries bring their input-error box alone.
 TEST_P(ServiceFault, NoSoundDeviceForTheTones) {
   ProgramWindow h(profile());
   services().tone = RealServices().tone;
   if (services().tone(440, 10)) GTEST_SKIP() << "this machine has a sound device";
-
-  const ShownBox beep{profile().beepErrorText, profile().beepCaption(), MsgButtons::Ok,
-                      MsgIcon::None};
-  auto expectBeepsThen = [&](const QString& message) {
-    ASSERT_EQ(h.fake.boxes.size(), 3u);
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(h.fake.boxes[i].text, beep.text);
-      EXPECT_EQ(h.fake.boxes[i].caption, beep.caption);
-      EXPECT_EQ(h.fake.boxes[i].buttons, MsgButtons::Ok);
-    }
-    EXPECT_EQ(h.fake.boxes[2].text, message);
-    EXPECT_EQ(h.fake.boxes[2].caption, profile().inputErrorCaption);
-    h.fake.boxes.clear();
-  };
 
   h.form.HeightEdit->setText("1.75");
   h.form.WeightEdit->setText("70");
   h.form.AgeEdit->clear();
   QTest::keyClicks(h.form.AgeEdit, "forty");
   QTest::mouseClick(h.form.ConfirmPatient, Qt::LeftButton);
-  expectBeepsThen("Error in Age. All inputs must be >= 0 and numeric.");
+  ASSERT_EQ(h.fake.boxes.size(), 2u);
+  EXPECT_EQ(h.fake.boxes[0].text, profile().beepErrorText);
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().beepCaption());
+  EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(h.fake.boxes[1].text, "Error in Age. All inputs must be >= 0 and numeric.");
+  EXPECT_EQ(h.fake.boxes[1].caption, profile().inputErrorCaption);
+  h.fake.boxes.clear();
 
   h.form.InfRateEdit->clear();
   QTest::keyClicks(h.form.InfRateEdit, "-5");
   QTest::keyClick(h.form.InfRateEdit, Qt::Key_Return);
-  expectBeepsThen("Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(h.fake.boxes[0].text,
+            "Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().inputErrorCaption);
+  h.fake.boxes.clear();
 
   h.confirm(kFaultPatient);  // the program runs on: a good patient and a run
   EXPECT_TRUE(h.fake.boxes.empty());

@@ -85,7 +85,6 @@ TEST(Profiles, BehaviourSwitchesBelongToTheirProgram) {
       {"focusAgeOnShow", &DrugProfile::focusAgeOnShow, true},
       {"rateExitMarksChangeButton", &DrugProfile::rateExitMarksChangeButton, false},
       {"rateLineTakesWindowColour", &DrugProfile::rateLineTakesWindowColour, false},
-      {"dataFileNameEditable", &DrugProfile::dataFileNameEditable, true},
       {"disclaimerVisibleAtCreation", &DrugProfile::disclaimerVisibleAtCreation, true},
       {"disclaimerBreaksBeforeHitting", &DrugProfile::disclaimerBreaksBeforeHitting, true},
       {"acceptShowsMainBeforeHiding", &DrugProfile::acceptShowsMainBeforeHiding, true},

@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -86,16 +87,30 @@ inline bool PatientOpen(const TForm1& form) {
          form.ConfirmPatient->isEnabled() && !form.StartButton->isEnabled();
 }
 
+// Whether the model turns some volume or clearance of the patient to 0 or less.
+inline bool OutsideTheModel(DrugModel model, const PatientRecord& patient) {
+  for (std::size_t i = 0; i < VariantCount(model); ++i) {
+    if (!NonPositiveParameters(VariantVolumesAndClearances(model, i, patient)).empty()) return true;
+  }
+  return false;
+}
+
 // The text in each patient edit, the other two holding a good patient, confirmed by the button.
+// A number the rule takes that makes no patient (a height of 70 m, an adult of 70 kg 0.5 m tall
+// in Minto's model) is refused with a reason after the rule's sentence; patient_entry_test holds
+// the reasons.
 inline void ExpectInEachPatientEdit(const NumberText& c) {
   struct Field {
     const char* name;
     QLineEdit* TForm1::*edit;
     Answer answer;
+    double PatientRecord::*measure;
+    double most;
   };
-  const Field fields[] = {{"Age", &TForm1::AgeEdit, c.nonNegative},
-                          {"Height", &TForm1::HeightEdit, c.positive},
-                          {"Weight", &TForm1::WeightEdit, c.positive}};
+  const Field fields[] = {
+      {"Age", &TForm1::AgeEdit, c.nonNegative, &PatientRecord::ageYears, HUGE_VAL},
+      {"Height", &TForm1::HeightEdit, c.positive, &PatientRecord::heightMetres, 3},
+      {"Weight", &TForm1::WeightEdit, c.positive, &PatientRecord::weightKg, 500}};
   for (const DrugProfile* profile : kBothPrograms) {
     for (const Field& field : fields) {
       SCOPED_TRACE(std::string(field.name) + " in " + profile->applicationTitle.toStdString());
@@ -109,26 +124,39 @@ inline void ExpectInEachPatientEdit(const NumberText& c) {
       ASSERT_EQ(edit->text(), Held(edit, c.text));
       QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
 
-      switch (field.answer) {
-        case Answer::Accepted:
-          EXPECT_TRUE(w.fake.boxes.empty());
-          EXPECT_TRUE(PatientLocked(form));
-          EXPECT_EQ(edit->text(), c.rewritten);
-          break;
-        case Answer::InputError:
-          ASSERT_EQ(w.fake.boxes.size(), 1u);
-          EXPECT_EQ(w.fake.boxes[0].text,
-                    QString("Error in %1. All inputs must be >= 0 and numeric.")
-                        .arg(QString::fromLatin1(field.name)));
-          EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
-          EXPECT_EQ(w.fake.tones.size(), 2u);
-          break;
-        case Answer::Overflow:
-          ASSERT_EQ(w.fake.boxes.size(), 1u);
-          ExpectGenericError(w.fake.boxes[0], "Floating point overflow", *profile);
-          break;
+      PatientRecord patient{40, 1.75, 70, true};
+      patient.*field.measure = c.value;
+      const bool noPatient = field.answer == Answer::Accepted &&
+                             (c.value > field.most || OutsideTheModel(profile->model, patient));
+      if (noPatient) {
+        ASSERT_EQ(w.fake.boxes.size(), 1u);
+        const QString& text = w.fake.boxes[0].text;
+        EXPECT_TRUE(text.startsWith("Error in ") && text.contains(field.name))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("All inputs must be >= 0 and numeric. ")) << "and a reason";
+        EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
+      } else {
+        switch (field.answer) {
+          case Answer::Accepted:
+            EXPECT_TRUE(w.fake.boxes.empty());
+            EXPECT_TRUE(PatientLocked(form));
+            EXPECT_EQ(edit->text(), c.rewritten);
+            break;
+          case Answer::InputError:
+            ASSERT_EQ(w.fake.boxes.size(), 1u);
+            EXPECT_EQ(w.fake.boxes[0].text,
+                      QString("Error in %1. All inputs must be >= 0 and numeric.")
+                          .arg(QString::fromLatin1(field.name)));
+            EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
+            EXPECT_EQ(w.fake.tones.size(), 2u);
+            break;
+          case Answer::Overflow:
+            ASSERT_EQ(w.fake.boxes.size(), 1u);
+            ExpectGenericError(w.fake.boxes[0], "Floating point overflow", *profile);
+            break;
+        }
       }
-      if (field.answer != Answer::Accepted) {
+      if (field.answer != Answer::Accepted || noPatient) {
         EXPECT_TRUE(PatientOpen(form)) << "nothing is confirmed";
         EXPECT_EQ(edit->text(), Held(edit, c.text)) << "the text stays for correction";
         EXPECT_EQ(form.Label8->text(), "LBM (James)");

@@ -28,7 +28,6 @@ const NumberText kTexts[] = {
     {"minus_zero", "-0", Entry::Set, kNo, kYes, "0", 0},
     {"zero", "0", Entry::Set, kNo, kYes, "0", 0},
     {"no_leading_digit", ".5", Entry::Set, kYes, kYes, "0.5", 0.5},
-    {"no_digit_before_exponent", ".e5", Entry::Set, kNo, kYes, "0", 0},
     {"trailing_point", "5.", Entry::Set, kNo, kNo},
     {"exponent", "1.8e0", Entry::Set, kYes, kYes, "1.8", 1.8},
     {"capital_exponent", "17E-1", Entry::Set, kYes, kYes, "1.7", 1.7},
@@ -70,10 +69,17 @@ TEST_P(NumberTexts, InTheRateEdit) {
   ExpectInTheRateEdit(GetParam());
 }
 
-// Without a mantissa a text reads as 0 in the patient entry: an age of 0, but no height or
-// weight. (The rate entry sends it to the generic report; see rate_entry_test.)
-TEST(NumberTextsWithoutMantissa, ReadAsZeroInThePatientEdits) {
-  ExpectInEachPatientEdit({"e5", "e5", Entry::Set, kNo, kYes, "0", 0});
+// The rule reads a text with no digit before its exponent as 0. The patient edits refuse it as
+// no number at all; the rate takes ".e5" as 0 and sends "e5" to the generic report (see
+// rate_entry_test).
+TEST(NumberTextsWithoutDigit, AreRefusedInThePatientEdits) {
+  ExpectInEachPatientEdit({"e5", "e5", Entry::Set, kNo, kNo});
+  ExpectInEachPatientEdit({"point_e5", ".e5", Entry::Set, kNo, kNo});
+  ExpectInEachPatientEdit({"minus_e5", "-e5", Entry::Set, kNo, kNo});
+}
+
+TEST(NumberTextsWithoutDigit, PointBeforeTheExponentIsARateOfZero) {
+  ExpectInTheRateEdit({"no_digit_before_exponent", ".e5", Entry::Set, kNo, kYes, "0", 0});
 }
 
 }  // namespace

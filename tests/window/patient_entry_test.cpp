@@ -1,5 +1,5 @@
-// Patient entry: the seven error messages, the worked
-// example, the locks, Enter, the gender button and the warning tones.
+// Patient entry: the seven error messages, patients no one has and patients outside the model,
+// the worked example, the locks, Enter, the gender button and the warning tones.
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -25,6 +25,8 @@ void Type(TForm1& form, const PatientTexts& p) {
   form.HeightEdit->setText(p.height);
   form.WeightEdit->setText(p.weight);
 }
+
+constexpr const char* kRule = "All inputs must be >= 0 and numeric.";
 
 class PatientEntry : public EachProgram {
  protected:
@@ -122,6 +124,123 @@ INSTANTIATE_TEST_SUITE_P(Combinations, PatientMessages,
                                            MessageCase{"1.75", "", "-1", "Weight & Age. "},
                                            MessageCase{"", "", "", "Height, Weight & Age. "}));
 
+struct RefusalCase {
+  const char* name;
+  const DrugProfile* program;  // nullptr: both
+  PatientTexts texts;
+  QString message;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+  return out << c.name;
+}
+
+// Numbers the rule takes that are no patient's, and patients the model turns into a negative
+// volume or clearance: refused in the input-error box with the reason, and nothing changes.
+class PatientRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PatientRefusals, SayWhyAndChangeNothing) {
+  const RefusalCase& c = GetParam();
+  for (const DrugProfile* profile : kBothPrograms) {
+    if (c.program && c.program != profile) continue;
+    SCOPED_TRACE(profile->applicationTitle.toStdString());
+    ProgramWindow w(*profile);
+    const ModelParameters before = SharedModelParameters();
+    Type(w.form, c.texts);
+    QTest::mouseClick(w.form.ConfirmPatient, Qt::LeftButton);
+
+    ASSERT_EQ(w.fake.boxes.size(), 1u);
+    EXPECT_EQ(w.fake.boxes[0].text, c.message);
+    EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
+    EXPECT_EQ(w.fake.tones.size(), 2u);
+    EXPECT_TRUE(PatientOpen(w.form));
+    EXPECT_EQ(w.form.Label8->text(), "LBM (James)");
+    EXPECT_EQ(w.form.BMIlabel->text(), "BMI ");
+    EXPECT_EQ(w.form.HeightEdit->text(), c.texts.height);
+    EXPECT_EQ(w.form.AgeEdit->text(), c.texts.age);
+    EXPECT_DOUBLE_EQ(w.form.confirmedPatient.weightKg, 0);
+    EXPECT_EQ(SharedModelParameters().V2, before.V2) << "the engine is not prepared";
+    EXPECT_TRUE(w.fake.saveDialogs.empty());
+  }
+}
+
+const QString kRefusedPatient = QString("Error in Height, Weight & Age. ") + kRule;
+
+INSTANTIATE_TEST_SUITE_P(
+    Patients, PatientRefusals,
+    ::testing::Values(
+        RefusalCase{
+            "centimetres",
+            nullptr,
+            {"40", "175", "70"},
+            QString("Error in Height. ") + kRule + " Height is in metres, for example 1.75."},
+        RefusalCase{
+            "just_over_3_m",
+            nullptr,
+            {"40", "3.0001", "70"},
+            QString("Error in Height. ") + kRule + " Height is in metres, for example 1.75."},
+        RefusalCase{"over_500_kg",
+                    nullptr,
+                    {"40", "1.75", "501"},
+                    QString("Error in Weight. ") + kRule + " Weight is in kilograms, at most 500."},
+        RefusalCase{"both_too_large",
+                    nullptr,
+                    {"40", "175", "501"},
+                    QString("Error in Height & Weight. ") + kRule +
+                        " Height is in metres, for example 1.75. Weight is in kilograms, at most "
+                        "500."},
+        RefusalCase{
+            "too_large_beside_a_bad_age",
+            nullptr,
+            {"x", "175", "70"},
+            QString("Error in Height & Age. ") + kRule + " Height is in metres, for example 1.75."},
+        RefusalCase{"schnider_at_102",
+                    &PropofolProfile(),
+                    {"102", "1.75", "70"},
+                    kRefusedPatient + " The model gives James V2 = -0.259 for this patient."},
+        RefusalCase{"minto_at_110",
+                    &RemifentanilProfile(),
+                    {"110", "1.75", "70"},
+                    kRefusedPatient + " The model gives James CL2 = -0.057 for this patient."},
+        // James keeps Minto's V1 above 0 here; Hume's lean body mass does not.
+        RefusalCase{"hume_v1_for_minto",
+                    &RemifentanilProfile(),
+                    {"70", "0.3", "3"},
+                    kRefusedPatient + " The model gives Hume V1 = -0.1809 for this patient."},
+        RefusalCase{"e5_height", nullptr, {"40", "e5", "70"}, QString("Error in Height. ") + kRule},
+        RefusalCase{
+            "e5_weight", nullptr, {"40", "1.75", "e5"}, QString("Error in Weight. ") + kRule},
+        RefusalCase{"e5_age", nullptr, {"e5", "1.75", "70"}, QString("Error in Age. ") + kRule}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Up to the limits, and up to the age where a model's parameter would turn, the patient is
+// taken.
+TEST(PatientLimits, EdgesAreAccepted) {
+  const struct {
+    const char* name;
+    const DrugProfile* program;  // nullptr: both
+    PatientTexts texts;
+  } cases[] = {
+      {"3_m", nullptr, {"40", "3", "70"}},
+      {"500_kg_at_3_m", nullptr, {"40", "3", "500"}},
+      {"102_years_for_minto", &RemifentanilProfile(), {"102", "1.75", "70"}},
+      {"101_years_for_schnider", &PropofolProfile(), {"101", "1.75", "70"}},
+  };
+  for (const auto& c : cases) {
+    for (const DrugProfile* profile : kBothPrograms) {
+      if (c.program && c.program != profile) continue;
+      SCOPED_TRACE(std::string(c.name) + " in " + profile->applicationTitle.toStdString());
+      ProgramWindow w(*profile);
+      Type(w.form, c.texts);
+      w.form.ConfirmPatientClick();
+      EXPECT_TRUE(w.fake.boxes.empty());
+      EXPECT_TRUE(PatientLocked(w.form));
+      EXPECT_EQ(w.form.HeightEdit->text(), c.texts.height);
+      EXPECT_EQ(w.form.WeightEdit->text(), c.texts.weight);
+    }
+  }
+}
+
 TEST_P(PatientEntry, InputErrorSoundsTwoTonesThenShowsTheBox) {
   Type(form, {"", "1.75", "70"});
   form.ConfirmPatientClick();
@@ -133,13 +252,13 @@ TEST_P(PatientEntry, InputErrorSoundsTwoTonesThenShowsTheBox) {
   ASSERT_EQ(w.fake.boxes.size(), 1u);
 }
 
-TEST_P(PatientEntry, EachFailingToneIsReportedBeforeTheInputError) {
+TEST_P(PatientEntry, AFailingToneIsReportedBeforeTheInputError) {
   const QString beepCaption =
       profile().drug == Drug::Propofol ? profile().applicationTitle : QString("Error");
   const struct {
     std::deque<bool> toneAnswers;
     std::size_t beepBoxes;
-  } cases[] = {{{false, true}, 1}, {{true, false}, 1}, {{false, false}, 2}, {{true, true}, 0}};
+  } cases[] = {{{false, true}, 1}, {{true, false}, 1}, {{false, false}, 1}, {{true, true}, 0}};
   for (const auto& c : cases) {
     ProgramWindow fresh(profile());
     fresh.fake.toneAnswers = c.toneAnswers;
@@ -154,6 +273,27 @@ TEST_P(PatientEntry, EachFailingToneIsReportedBeforeTheInputError) {
     EXPECT_EQ(fresh.fake.boxes.back().caption, profile().inputErrorCaption);
     EXPECT_EQ(fresh.fake.tones.size(), 2u);
   }
+}
+
+// Without a sound device every tone fails; the user hears of it once a run of the program, and
+// each bad entry still tries both tones.
+TEST_P(PatientEntry, NoSoundDeviceIsReportedOnce) {
+  w.fake.toneAnswers.assign(6, false);
+  Type(form, {"", "1.75", "70"});
+  form.ConfirmPatientClick();
+  Type(form, {"40", "", "70"});
+  form.ConfirmPatientClick();
+  form.ShowInputError("message");
+
+  ASSERT_EQ(w.boxTexts(),
+            (std::vector<QString>{profile().beepErrorText, QString("Error in Age. ") + kRule,
+                                  QString("Error in Height. ") + kRule, "message"}));
+  EXPECT_EQ(w.fake.tones.size(), 6u);
+
+  ProgramWindow next(profile());  // the next run of the program hears of it again
+  next.fake.toneAnswers.assign(2, false);
+  next.form.ShowInputError("message");
+  EXPECT_EQ(next.boxTexts(), (std::vector<QString>{profile().beepErrorText, "message"}));
 }
 
 TEST_P(PatientEntry, ValueBeyondDoubleRangeReachesTheGenericReport) {
@@ -175,7 +315,7 @@ TEST_P(PatientEntry, ValueBeyondDoubleRangeReachesTheGenericReport) {
 
 TEST_P(PatientEntry, BodySizeBeyondDoubleRangeChangesNothing) {
   // Each number is a double, but the measures built from them are not.
-  Type(form, {"40", "1e-200", "1e200"});
+  Type(form, {"40", "1e-200", "70"});
   QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
   ASSERT_EQ(w.fake.boxes.size(), 1u);
   ExpectGenericError(w.fake.boxes[0], "Floating point overflow", profile());
@@ -185,11 +325,13 @@ TEST_P(PatientEntry, BodySizeBeyondDoubleRangeChangesNothing) {
 }
 
 TEST_P(PatientEntry, ImplausibleButFiniteMeasuresAreShownAsComputed) {
-  Type(form, {"40", "0.5", "300"});  // James goes negative for this shape
+  // James goes negative at this BMI, yet every model parameter stays above 0.
+  Type(form, {"40", "1.75", "268"});
   form.ConfirmPatientClick();
   EXPECT_TRUE(w.fake.boxes.empty());
+  EXPECT_TRUE(PatientLocked(form));
   EXPECT_EQ(form.Label8->text(),
-            "LBM (James) = " + FormatShortGeneral(LbmJames(true, 0.5, 300, 40)));
+            "LBM (James) = " + FormatShortGeneral(LbmJames(true, 1.75, 268, 40)));
   EXPECT_TRUE(form.Label8->text().contains('-'));
 }
 
@@ -246,6 +388,28 @@ TEST_P(PatientEntry, EnterMovesAlongThePatientBlockAndChecksNothing) {
   form.AgeEdit->clear();
   QTest::keyClicks(form.AgeEdit, "42");
   EXPECT_EQ(form.AgeEdit->text(), "42");
+  form.hide();
+}
+
+// Enter after the weight moves to the gender button; Enter there again must not change the
+// patient. Space toggles, as a click does.
+TEST_P(PatientEntry, EnterOnTheGenderButtonDoesNothing) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.WeightEdit->setFocus();
+  QTest::keyClick(form.WeightEdit, Qt::Key_Return);
+  ASSERT_EQ(form.focusWidget(), form.Genderbutton);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(form.Genderbutton, key);
+    EXPECT_EQ(form.Genderbutton->text(), "Male") << key;
+  }
+  EXPECT_EQ(form.focusWidget(), form.Genderbutton);
+  QTest::keyClick(form.Genderbutton, Qt::Key_Space);
+  EXPECT_EQ(form.Genderbutton->text(), "Female");
+  QTest::keyClick(form.Genderbutton, Qt::Key_Space);
+  EXPECT_EQ(form.Genderbutton->text(), "Male");
+  EXPECT_TRUE(w.fake.boxes.empty());
+  EXPECT_TRUE(PatientOpen(form));
   form.hide();
 }
 

@@ -211,8 +211,6 @@ TEST(WindowDesignBuilds, ProgramsDifferWhereTheirDesignsDo) {
   EXPECT_EQ(remifentanil.form.Infratelabel->geometry(), QRect(16, 248, 585, 25));
   EXPECT_EQ(propofol.form.Label3->geometry(), QRect(24, 8, 513, 29));
   EXPECT_EQ(remifentanil.form.Label3->geometry(), QRect(8, 8, 593, 25));
-  EXPECT_FALSE(propofol.form.datafilename->isReadOnly());
-  EXPECT_TRUE(remifentanil.form.datafilename->isReadOnly());
   EXPECT_EQ(propofol.form.Label19->text(), "( mcg / ml )");
   EXPECT_EQ(remifentanil.form.Label19->text(), "( ng / ml )");
   EXPECT_EQ(propofol.form.Infratelabel->palette().color(QPalette::WindowText), QColor(0, 0, 0));
@@ -301,6 +299,21 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
                                     "InfRateEdit", "Changebutton", "StartButton",  "AbortButton",
                                     "BitBtn3",     "datafilename", "BitBtn1",      "AgeEdit"};
   EXPECT_EQ(TabWalk(form, 12), all);
+  form.hide();
+}
+
+// The data-file field shows where the rows go: typing cannot make it show another path.
+TEST_P(WindowDesign, DataFileNameCannotBeEdited) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.datafilename->setText("/tmp/run.csv");
+  form.datafilename->show();
+  form.datafilename->setFocus();
+  QTest::keyClick(form.datafilename, Qt::Key_End);
+  QTest::keyClicks(form.datafilename, "x");
+  QTest::keyClick(form.datafilename, Qt::Key_Backspace);
+  EXPECT_EQ(form.datafilename->text(), "/tmp/run.csv");
+  EXPECT_TRUE(form.datafilename->isReadOnly());
   form.hide();
 }
 
