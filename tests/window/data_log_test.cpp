@@ -406,7 +406,7 @@ TEST_P(DataLog, DiskFillingUpIsReportedAtTheRowThatDoesNotFit) {
   h.tick(6);
   ASSERT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(h.fake.boxes[0].text, "File write error");
-  EXPECT_EQ(ReadAll(path("full.csv")), whole.left(room));
+  EXPECT_EQ(ReadAll(path("full.csv")), whole.left(rowEnds[0])) << "no half row";
   h.tick(6);
   EXPECT_EQ(h.fake.boxes.size(), 2u) << "and again at the next row";
   EXPECT_NO_THROW(h.form.AbortButtonClick()) << "every failure was reported at its row";
