@@ -6,14 +6,23 @@
 #include <unistd.h>
 #include <QFile>
 #include <cerrno>
+#include <utility>
 
 namespace velmora {
 
 namespace {
 
+WriteCall& CurrentWrite() {
+  static WriteCall call = [](int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+  };
+  return call;
+}
+
 // Opens for writing without truncating: the file is emptied only once our lock is held, so a
-// refused second writer leaves the first one's file as it was.
-int OpenLocked(const QString& path, int& error) {
+// refused second writer leaves the first one's file as it was. With `keepFilled`, a file that
+// holds anything is refused instead of emptied.
+int OpenLocked(const QString& path, bool keepFilled, int& error) {
   // Non-blocking open: a FIFO without a reader fails instead of hanging the caller.
   const int fd = ::open(QFile::encodeName(path).constData(),
                         O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -25,8 +34,14 @@ int OpenLocked(const QString& path, int& error) {
   // every writer and cannot be truncated.
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0;
-  if (ok && S_ISREG(info.st_mode))
-    ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0;
+  if (ok && S_ISREG(info.st_mode)) {
+    ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0;
+    if (ok && keepFilled && info.st_size > 0) {
+      ok = false;
+      errno = EEXIST;
+    }
+    ok = ok && ::ftruncate(fd, 0) == 0;
+  }
   ok = ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
   if (!ok) {
     error = errno;
@@ -45,15 +60,34 @@ bool Removed(int fd) {
 
 }  // namespace
 
+ScopedWriteCall::ScopedWriteCall(WriteCall call)
+    : saved_(std::exchange(CurrentWrite(), std::move(call))) {}
+
+ScopedWriteCall::~ScopedWriteCall() {
+  CurrentWrite() = std::move(saved_);
+}
+
 TextFile::~TextFile() {
   if (isOpen()) close();
 }
 
 void TextFile::create(const QString& path) {
+  open(path, false);
+}
+
+void TextFile::createUnlessFilled(const QString& path) {
+  open(path, true);
+}
+
+void TextFile::open(const QString& path, bool keepFilled) {
   if (isOpen()) fail(close());
   buffer_.clear();
+  committed_ = 0;
+  groupBytes_ = 0;
+  groupError_ = 0;
+  lineBroken_ = false;
   int error = 0;
-  fd_ = OpenLocked(path, error);
+  fd_ = OpenLocked(path, keepFilled, error);
   if (fd_ < 0) fail(error);
 }
 
@@ -62,7 +96,11 @@ void TextFile::writeLine(std::string_view line) {
     fail(EBADF);
     return;
   }
-  if (Removed(fd_)) fail(ENOENT);
+  if (Removed(fd_)) failGroup(ENOENT);
+  if (groupError_ != 0) {
+    fail(groupError_);  // the rest of a failed group is dropped
+    return;
+  }
   buffer_.append(line);
   buffer_.append("\r\n");
   while (buffer_.size() >= kBufferSize) {
@@ -80,10 +118,13 @@ int TextFile::ioResult() {
 
 int TextFile::close() {
   if (!isOpen()) return EBADF;
-  if (Removed(fd_)) fail(ENOENT);
+  if (Removed(fd_)) failGroup(ENOENT);
   writeBuffer();
+  if (groupError_ != 0) fail(groupError_);
   if (::close(fd_) != 0) fail(errno);
   fd_ = -1;
+  groupBytes_ = 0;
+  groupError_ = 0;
   return ioResult();
 }
 
@@ -92,10 +133,25 @@ void TextFile::flush() {
     fail(EBADF);
     return;
   }
-  if (Removed(fd_)) fail(ENOENT);
+  if (Removed(fd_)) failGroup(ENOENT);
   writeBuffer();
   // Devices and pipes have nothing to synchronise; they say so with EINVAL or EROFS.
-  if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+  if (groupError_ == 0 && ::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    failGroup(errno);
+  }
+  endGroup();
+}
+
+void TextFile::endGroup() {
+  if (groupError_ != 0) {
+    fail(groupError_);
+  } else if (groupBytes_ > 0) {
+    lineBroken_ = false;  // the group began with a line end of its own
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end >= 0) committed_ = end;
+  }
+  groupBytes_ = 0;
+  groupError_ = 0;
 }
 
 void TextFile::writeBuffer() {
@@ -103,17 +159,37 @@ void TextFile::writeBuffer() {
   buffer_.clear();
 }
 
-// Writes all of `bytes` or records why not; what could not be written is dropped.
+// Writes all of `bytes` or fails the group.
 void TextFile::writeOut(std::string_view bytes) {
+  if (groupError_ != 0) return;
+  std::string afterBrokenLine;
+  if (lineBroken_ && groupBytes_ == 0) {
+    afterBrokenLine.append("\r\n").append(bytes);
+    bytes = afterBrokenLine;
+  }
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t written = CurrentWrite()(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      fail(written < 0 ? errno : EIO);
+      failGroup(written < 0 ? errno : EIO);
       return;
     }
+    groupBytes_ += std::size_t(written);
     bytes.remove_prefix(std::size_t(written));
   }
+}
+
+// Takes what the group has put in the file out again; a file that cannot be cut back (a pipe, a
+// device) keeps it, and the next group starts on a new line.
+void TextFile::failGroup(int code) {
+  fail(code);
+  if (groupError_ != 0) return;
+  groupError_ = code;
+  buffer_.clear();
+  if (groupBytes_ == 0) return;
+  lineBroken_ =
+      ::ftruncate(fd_, committed_) != 0 || ::lseek(fd_, committed_, SEEK_SET) != committed_;
+  groupBytes_ = 0;
 }
 
 void TextFile::fail(int code) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -211,8 +212,14 @@ class TForm1 : public QWidget {
   void showTickOutputs(const TickOutputs& outputs);
   void resetConcentrationLabels();
   void markConcentrationsStale(bool stale);
-  void writeDataHeader();
+  QStringList dataHeader() const;
   QString dataRow() const;
+  int writeUnwrittenData();
+  int closeDataFile();
+  // What the file still lacks while it refuses writes: written, oldest first, once it takes them.
+  QStringList dataHeaderUnwritten_;
+  QStringList dataRowsUnwritten_;     // bounded
+  bool dataFailureReported_ = false;  // one box for a file, whatever else fails
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendTick(const PatientRecord& patient, double rate);

@@ -19,6 +19,8 @@ argument.
 """
 
 import argparse
+import ctypes
+import errno
 import functools
 import os
 import shutil
@@ -88,6 +90,10 @@ class Session:
 def expect(condition, message):
     if not condition:
         raise ScenarioFailure(message)
+
+
+class Skip(Exception):
+    """The scenario cannot run here (what it needs is missing); the test is skipped."""
 
 
 # --- what the programs must show and write ---------------------------------------------------
@@ -553,6 +559,66 @@ def dark_theme(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
+class SmallDisk:
+    """A tmpfs of 16 pages at `path`, in a mount namespace that this harness enters and the
+    programs it starts from now on inherit: nobody else sees it, and it goes when they end.
+    Mounting needs root; without it the scenario is skipped."""
+    CLONE_NEWNS, MS_REC, MS_PRIVATE = 0x00020000, 0x4000, 0x40000
+
+    def __init__(self, path):
+        libc = ctypes.CDLL(None, use_errno=True)
+        os.makedirs(path)
+        if (libc.unshare(self.CLONE_NEWNS) != 0
+                or libc.mount(None, b"/", None, self.MS_REC | self.MS_PRIVATE, None) != 0
+                or libc.mount(b"tmpfs", os.fsencode(path), b"tmpfs", 0, b"size=64k") != 0):
+            raise Skip(f"cannot mount a tmpfs: {os.strerror(ctypes.get_errno())}")
+        self.path = path
+        self.filler = os.path.join(path, "filler")
+
+    def fill(self):
+        """Takes every page left with a file of its own."""
+        fd = os.open(self.filler, os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            while True:
+                os.write(fd, b"f" * 4096)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+        finally:
+            os.close(fd)
+        log("the small disk is full")
+
+    def free(self):
+        os.remove(self.filler)
+        log("the small disk has room again")
+
+
+@scenario(timeout=240)
+def full_disk_then_space(s):
+    """A data file on a disk that is full at confirmation: one box, no more at the first row;
+    once there is room again, the next row brings the header and both rows, whole and in order
+    with their own times; Close says nothing more."""
+    disk = SmallDisk(os.path.join(s.workdir, "small"))
+    disk.fill()
+    p = s.program()
+    path = os.path.join(disk.path, "run.csv")
+    p.accept_disclaimer()
+    enter_and_confirm(p, path)
+    p.answer_box(p.wait_for_box(p.profile.title), "ok")
+    p.set_rate(WORKED[p.name][0])
+    p.start_run()
+    sleep_until(p, 30 + MARGIN_S)
+    expect(not p.visible_dialogs(), f"boxes after the first row: {p.visible_dialogs()}")
+    expect(read_data_file(path).raw == b"", "something reached a full disk")
+    disk.free()
+    sleep_until(p, 60 + MARGIN_S)
+    expect(not p.visible_dialogs(), f"boxes after the second row: {p.visible_dialogs()}")
+    data = read_data_file(path)
+    expect(data.raw.endswith(b"\r\n"), f"the file ends in half a line: {data.raw[-60:]!r}")
+    expect_rows(data, *WORKED[p.name], p.run_started_wall)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
 # --- runner ------------------------------------------------------------------------------------
 
 def pending_reason(pending, program):
@@ -628,6 +694,9 @@ def run(name, binary, workdir, variant=None):
         function(session)
         print(f"passed: {name} for {program} in {time.monotonic() - started:.1f} s")
         return 0
+    except Skip as why:
+        print(f"SKIPPED: {name} for {program}: {why}")
+        return SKIP_CODE
     except ScenarioFailure as failure:
         report_failure(session, desktop, workdir, str(failure))
         return 1

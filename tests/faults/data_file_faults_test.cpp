@@ -2,7 +2,9 @@
 // read-only, and the file chosen by both programs. Each time the run goes on, the user is told
 // what failed, and the next patient logs again into a file that can be written.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,14 +14,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <cstring>
 
 #include "tests/faults/fault_support.h"
 
 namespace velmora::testing {
 namespace {
 
-const QString kOpenError = QStringLiteral("File open/write error");
-const QString kWriteError = QStringLiteral("File write error");
+// The box that tells of a file's failure, once for the file: what failed, the file and the
+// system's reason.
+QString Failure(const char* what, const QString& file, int code) {
+  return QString::fromLatin1(what) + "\n" + file + "\n" + QString::fromLocal8Bit(strerror(code));
+}
+
+// Boxes a tick asks for open once it has returned.
+void LetBoxesOpen() {
+  QCoreApplication::processEvents();
+}
 
 class DataFileFault : public EachProgram {
  protected:
@@ -49,19 +60,20 @@ class DataFileFault : public EachProgram {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, DataFileFault, ::testing::ValuesIn(kBothPrograms),
                          ProgramName);
 
-// /dev/full takes no byte: the header already fails and so does every row as it is written;
-// nothing is left for the close at Abort.
+// /dev/full takes no byte: the header already fails, and so does every row after it; the user
+// hears of it once, and the Abort has nothing more to say.
 TEST_P(DataFileFault, DiskFull) {
   ProgramWindow h(profile());
   StartLogging(h, "/dev/full");
-  ASSERT_EQ(h.boxTexts(), std::vector<QString>{kOpenError});
+  ASSERT_EQ(h.boxTexts(),
+            std::vector<QString>{Failure("File open/write error", "/dev/full", ENOSPC)});
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
+  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
 
   h.tick(35);
   ExpectTicksGoOn(h);  // tick 36
-  EXPECT_EQ(CountBoxes(h, kWriteError), 6);
-  EXPECT_EQ(CountBoxes(h, kWriteError) + 1, qsizetype(h.fake.boxes.size()));
-  EXPECT_EQ(h.fake.boxes.back().caption, profile().applicationTitle.left(1));
+  LetBoxesOpen();
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
 
   h.fake.boxes.clear();
   ClickAbort(h);
@@ -70,8 +82,8 @@ TEST_P(DataFileFault, DiskFull) {
   ExpectLogsAgain(h);
 }
 
-// Rows written after the file's folder is gone reach no file: each is reported, and so is
-// the close.
+// Rows written after the file's folder is gone reach no file: the first is reported, and
+// nothing more, not even at Abort.
 TEST_P(DataFileFault, FolderRemovedMidRun) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("run"));
   const QString folder = dir.filePath("run");
@@ -83,12 +95,16 @@ TEST_P(DataFileFault, FolderRemovedMidRun) {
   ASSERT_TRUE(QDir(folder).removeRecursively());
   h.tick(11);
   ExpectTicksGoOn(h);  // tick 24
-  EXPECT_EQ(h.boxTexts(), std::vector<QString>(2, kWriteError)) << "rows 3 and 4 are lost";
+  LetBoxesOpen();
+  EXPECT_EQ(h.boxTexts(),
+            std::vector<QString>{Failure("File write error", folder + "/log.csv", ENOENT)});
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle.left(1));
+  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
 
   h.fake.boxes.clear();
   ClickAbort(h);
-  ASSERT_EQ(h.fake.boxes.size(), 1u);
-  ExpectGenericError(h.fake.boxes[0], QString("I/O error %1").arg(ENOENT), profile());
+  EXPECT_TRUE(h.fake.boxes.empty());
+  EXPECT_FALSE(h.form.datafileopenlabel->isVisible());
   EXPECT_FALSE(QDir(folder).exists()) << "nothing is created behind the user's back";
   ExpectLogsAgain(h);
 }
@@ -109,7 +125,7 @@ class OrdinaryUser {
 };
 
 // Permissions are checked when a file is opened: the open log keeps every row. The same file
-// chosen again for the next patient is refused, and its rows stay.
+// chosen again for the next patient is refused, once, and its rows stay.
 TEST_P(DataFileFault, FileMadeReadOnlyMidRun) {
   ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
   const QString file = dir.filePath("log.csv");
@@ -132,17 +148,100 @@ TEST_P(DataFileFault, FileMadeReadOnlyMidRun) {
   {
     OrdinaryUser user;
     StartLogging(h, file);
-    EXPECT_EQ(h.boxTexts(), std::vector<QString>{kOpenError});
+    EXPECT_EQ(h.boxTexts(), std::vector<QString>{Failure("File open/write error", file, EACCES)});
     h.tick(5);
     ExpectTicksGoOn(h);
-    EXPECT_EQ(CountBoxes(h, kWriteError), 1);
+    LetBoxesOpen();
+    EXPECT_EQ(h.fake.boxes.size(), 1u);
     h.fake.boxes.clear();
     ClickAbort(h);
   }
-  ASSERT_EQ(h.fake.boxes.size(), 1u);
-  ExpectGenericError(h.fake.boxes[0], QString("I/O error %1").arg(EBADF), profile());
+  EXPECT_TRUE(h.fake.boxes.empty());
   EXPECT_EQ(DataRows(file), rows) << "the refused file is left as it was";
   ExpectLogsAgain(h);
+}
+
+// ---- A real file system that fills up ----
+
+// A tmpfs of 16 pages of its own, mounted in a mount namespace of the calling thread, so that
+// nothing outside the test sees it. Mounting needs root: without it, active() is false.
+class SmallDisk {
+ public:
+  static constexpr qint64 kPage = 4096;
+  static constexpr qint64 kPages = 16;
+
+  SmallDisk() {
+    active_ =
+        ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", QFile::encodeName(root_.path()).constData(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (active_) ::umount2(QFile::encodeName(root_.path()).constData(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool active() const { return active_; }
+  QString filePath(const QString& name) const { return root_.filePath(name); }
+
+  // Takes all but `pages` pages with a file of its own.
+  bool fillLeaving(qint64 pages) {
+    QFile filler(filePath("filler"));
+    const QByteArray bytes((kPages - pages) * kPage, 'f');
+    return filler.open(QIODevice::WriteOnly) && filler.write(bytes) == bytes.size();
+  }
+  void free() { QFile::remove(filePath("filler")); }
+
+ private:
+  QTemporaryDir root_;
+  bool active_ = false;
+};
+
+// The disk full at confirmation, or full in the middle of a row: what is in the file is always a
+// header and whole rows, the user is told once, and once space returns every row follows, in
+// order, each on its own line.
+TEST_P(DataFileFault, RealDiskFillsUpThenSpaceReturns) {
+  struct Case {
+    const char* name;
+    qint64 pagesLeft;  // for the data file
+    const char* box;
+  };
+  const Case cases[] = {
+      {"full at confirmation", 0, "File open/write error"},
+      {"full in the middle of a row", 1, "File write error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallDisk disk;
+    if (!disk.active()) GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    ASSERT_TRUE(disk.fillLeaving(c.pagesLeft));
+    const QString file = disk.filePath("run.csv");
+    ProgramWindow h(profile());
+    StartLogging(h, file);
+    QStringList times;  // of every row due
+    // A page holds the header and some 70 rows: the 100th is well past it.
+    for (int row = 1; row <= 101; ++row) {
+      if (row == 101) disk.free();
+      h.tick(6);
+      LetBoxesOpen();
+      times << h.fake.now().time().toString("HH:mm:ss");
+      const QByteArray bytes = ReadAll(file);
+      ASSERT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << "row " << row << ": half a line";
+      const QList<QByteArray> rows = DataRows(file);
+      for (const QByteArray& line : rows) ASSERT_TRUE(WellFormedRow(line)) << line.data();
+    }
+    EXPECT_EQ(h.boxTexts(), std::vector<QString>{Failure(c.box, file, ENOSPC)});
+    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+
+    const QList<QByteArray> rows = DataRows(file);
+    ASSERT_EQ(rows.size(), times.size()) << "every row, once";
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      EXPECT_TRUE(rows[i].startsWith(times[i].toUtf8() + ", ")) << rows[i].data();
+    }
+    ClickAbort(h);
+    EXPECT_EQ(h.fake.boxes.size(), 1u);
+  }
 }
 
 // ---- The same file chosen by both programs ----
@@ -151,7 +250,8 @@ const char kSharedFileVariable[] = "VELMORA_FAULT_SHARED_FILE";
 const char kSecondProgramVariable[] = "VELMORA_FAULT_SECOND_PROGRAM";
 
 // The other program, started as a child process while the first writes the file: its open is
-// refused, its rows fail, and its Abort reports the close; it runs on all the same.
+// refused and reported once; its rows fail without a word, and so does its Abort; it runs on
+// all the same.
 TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
   const QString file = qEnvironmentVariable(kSharedFileVariable);
   if (file.isEmpty()) GTEST_SKIP() << "runs as the second program of SharedFile tests only";
@@ -160,15 +260,16 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
                                    : RemifentanilProfile();
   ProgramWindow h(profile);
   StartLogging(h, file, "4");
-  ASSERT_EQ(h.boxTexts(), std::vector<QString>{kOpenError});
+  ASSERT_EQ(h.boxTexts(),
+            std::vector<QString>{Failure("File open/write error", file, EWOULDBLOCK)});
   EXPECT_TRUE(h.form.dataFileOpen);
   h.tick(5);
   ExpectTicksGoOn(h);
-  EXPECT_EQ(CountBoxes(h, kWriteError), 1);
+  LetBoxesOpen();
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
   h.fake.boxes.clear();
   QTest::mouseClick(h.form.AbortButton, Qt::LeftButton);
-  ASSERT_EQ(h.fake.boxes.size(), 1u);
-  ExpectGenericError(h.fake.boxes[0], QString("I/O error %1").arg(EBADF), profile);
+  EXPECT_TRUE(h.fake.boxes.empty());
 }
 
 TEST_P(DataFileFault, SameFileChosenByBothPrograms) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -6,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "platform/text_file.h"
+#include "tests/support/data_file.h"
 
 namespace velmora {
 namespace {
@@ -154,8 +157,105 @@ TEST_F(TextFileTest, FullDeviceFailsWhenTheBufferIsWrittenOut) {
   file.writeLine(std::string(30, 'y'));  // 134 bytes: the buffer is written
   EXPECT_EQ(file.ioResult(), ENOSPC);
   file.writeLine("more");
-  EXPECT_EQ(file.ioResult(), 0) << "12 bytes wait in the buffer";
+  EXPECT_EQ(file.ioResult(), ENOSPC) << "the rest of a failed group is dropped";
+  file.flush();
+  EXPECT_EQ(file.ioResult(), ENOSPC) << "the flush ends the failed group";
+  file.writeLine("next");
+  EXPECT_EQ(file.ioResult(), 0) << "a new group: 6 bytes wait in the buffer";
   EXPECT_EQ(file.close(), ENOSPC) << "the close writes the rest";
+}
+
+// What is written between two flushes reaches the file whole or not at all: a disk that fills
+// up in the middle leaves the file as the last flush left it, and once there is room the next
+// group follows on a line of its own.
+TEST_F(TextFileTest, GroupsBetweenFlushesReachTheFileWholeOrNotAtAll) {
+  const std::string line(60, 'r');  // 62 bytes with CR LF
+  struct Case {
+    const char* name;
+    std::size_t room;  // what the disk takes of the second group
+    int lines;         // of the second group
+    bool roomBackBeforeFlush;
+  };
+  const Case cases[] = {
+      {"a line cut short", 5, 1, false},
+      {"cut short in its second buffer", 150, 3, false},  // 128 bytes out, then 22 of 58
+      // The lines after the failure would reach the disk on their own: they go with the group.
+      {"cut short in its first buffer, room back before its flush", 100, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeDisk disk(testing::FakeDisk::kPlenty);
+    TextFile file;
+    file.create(path());
+    file.writeLine("header");
+    file.flush();
+    ASSERT_EQ(file.ioResult(), 0);
+
+    disk.room = c.room;
+    for (int i = 0; i < c.lines; ++i) file.writeLine(line);
+    if (c.roomBackBeforeFlush) disk.room = testing::FakeDisk::kPlenty;
+    file.flush();
+    EXPECT_EQ(file.ioResult(), ENOSPC);
+    EXPECT_EQ(contents(path()), "header\r\n");
+
+    disk.room = testing::FakeDisk::kPlenty;
+    file.writeLine("next");
+    file.flush();
+    EXPECT_EQ(file.ioResult(), 0);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(contents(path()), "header\r\nnext\r\n");
+  }
+}
+
+// A pipe cannot be cut back: the half line stays, and the next group starts on a new line.
+TEST_F(TextFileTest, HalfLineThatCannotBeTakenOutEndsBeforeTheNextGroup) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+  const int reader = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  testing::FakeDisk disk(5);
+  TextFile file;
+  file.create(path());
+  ASSERT_EQ(file.ioResult(), 0);
+  file.writeLine("10:00:30, 6");
+  file.flush();
+  EXPECT_EQ(file.ioResult(), ENOSPC);
+  disk.room = testing::FakeDisk::kPlenty;
+  file.writeLine("10:01:00, 6");
+  file.flush();
+  EXPECT_EQ(file.ioResult(), 0);
+  EXPECT_EQ(file.close(), 0);
+  char bytes[64] = {};
+  const ssize_t size = ::read(reader, bytes, sizeof bytes);
+  ::close(reader);
+  EXPECT_EQ(std::string(bytes, std::size_t(std::max<ssize_t>(size, 0))),
+            "10:00\r\n10:01:00, 6\r\n");
+}
+
+// A file tried again after a failed create is made only where nobody has written since.
+TEST_F(TextFileTest, CreateUnlessFilledLeavesAFileWithContentAlone) {
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no file
+    int expected;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, 0, "ours\r\n"},
+      {"an empty file", "", 0, "ours\r\n"},
+      {"a file with rows", "theirs\r\n", EEXIST, "theirs\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path());
+    if (c.before) put(path(), c.before);
+    TextFile file;
+    file.createUnlessFilled(path());
+    EXPECT_EQ(file.ioResult(), c.expected);
+    EXPECT_EQ(file.isOpen(), c.expected == 0);
+    file.writeLine("ours");
+    file.close();
+    EXPECT_EQ(contents(path()), c.after);
+  }
 }
 
 // A flush hands everything written so far to the disk, byte for byte, and its failure is a

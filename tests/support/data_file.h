@@ -1,10 +1,18 @@
-// Reading back what a program wrote to its data file.
+// Reading back what a program wrote to its data file, and a disk that fills up under it.
 #pragma once
+
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <limits>
+
+#include "platform/text_file.h"
 
 namespace velmora::testing {
 
@@ -23,5 +31,28 @@ inline QList<QByteArray> CrLfLines(const QByteArray& bytes) {
   }
   return lines;
 }
+
+// The disk under every data file while it lives, with `room` bytes left: a write that does not
+// fit is cut short at the last byte that does, and the next one fails as a full disk does. Set
+// `room` to give space back; cutting a file back gives none here.
+class FakeDisk {
+ public:
+  static constexpr std::size_t kPlenty = std::numeric_limits<std::size_t>::max();
+
+  explicit FakeDisk(std::size_t bytes) : room(bytes) {}
+
+  std::size_t room;
+
+ private:
+  ScopedWriteCall write_{[this](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (room == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t written = ::write(fd, data, std::min(size, room));
+    if (written > 0) room -= std::size_t(written);
+    return written;
+  }};
+};
 
 }  // namespace velmora::testing

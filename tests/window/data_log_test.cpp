@@ -4,14 +4,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/text_file.h"
@@ -239,96 +243,174 @@ TEST_P(DataLog, ExistingFileIsTruncatedAndEveryRowIsOnTheDiskAtOnce) {
   EXPECT_EQ(ReadAll(path()), written);
 }
 
-// A file that cannot be opened: one open/write error, then a write error at every sixth tick,
-// and the close at Abort fails with an I/O error; closing the window reports once more.
-TEST_P(DataLog, UnwritableFileIsReportedAtOpenEveryRowAndAbort) {
+// Ticks to the next row and gives the row as the window showed it, CR LF included. No box opens
+// inside a tick; one that a tick asks for opens once the tick has returned, as here.
+QByteArray TickToRowShown(ProgramWindow& h) {
+  h.tick(5);
+  const std::size_t boxes = h.fake.boxes.size();
+  h.fake.advance(5000);
+  h.form.Timer3Timer();
+  EXPECT_EQ(h.fake.boxes.size(), boxes) << "a box opened inside the tick";
+  QCoreApplication::processEvents();
+  const QString time = h.fake.now().time().toString("HH:mm:ss");
+  return Utf8(QStringList{time, h.form.InfRateEdit->text()} + h.concentrations(), ", ") + "\r\n";
+}
+
+QString FailureText(const char* box, const QString& file, int code) {
+  return QString::fromLatin1(box) + "\n" + file + "\n" + QString::fromLocal8Bit(strerror(code));
+}
+
+// A file that cannot be created: one box naming it and the reason, the indicator says nothing
+// is written, the rows try again in silence, and neither Abort nor closing the window says more.
+TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndSaysNoMore) {
   struct Case {
     const char* name;
     std::function<QString(const QString& dir)> prepare;
+    int code;
   };
   const std::vector<Case> cases = {
       {"a folder",
        [](const QString& d) {
          QDir(d).mkdir("folder.csv");
          return d + "/folder.csv";
-       }},
+       },
+       EISDIR},
+      {"a missing folder", [](const QString& d) { return d + "/missing/run.csv"; }, ENOENT},
       {"a read-only file",
        [](const QString& d) {
          const QString p = d + "/readonly.csv";
          std::ofstream(p.toStdString()) << "keep";
          QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
          return p;
-       }},
+       },
+       EACCES},
   };
   for (const Case& c : cases) {
-    if (std::string(c.name) == "a read-only file" && geteuid() == 0) continue;  // root writes
-    QTemporaryDir local;
-    const QString file = c.prepare(local.path());
-    ProgramWindow h(profile());
-    const QString caption = h.form.windowTitle();
-    ASSERT_EQ(caption, profile().applicationTitle);
-    h.confirm(kWorkedPatient, file);
-    ASSERT_EQ(h.fake.boxes.size(), 1u) << c.name;
-    EXPECT_EQ(h.fake.boxes[0].text, "File open/write error");
-    EXPECT_EQ(h.fake.boxes[0].caption, caption);
-    EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::Ok);
-    EXPECT_TRUE(h.form.dataFileOpen);
-    EXPECT_FALSE(h.form.datafileopenlabel->isHidden());
-    EXPECT_TRUE(h.form.StartButton->isEnabled()) << "the run can start all the same";
+    if (c.code == EACCES && geteuid() == 0) continue;  // root writes
+    for (const bool abort : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (abort ? ", Abort" : ", window closed"));
+      QTemporaryDir local;
+      const QString file = c.prepare(local.path());
+      ProgramWindow h(profile());
+      h.confirm(kWorkedPatient, file);
+      ASSERT_EQ(h.fake.boxes.size(), 1u);
+      EXPECT_EQ(h.fake.boxes[0].text, FailureText("File open/write error", file, c.code));
+      EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
+      EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::Ok);
+      EXPECT_TRUE(h.form.dataFileOpen);
+      EXPECT_FALSE(h.form.datafileopenlabel->isHidden());
+      EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+      EXPECT_EQ(h.form.datafilename->text(), file);
+      EXPECT_TRUE(h.form.StartButton->isEnabled()) << "the run can start all the same";
 
-    std::vector<bool> abortEnabledInBox;
-    h.fake.whileBoxOpen = [&](const ShownBox&) {
-      abortEnabledInBox.push_back(h.form.AbortButton->isEnabled());
-    };
-    h.typeRate("10");
-    h.start();
-    h.tick(18);
-    ASSERT_EQ(h.fake.boxes.size(), 4u) << c.name;
-    for (std::size_t i = 1; i < 4; ++i) {
-      EXPECT_EQ(h.fake.boxes[i].text, "File write error");
-      EXPECT_EQ(h.fake.boxes[i].caption, caption.left(1)) << "a one-character caption";
+      h.typeRate("10");
+      h.start();
+      for (int row = 0; row < 3; ++row) TickToRowShown(h);
+      EXPECT_EQ(h.fake.boxes.size(), 1u) << "told once for the file";
+      EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+
+      if (abort) {
+        h.form.AbortButton->click();  // through the button: an error would reach the report
+        EXPECT_FALSE(h.form.Timer3->enabled());
+        EXPECT_FALSE(h.form.dataFileOpen);
+        EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
+        EXPECT_TRUE(h.form.datafilename->isHidden());
+      }
+      h.form.CloseDataLogAtExit();
+      EXPECT_EQ(h.fake.boxes.size(), 1u) << h.fake.boxes.back().text.toStdString();
+      EXPECT_FALSE(h.form.dataFileOpen);
     }
-    // The box opens once the tick has returned, with the run's Abort usable.
-    EXPECT_EQ(abortEnabledInBox, std::vector<bool>(3, true)) << c.name;
-    h.fake.whileBoxOpen = nullptr;
-
-    EXPECT_THROW(h.form.AbortButtonClick(), InOutError) << c.name;
-    EXPECT_TRUE(h.form.dataFileOpen) << "the failed close skips the rest";
-    EXPECT_FALSE(h.form.datafileopenlabel->isHidden());
-    EXPECT_FALSE(h.form.Timer3->enabled()) << "everything before the close was done";
-    EXPECT_EQ(h.concentrations(), QStringList(6, "0.00"));
-
-    h.fake.boxes.clear();
-    h.form.AbortButton->click();  // through the button: the generic error report
-    ASSERT_EQ(h.fake.boxes.size(), 1u);
-    EXPECT_TRUE(QRegularExpression(R"(^I/O error \d+\.$)").match(h.fake.boxes[0].text).hasMatch())
-        << h.fake.boxes[0].text.toStdString();
-    EXPECT_EQ(h.fake.boxes[0].icon, MsgIcon::Stop);
-
-    h.fake.boxes.clear();
-    h.form.CloseDataLogAtExit();
-    ASSERT_EQ(h.fake.boxes.size(), 1u);
-    EXPECT_EQ(h.fake.boxes[0].text, "File close error.");
-    EXPECT_EQ(h.fake.boxes[0].caption, caption);
   }
 }
 
-// Another program already writing the chosen file keeps it: ours is refused.
+// A disk that fills up: nothing of a header or a row that does not fit stays in the file, the
+// user is told once, and the indicator says that rows are not written. Once there is room again
+// the header and every row kept go in, in order, each whole and on its own line.
+TEST_P(DataLog, FullDiskLeavesNoPartAndEveryRowFollowsWhenSpaceReturns) {
+  struct Case {
+    const char* name;
+    int rowsBeforeFull;  // -1: full at confirmation
+    std::size_t room;    // bytes the disk still takes then
+    const char* box;
+  };
+  const Case cases[] = {
+      {"full at confirmation", -1, 0, "File open/write error"},
+      {"header cut short", -1, 50, "File open/write error"},
+      {"second row cut short", 1, 10, "File write error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir local;
+    const QString file = local.filePath("run.csv");
+    FakeDisk disk(c.rowsBeforeFull < 0 ? c.room : FakeDisk::kPlenty);
+    ProgramWindow h(profile());
+    startLogging(h, file);
+    QByteArray shown;
+    for (int row = 1; row <= 4; ++row) {
+      if (row - 1 == c.rowsBeforeFull) disk.room = c.room;
+      if (row == 4) disk.room = FakeDisk::kPlenty;
+      shown += TickToRowShown(h);
+      if (row == 3) {
+        const QList<QByteArray> rows = shown.split('\n');
+        EXPECT_EQ(ReadAll(file),
+                  c.rowsBeforeFull < 0 ? QByteArray() : kWorkedHeader + rows.front() + '\n');
+        EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+      }
+    }
+    EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
+    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+    ASSERT_EQ(h.fake.boxes.size(), 1u);
+    EXPECT_EQ(h.fake.boxes[0].text, FailureText(c.box, file, ENOSPC));
+    // The row's box has always carried only the first character of the caption.
+    EXPECT_EQ(h.fake.boxes[0].caption, c.rowsBeforeFull < 0 ? profile().applicationTitle
+                                                            : profile().applicationTitle.left(1));
+
+    h.tick(6);
+    h.form.AbortButton->click();
+    EXPECT_EQ(h.fake.boxes.size(), 1u);
+    EXPECT_EQ(CrLfLines(ReadAll(file)).size(), 11 + 5);
+  }
+}
+
+// A file that could not be created is created at a later row, once it can be: the header and
+// the rows kept come first.
+TEST_P(DataLog, FileThatCouldNotBeCreatedIsCreatedAtALaterRow) {
+  const QString folder = dir.filePath("share");
+  const QString file = folder + "/run.csv";
+  ProgramWindow h(profile());
+  startLogging(h, file);
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(h.fake.boxes[0].text, FailureText("File open/write error", file, ENOENT));
+  QByteArray shown = TickToRowShown(h);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  shown += TickToRowShown(h);
+  EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
+  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+  shown += TickToRowShown(h);
+  h.form.AbortButton->click();
+  EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
+}
+
+// Another program already writing the chosen file keeps it: ours is refused, and when the other
+// is done, its file is not taken over either.
 TEST_P(DataLog, FileLockedByAnotherWriterIsRefused) {
-  TextFile other;
-  other.create(path());
-  other.writeLine("theirs");
-  ASSERT_EQ(other.ioResult(), 0);
+  auto other = std::make_unique<TextFile>();
+  other->create(path());
+  other->writeLine("theirs");
+  ASSERT_EQ(other->ioResult(), 0);
 
   ProgramWindow h(profile());
   h.confirm(kWorkedPatient, path());
   ASSERT_EQ(h.fake.boxes.size(), 1u);
-  EXPECT_EQ(h.fake.boxes[0].text, "File open/write error");
+  EXPECT_TRUE(h.fake.boxes[0].text.startsWith("File open/write error\n" + path() + "\n"))
+      << h.fake.boxes[0].text.toStdString();
   h.start();
-  h.tick(6);
-  EXPECT_EQ(h.fake.boxes.size(), 2u);
-  EXPECT_THROW(h.form.AbortButtonClick(), InOutError);
-  EXPECT_EQ(other.close(), 0);
+  TickToRowShown(h);
+  EXPECT_EQ(other->close(), 0);
+  TickToRowShown(h);
+  EXPECT_NO_THROW(h.form.AbortButtonClick());
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(ReadAll(path()), "theirs\r\n");
 }
 
@@ -357,7 +439,7 @@ TEST_P(DataLog, SecondWriterCannotJoinAnOpenLog) {
 }
 
 // The file system refuses to grow the file beyond a limit, as a disk filling up during the run
-// would. The first row that does not fit is reported at its own tick.
+// would: the real system calls cut the row short.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -371,13 +453,15 @@ class FileSizeLimit {
     setrlimit(RLIMIT_FSIZE, &saved_);
     signal(SIGXFSZ, previous_);
   }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
 
-TEST_P(DataLog, DiskFillingUpIsReportedAtTheRowThatDoesNotFit) {
+TEST_P(DataLog, RowCutShortByTheFileSystemIsTakenOutAndWrittenLater) {
   // The same run without a limit tells where each row ends in the file.
   QByteArray whole;
   {
@@ -394,21 +478,25 @@ TEST_P(DataLog, DiskFillingUpIsReportedAtTheRowThatDoesNotFit) {
   ASSERT_EQ(rowEnds.size(), 4u);
 
   // Room for the header, one row and all but the last byte of the second.
-  const qsizetype room = rowEnds[1] - 1;
+  std::optional<FileSizeLimit> limit;
+  limit.emplace(rlim_t(rowEnds[1] - 1));
   ProgramWindow h(profile());
-  FileSizeLimit limit{rlim_t(room)};
   startLogging(h, path("full.csv"));
-  EXPECT_TRUE(h.fake.boxes.empty()) << "the header fits";
-  h.tick(6);
-  EXPECT_TRUE(h.fake.boxes.empty()) << "the first row fits";
+  TickToRowShown(h);
+  EXPECT_TRUE(h.fake.boxes.empty()) << "the header and the first row fit";
   EXPECT_EQ(ReadAll(path("full.csv")), whole.left(rowEnds[0]));
-  h.tick(6);
+  TickToRowShown(h);
   ASSERT_EQ(h.fake.boxes.size(), 1u);
-  EXPECT_EQ(h.fake.boxes[0].text, "File write error");
-  EXPECT_EQ(ReadAll(path("full.csv")), whole.left(room));
-  h.tick(6);
-  EXPECT_EQ(h.fake.boxes.size(), 2u) << "and again at the next row";
-  EXPECT_NO_THROW(h.form.AbortButtonClick()) << "every failure was reported at its row";
+  EXPECT_EQ(h.fake.boxes[0].text, FailureText("File write error", path("full.csv"), EFBIG));
+  EXPECT_EQ(ReadAll(path("full.csv")), whole.left(rowEnds[0])) << "no half row";
+  TickToRowShown(h);
+  EXPECT_EQ(h.fake.boxes.size(), 1u) << "told once";
+
+  limit.reset();
+  TickToRowShown(h);
+  EXPECT_EQ(ReadAll(path("full.csv")), whole);
+  EXPECT_NO_THROW(h.form.AbortButtonClick());
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
 }
 
 TEST_P(DataLog, ClosingTheWindowWhileLoggingKeepsEveryRow) {
@@ -422,7 +510,8 @@ TEST_P(DataLog, ClosingTheWindowWhileLoggingKeepsEveryRow) {
   EXPECT_FALSE(h.form.dataFileOpen);
 }
 
-TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
+// A failure found only when the file is closed is reported there, once.
+TEST_P(DataLog, ClosesReportOnlyARealFailureAndOnlyOnce) {
   {  // after Abort nothing is open any more
     ProgramWindow h(profile());
     startLogging(h, path("a.csv"));
@@ -441,6 +530,19 @@ TEST_P(DataLog, ClosesAtExitReportOnlyARealFailure) {
     EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
     h.form.CloseDataLogAtExit();
     EXPECT_EQ(h.fake.boxes.size(), 1u) << "reported once";
+  }
+  {  // the same at Abort: the generic report, then nothing at the window's close
+    ProgramWindow h(profile());
+    startLogging(h, path("gone2.csv"));
+    ASSERT_TRUE(QFile::remove(path("gone2.csv")));
+    h.form.AbortButton->click();
+    ASSERT_EQ(h.fake.boxes.size(), 1u);
+    EXPECT_EQ(h.fake.boxes[0].text, QString("I/O error %1.").arg(ENOENT));
+    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+    EXPECT_NO_THROW(h.form.AbortButtonClick()) << "Abort again ends the file quietly";
+    h.form.CloseDataLogAtExit();
+    EXPECT_EQ(h.fake.boxes.size(), 1u) << "reported once";
+    EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
   }
 }
 
