@@ -48,7 +48,6 @@ class TTimerThread : public QThread {
         schedule.restart = true;
         continue;
       }
-      schedule.fired(s.intervalMs);
       const std::uint64_t generation = ++s.generation;
       s.tickPending = true;
       lock.unlock();
@@ -57,6 +56,7 @@ class TTimerThread : public QThread {
           timer, [timer, generation] { timer->deliverTick(generation); }, Qt::QueuedConnection);
       lock.lock();
       s.wake.wait(lock, [&] { return s.quit || !s.tickPending || s.generation != generation; });
+      schedule.handled(s.intervalMs);
     }
   }
 
@@ -80,7 +80,9 @@ class TTimerThread : public QThread {
       if (!aligned) return now + std::chrono::milliseconds(intervalMs);
       return anchor + std::chrono::milliseconds(intervalMs) * (index + 1);
     }
-    void fired(int intervalMs) {
+    // Whole intervals that passed while the handler ran are not ticked one by one: the next
+    // tick is the first one still ahead.
+    void handled(int intervalMs) {
       const auto since =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - anchor);
       index = std::max(index + 1, static_cast<std::int64_t>(since.count() / intervalMs));

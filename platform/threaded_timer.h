@@ -26,9 +26,9 @@ class TThreadedTimer : public QObject {
   void setEnabled(bool enabled);
   bool enabled() const;
   // Aligned: ticks fall due at whole intervals from enabling, not a full interval after the
-  // last handler returned, so a handler's own time does not add up over a day. A tick that
-  // fell due while the handler still ran comes at once, and only one for all that were missed:
-  // the handler catches up by the clock.
+  // last handler returned, so a handler's own time does not add up over a day. Intervals that
+  // passed while a handler ran are skipped, not queued: the next tick is the first one still
+  // ahead, and the handler catches up by the clock.
   void setAligned(bool aligned);
   void setThreadPriority(QThread::Priority priority);
   void setOnTimer(std::function<void()> handler);

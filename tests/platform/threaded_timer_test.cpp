@@ -282,5 +282,34 @@ TEST(ThreadedTimer, IntervalAndEnabledAreKept) {
   EXPECT_EQ(timer.interval(), 5000) << "disabling keeps the interval";
 }
 
+// Aligned ticks fall due at whole intervals from enabling: a handler's own time does not add up,
+// and intervals that passed while a handler ran are skipped, not queued.
+TEST(ThreadedTimer, AlignedTicksKeepTheirPhaseWhateverTheHandlerTakes) {
+  constexpr int interval = 200;
+  TickLog log;
+  TThreadedTimer timer;
+  timer.setAligned(true);
+  timer.setInterval(interval);
+  timer.setOnTimer(log.handler([&] {
+    // The third handler overruns two intervals; the others take most of one.
+    BlockGuiThread(log.count() == 3 ? 2 * interval + interval / 2 : interval * 3 / 4);
+  }));
+  QElapsedTimer sinceEnabling;
+  sinceEnabling.start();
+  timer.setEnabled(true);
+  ASSERT_TRUE(WaitForTicks(log, 8, 20 * kPatienceMs));
+  timer.setEnabled(false);
+  const qint64 offset = sinceEnabling.elapsed() - log.clock.elapsed();
+  std::vector<qint64> fromEnabling;
+  for (qint64 start : log.starts) fromEnabling.push_back(start + offset);
+  for (int i = 0; i < 3; ++i) EXPECT_GE(fromEnabling[i], (i + 1) * interval) << "tick " << i;
+  // The third ran from 3 to 5.5 intervals: the fourth is the first whole interval after it.
+  EXPECT_GE(fromEnabling[3], 6 * interval);
+  EXPECT_LT(log.starts[3] - log.ends[2], interval) << "the next whole interval, not a full one";
+  EXPECT_GE(fromEnabling[7], 10 * interval);
+  // Without alignment eight ticks would take 8 x 1.75 intervals and the overrun: over 16.
+  EXPECT_LT(fromEnabling[7], 13 * interval) << "the handlers' time added up";
+}
+
 }  // namespace
 }  // namespace velmora

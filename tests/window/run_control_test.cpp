@@ -352,6 +352,80 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   EXPECT_FALSE(h.form.Timer3->enabled());
 }
 
+// Ticks the timer could not deliver (a busy or suspended machine) are computed at the next one,
+// each at the rate confirmed at the time it stands for: a rate confirmed at 22 s acts from the
+// tick of 25 s, as it would have on time.
+TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
+  QTemporaryDir dir;
+  ProgramWindow h(profile());
+  h.confirm(Patient{}, dir.filePath("run.csv"));
+  h.typeRate("10");
+  h.start();
+  h.tick(2);
+  h.fake.advance(12000);  // 22 s
+  h.typeRate("20");
+  h.form.ChangebuttonClick();
+  h.fake.advance(20000);  // 42 s: the ticks of 15 to 40 s are due
+  h.form.Timer3Timer();
+  EXPECT_EQ(h.form.ticksDone, 8);
+  EXPECT_DOUBLE_EQ(ModelMinutes(), 8.0 / 12);
+
+  ModelRun reference;
+  const PatientRecord patient{40, 1.75, 70, true};
+  const double factor = profile().ratePerMinuteFactor;
+  TickOutputs at30s{}, last{};
+  for (int tick = 1; tick <= 8; ++tick) {
+    last = AdvanceModelRun(reference, profile().model, patient, tick <= 4 ? 10 : 20, factor);
+    if (tick == 6) at30s = last;
+  }
+  EXPECT_EQ(h.concentrations(), Fixed2(last));
+  const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
+  ASSERT_EQ(lines.size(), 13);
+  EXPECT_EQ(lines[11], ("10:00:30, 20, " + Fixed2(at30s).join(", ") + "\r").toUtf8())
+      << "the row of the tick of 30 s, at its time and rate";
+
+  h.tick();  // 47 s: one tick, on time again
+  EXPECT_EQ(h.form.ticksDone, 9);
+}
+
+// A reminder held open while no tick could come leaves no lasting lag: the first tick after it
+// computes every tick due, the figures are those of the time on the clock, and the rows keep
+// their 30-s spacing at the times their ticks stand for.
+TEST_P(RunControl, ReminderHeldOpenLeavesNoLag) {
+  QTemporaryDir dir;
+  ProgramWindow h(profile());
+  h.confirm(Patient{}, dir.filePath("run.csv"));
+  h.typeRate("10");
+  h.start();
+  h.tick();
+  h.typeRate("12");
+  h.tick();
+  h.fake.whileBoxOpen = [&](const ShownBox&) { h.fake.advance(51000); };
+  h.fake.boxAnswers = {MsgResult::Cancel};
+  h.tick();  // 15 s; the reminder opens after it and stays 51 s
+  h.fake.whileBoxOpen = nullptr;
+  h.fake.boxAnswers = {MsgResult::Cancel};
+  h.tick();  // 71 s
+  EXPECT_EQ(h.form.ticksDone, 14);
+
+  ModelRun reference;
+  TickOutputs last{};
+  std::vector<QString> rows;
+  for (int tick = 1; tick <= 14; ++tick) {
+    last = AdvanceModelRun(reference, profile().model, PatientRecord{40, 1.75, 70, true}, 10,
+                           profile().ratePerMinuteFactor);
+    if (tick % 6 == 0) {
+      rows.push_back(QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss") + ", 10, " +
+                     Fixed2(last).join(", "));
+    }
+  }
+  EXPECT_EQ(h.concentrations(), Fixed2(last));
+  const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
+  ASSERT_EQ(lines.size(), 11 + 2 + 1);
+  EXPECT_EQ(lines[11], (rows[0] + "\r").toUtf8());
+  EXPECT_EQ(lines[12], (rows[1] + "\r").toUtf8());
+}
+
 bool Greyed(const QLabel* label) {
   return !label->isEnabled() && label->palette().color(QPalette::Disabled, QPalette::WindowText) !=
                                     label->palette().color(QPalette::Active, QPalette::WindowText);
