@@ -68,6 +68,7 @@ class Placement : public QObject {
  public:
   Placement(QWidget* window, const QPoint& designed)
       : QObject(window), window_(window), designed_(designed) {
+    setObjectName(QString::fromLatin1(kPlacementObjectName));
     window->installEventFilter(this);
   }
 

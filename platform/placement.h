@@ -24,4 +24,7 @@ std::optional<QPoint> BesideFrame(const QRect& occupied, const QSize& size, cons
 // the window stays where the user puts it.
 void PlaceAtDesignedPosition(QWidget* window, const QPoint& designed);
 
+// While the placement still looks at the window, the window has a child object of this name.
+inline constexpr char kPlacementObjectName[] = "placement";
+
 }  // namespace velmora

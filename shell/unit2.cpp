@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/activation.h"
 #include "platform/application.h"
 #include "platform/faces.h"
 #include "platform/placement.h"
@@ -126,7 +127,14 @@ TForm2::TForm2(const DrugProfile& profile, QWidget* mainWindow)
     : QDialog(nullptr), profile_(profile), mainWindow_(mainWindow) {
   buildDesign();
   connectHandlers();
-  if (profile_.disclaimerVisibleAtCreation) show();
+  if (profile_.disclaimerVisibleAtCreation) {
+    // The main window's first show hides it and shows it again modally a moment later: the
+    // focus belongs to that show. Taken now, it would leave with the hide and come back to a
+    // window that Qt has stopped counting as active.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
 }
 
 void TForm2::buildDesign() {
@@ -182,6 +190,9 @@ void TForm2::connectHandlers() {
 void TForm2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Guarded([this] { onshow(); })();
+  // Hidden while active and shown again at once, the window would stay inactive: no focus in
+  // the text, Tab moving nothing.
+  ResumeActivation(this);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
 """A desktop of our own for the end-to-end scenarios: an X server (Xvfb), a window manager
-(openbox, for minimise and restore) and a notification area (trayer). The harness looks at it
+(openbox, for minimise and restore) and a notification area (trayer), or the bare X server
+alone, where the programs themselves give windows the focus. The harness looks at it
 through Xlib (xlib.py), drives it with xdotool as a user's hand would (XTEST), and saves the
 screen with ImageMagick's import when a scenario fails.
 
@@ -56,21 +57,6 @@ def wait_for(what, predicate, timeout, watch=None, interval=POLL_S):
         time.sleep(interval)
 
 
-def hold_for(what, predicate_bad, seconds, watch=None, interval=POLL_S):
-    """Watches for `seconds` that something does NOT happen (an absence cannot be awaited).
-
-    Fails as soon as `predicate_bad` returns something true, naming `what`.
-    """
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate_bad():
-            raise ScenarioFailure(what)
-        if watch is not None and not watch.alive():
-            raise ScenarioFailure(f"{watch.name} ended (exit code {watch.exit_code()}) "
-                                  f"during: {what}")
-        time.sleep(interval)
-
-
 def _die_with_parent():
     libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
     pr_set_pdeathsig = 1
@@ -122,11 +108,13 @@ class Image:
 
 
 class Desktop:
-    """Xvfb + openbox + trayer on a free display, and the means to look at it and act on it."""
+    """Xvfb + openbox + trayer on a free display (Xvfb alone without `window_manager`), and the
+    means to look at it and act on it."""
 
-    def __init__(self, workdir, screen=SCREEN):
+    def __init__(self, workdir, screen=SCREEN, window_manager=True):
         self.workdir = workdir
         self.screen = screen  # (width, height) in pixels
+        self.window_manager = window_manager
         self.display = None
         self.xlib = None
         self._xvfb = self._wm = self._tray = None
@@ -137,6 +125,9 @@ class Desktop:
         os.makedirs(self.workdir, exist_ok=True)
         self._start_xvfb()
         self.xlib = Display(self.display)
+        if not self.window_manager:
+            log(f"bare X server up on {self.display}")
+            return self
         self._wm = spawn(["openbox", "--sm-disable"], self._log("openbox"), env=self.env(),
                          cwd=self.workdir)
         wait_for("window manager", self._wm_running, START_TIMEOUT_S)
@@ -223,7 +214,10 @@ class Desktop:
         return self.xlib.is_viewable(window)
 
     def is_managed(self, window):
-        """The window manager has taken the window on (it has set WM_STATE)."""
+        """The window manager has taken the window on (it has set WM_STATE); on a bare X server,
+        the window is a top-level one."""
+        if not self.window_manager:
+            return window in self.xlib.children(self.xlib.root)
         return bool(self.xlib.longs(window, "WM_STATE"))
 
     def is_iconic(self, window):
@@ -265,6 +259,10 @@ class Desktop:
         return tuple(area[:4]) if len(area) >= 4 else (0, 0, *self.screen)
 
     def active_window(self):
+        """The window the keyboard reaches: the window manager's active window, or on a bare X
+        server the window with the input focus."""
+        if not self.window_manager:
+            return self.xlib.input_focus()
         active = self.xlib.longs(self.xlib.root, "_NET_ACTIVE_WINDOW")
         return active[0] if active else None
 

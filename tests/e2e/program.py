@@ -7,7 +7,8 @@ a change on the screen) by polling with a timeout; only the model's 5-second tic
 for by the clock.
 
 Steps (all methods of Program):
-  start-up      accept_disclaimer(), disclaimer(), main_window()
+  start-up      accept_disclaimer(), disclaimer(), main_window(), disclaimer_picture(control),
+                caret_in_disclaimer_text()
   patient       enter_patient(), confirm_patient(data_file)
   rate          set_rate(text, confirm)
   run           start_run(), abort(), wait_for_tick(), concentrations()
@@ -25,7 +26,7 @@ import signal
 import time
 from dataclasses import dataclass, field
 
-from desktop import ScenarioFailure, hold_for, log, spawn, stop as stop_process, wait_for
+from desktop import ScenarioFailure, log, spawn, stop as stop_process, wait_for
 
 TICK_S = 5.0
 # What a tick, a box or a file may lag behind its due time on a busy two-core machine.
@@ -76,12 +77,14 @@ PROFILES = {profile.name: profile for profile in (
             "Save propofol data as", "PropVelmora Input Error",
             {**_MAIN_CONTROLS, "WeightEdit": (368, 80, 65, 24),
              "Genderbutton": (448, 80, 153, 25), "ConfirmPatient": (448, 112, 153, 25)},
-            {"Accept": (24, 408, 105, 25), "Cancel": (496, 408, 75, 25)},
+            {"Accept": (24, 408, 105, 25), "Cancel": (496, 408, 75, 25),
+             "Help": (272, 408, 75, 25), "RichEdit1": (0, 8, 593, 393)},
             positions={"main": (657, 25), "disclaimer": (207, 132)}),
     Profile("remivelmora", "Remifentanil Velmora v1",
             "Remivelmora -  IMPORTANT- READ CAREFULLY AND ACCEPT", "Save Remifentanil data As",
             "RemiVelmora Input Error", dict(_MAIN_CONTROLS),
-            {"Accept": (16, 408, 113, 25), "Cancel": (480, 408, 91, 25)},
+            {"Accept": (16, 408, 113, 25), "Cancel": (480, 408, 91, 25),
+             "Help": (280, 408, 75, 25), "RichEdit1": (8, 8, 577, 393)},
             positions={"main": (388, 230), "disclaimer": (568, 177)}),
 )}
 
@@ -117,6 +120,7 @@ class Program:
         self.process = None
         self.run_started = self.run_started_wall = None
         self._main = None
+        self._disclaimer = None
         self._tray_icon = None
 
     # --- life -------------------------------------------------------------------------------
@@ -179,10 +183,35 @@ class Program:
                 if not dialogs_only or (w != self._main and self.desktop.is_dialog(w))]
 
     def disclaimer(self, timeout=WINDOW_TIMEOUT_S):
-        """Waits for the disclaimer window and returns its id."""
-        return wait_for("disclaimer window",
-                        lambda: next(iter(self._windows(self.profile.disclaimer_title)), None),
-                        timeout, watch=self)
+        """Waits until the disclaimer window is on the screen as the active window, the one the
+        keyboard reaches, and returns its id. The propofol disclaimer is on the screen a moment
+        before that, inactive, and leaves it again to come back as the window that waits for
+        the answer: a click or a key sent to it then may fall between the two."""
+        def active_disclaimer():
+            window = next(iter(self._windows(self.profile.disclaimer_title)), None)
+            return window if window is not None and self.desktop.active_window() == window \
+                else None
+
+        self._disclaimer = wait_for("disclaimer window, active", active_disclaimer, timeout,
+                                    watch=self)
+        return self._disclaimer
+
+    def disclaimer_picture(self, control, inset=3):
+        """A picture of a control of the disclaimer found by disclaimer(), `inset` pixels inside
+        its edges."""
+        x0, y0, _, _ = self.desktop.geometry(self._disclaimer)
+        x, y, w, h = (round(v * self.scale) for v in self.profile.disclaimer_controls[control])
+        return self.desktop.grab(x0 + x + inset, y0 + y + inset, w - 2 * inset, h - 2 * inset)
+
+    def caret_in_disclaimer_text(self):
+        """True while the caret stands at the start of the disclaimer's text (found by
+        disclaimer()), as it does while the text has the focus: a black upright line in the
+        margin before the first letter, which is red."""
+        x, y, _, _ = self.profile.disclaimer_controls["RichEdit1"]
+        x0, y0, _, _ = self.desktop.geometry(self._disclaimer)
+        margin = self.desktop.grab(x0 + round(x * self.scale) + 1, y0 + round(y * self.scale) + 1,
+                                   round(10 * self.scale), round(20 * self.scale))
+        return margin.count((0, 0, 0)) >= round(8 * self.scale)
 
     def main_window_visible(self):
         if self._main is not None:
@@ -397,10 +426,6 @@ class Program:
                  STEP_TIMEOUT_S, watch=self)
         wait_for("main window active", lambda: self.desktop.active_window() == main,
                  STEP_TIMEOUT_S, watch=self)
-
-    def stays_alive_for(self, what, seconds):
-        """Watches for `seconds` that the program does not end."""
-        hold_for(what, lambda: False, seconds, watch=self)
 
 
 def read_data_file(path):

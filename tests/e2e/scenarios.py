@@ -13,9 +13,9 @@ VELMORA_E2E_PENDING=run runs it all the same).
 
 To add a scenario: a function taking a Session, decorated with @scenario(timeout=...); it is
 registered with ctest when the build is configured again. `screen=` gives it a screen of
-another size. `variants=` runs it once a value, all at once in one test, each on a desktop of
-its own in DIR/SUFFIX (--variant SUFFIX runs one alone), the value passed as its second
-argument.
+another size, `window_manager=False` a bare X server without window manager and notification
+area. `variants=` runs it once a value, all at once in one test, each on a desktop of its own
+in DIR/SUFFIX (--variant SUFFIX runs one alone), the value passed as its second argument.
 """
 
 import argparse
@@ -29,7 +29,7 @@ import time
 import traceback
 from dataclasses import dataclass
 
-from desktop import SCREEN, Desktop, ScenarioFailure, hold_for, log, spawn, wait_for
+from desktop import SCREEN, Desktop, ScenarioFailure, log, spawn, wait_for
 from program import (DISCLAIMER_SIZE, MAIN_SIZE, MARGIN_S, STEP_TIMEOUT_S as STEP_S, TICK_S,
                      Program, read_data_file)
 
@@ -44,15 +44,18 @@ class Entry:
     pending: object
     screen: tuple
     variants: dict
+    window_manager: bool
 
 
-def scenario(timeout, pending=None, screen=SCREEN, variants=None):
+def scenario(timeout, pending=None, screen=SCREEN, variants=None, window_manager=True):
     """Registers a scenario. `timeout` (s) bounds the whole test in ctest. `pending` names a
     mend that has not landed yet: a text for both programs, or {program: text}. `screen` is
     the desktop's (width, height). `variants` ({suffix: value}) runs it once a value, side by
-    side on desktops of their own, so that their waits for the model's ticks overlap."""
+    side on desktops of their own, so that their waits for the model's ticks overlap.
+    `window_manager=False` runs it on a bare X server."""
     def register(function):
-        SCENARIOS[function.__name__] = Entry(function, timeout, pending, screen, variants)
+        SCENARIOS[function.__name__] = Entry(function, timeout, pending, screen, variants,
+                                             window_manager)
         return function
     return register
 
@@ -156,10 +159,12 @@ def start_worked_run(p, data_file=None, accept=True):
     return zero
 
 
-def sleep_until(p, seconds_after_start):
-    """Time is the subject here: waits by the clock, watching the program stay alive."""
-    p.stays_alive_for(f"run to {seconds_after_start:.0f} s",
-                      max(0.0, p.run_started + seconds_after_start - time.monotonic()))
+def wait_for_rows(p, path, count):
+    """Waits until `count` rows are on the disk, each due 30 s after the one before: until the
+    last one's due time after Start, plus the margin."""
+    wait_for(f"{count} rows in {os.path.basename(path)}",
+             lambda: len(read_data_file(path).rows) >= count,
+             p.run_started + 30 * count + MARGIN_S - time.monotonic(), watch=p)
 
 
 # --- scenarios ---------------------------------------------------------------------------------
@@ -197,7 +202,7 @@ def run_logs_worked_values(s):
     p = s.program()
     path = s.path("run.csv")
     start_worked_run(p, path)
-    sleep_until(p, 60 + MARGIN_S)
+    wait_for_rows(p, path, 2)
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
     expect_rows(read_data_file(path), *WORKED[p.name], p.run_started_wall)
 
@@ -209,8 +214,7 @@ def kill_keeps_rows(s):
     path = s.path("killed.csv")
     start_worked_run(p, path)
     try:
-        wait_for("first row on the disk", lambda: len(read_data_file(path).rows) >= 1,
-                 p.run_started + 30 + MARGIN_S - time.monotonic(), watch=p)
+        wait_for_rows(p, path, 1)
     finally:
         p.kill()
     data = read_data_file(path)
@@ -261,16 +265,56 @@ def stray_keys_after_start(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
+def expect_disclaimer_has_the_keyboard(p):
+    """The disclaimer opens as the active window with the caret in its text; Tab moves the
+    focus on to Help and Alt+A accepts, at once."""
+    p.disclaimer()
+    wait_for("caret in the disclaimer's text", p.caret_in_disclaimer_text, STEP_S, watch=p)
+    unfocused = p.disclaimer_picture("Help")
+    p.key("Tab")
+    wait_for("focus on Help after Tab: the caret gone from the text and Help drawn focused",
+             lambda: not p.caret_in_disclaimer_text() and p.disclaimer_picture("Help") != unfocused,
+             STEP_S, watch=p)
+    p.key("alt+a")
+    p.main_window()
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=90)
+def disclaimer_has_the_keyboard(s):
+    """At start the keyboard works in the disclaimer at once (the propofol disclaimer, on show
+    from its creation, is hidden and shown again before it waits for the answer)."""
+    expect_disclaimer_has_the_keyboard(s.program())
+
+
+@scenario(timeout=90, window_manager=False)
+def disclaimer_has_the_keyboard_without_window_manager(s):
+    """The same where no window manager hands out the focus: the program gives it itself."""
+    expect_disclaimer_has_the_keyboard(s.program())
+
+
 @scenario(timeout=120)
 def disclaimer_enter(s):
-    """Enter in the disclaimer's text does not accept it; Alt+A does."""
+    """Enter in the disclaimer's text does not accept it; Alt+A does. Keys are handled in turn:
+    once the Tab typed after Enter has moved the focus on to Help, the Enter has been handled."""
     p = s.program()
     disclaimer = p.disclaimer()
-    wait_for("disclaimer active", lambda: p.desktop.active_window() == disclaimer, 10, watch=p)
+    wait_for("caret in the disclaimer's text", p.caret_in_disclaimer_text, STEP_S, watch=p)
+    unfocused = p.disclaimer_picture("Help")
     for key in ("Return", "KP_Enter"):
-        p.key(key)
-        hold_for(f"{key} in the disclaimer accepted it", p.main_window_visible, 1.5, watch=p)
-        expect(p.desktop.is_viewable(disclaimer), f"{key} closed the disclaimer")
+        p.key(key, "Tab")
+        try:
+            wait_for(f"focus on Help after {key} and Tab",
+                     lambda: p.desktop.is_viewable(disclaimer) and not p.caret_in_disclaimer_text()
+                     and p.disclaimer_picture("Help") != unfocused, STEP_S, watch=p)
+        except ScenarioFailure as failure:
+            if p.main_window_visible() or not p.desktop.is_viewable(disclaimer):
+                failure = f"{key} in the disclaimer accepted it"
+            raise ScenarioFailure(str(failure)) from None
+        expect(not p.main_window_visible(), f"{key} in the disclaimer accepted it")
+        p.key("shift+Tab")
+        wait_for("caret back in the text after Shift+Tab", p.caret_in_disclaimer_text, STEP_S,
+                 watch=p)
     p.key("alt+a")
     p.main_window()
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
@@ -323,7 +367,7 @@ def first_save_dialog_folder(s):
                      os.path.join(p.home, "Documents", "first.csv")]
         landed = wait_for("file first.csv",
                           lambda: next((f for f in [expected] + elsewhere if os.path.exists(f)),
-                                       None), 10, watch=p)
+                                       None), STEP_S, watch=p)
         expect(landed == expected, f"{tag}: first.csv landed in {os.path.dirname(landed)}, "
                                    f"expected {os.path.dirname(expected)}")
         expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
@@ -685,7 +729,7 @@ def run(name, binary, workdir, variant=None):
     if variant is not None:
         function = functools.partial(function, value=entry.variants[variant])
         name = f"{name} {variant}"
-    desktop = Desktop(os.path.join(workdir, "desktop"), entry.screen)
+    desktop = Desktop(os.path.join(workdir, "desktop"), entry.screen, entry.window_manager)
     session = None
     started = time.monotonic()
     try:

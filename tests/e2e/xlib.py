@@ -74,6 +74,7 @@ def _load():
         "XSync": (c_int, [c_void_p, c_int]),
         "XFree": (c_int, [c_void_p]),
         "XSetErrorHandler": (c_void_p, [_ErrorHandler]),
+        "XGetInputFocus": (c_int, [c_void_p, POINTER(c_ulong), POINTER(c_int)]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -135,6 +136,12 @@ class Display:
             return string_at(pointer).decode()
         finally:
             _lib.XFree(pointer)
+
+    def input_focus(self):
+        """The window that has the keyboard focus; 0 for none, 1 for wherever the pointer is."""
+        window, revert_to = c_ulong(), c_int()
+        _lib.XGetInputFocus(self._d, byref(window), byref(revert_to))
+        return window.value
 
     def selection_owner(self, name):
         return _lib.XGetSelectionOwner(self._d, self.atom(name))

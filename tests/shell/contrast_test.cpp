@@ -12,6 +12,7 @@
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QValueAxis>
@@ -244,8 +245,9 @@ TEST_P(Contrast, TrendChartTakesANewDesktopThemeAtOnce) {
   const QColor before = chart->backgroundBrush().color();
   const bool dark = std::get<1>(GetParam());
   QApplication::setPalette(dark ? QPalette(DesignedFaces()) : DarkDesktop());
-  QCoreApplication::processEvents();  // the desktop's change arrives as a posted event
-  EXPECT_NE(chart->backgroundBrush().color(), before);
+  // The change reaches the window as posted events, later on a busy machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chart->backgroundBrush().color() != before; }, 10000))
+      << "the chart kept " << before.name().toStdString();
   ExpectChartReadable(chart, "after the switch");
 }
 

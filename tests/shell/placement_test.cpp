@@ -11,6 +11,7 @@
 
 #include "platform/placement.h"
 #include "shell/unit2.h"
+#include "tests/support/placed.h"
 #include "tests/support/program_window.h"
 #include "tests/support/programs.h"
 
@@ -76,8 +77,7 @@ QRect Available() {
 // Shows a window as the program would and lets the window system settle it.
 void ShowAndSettle(QWidget& window) {
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(700);  // the placement's last look at the frame
+  ASSERT_TRUE(testing::WaitUntilPlaced(window));
 }
 
 void ExpectPlaced(QWidget& window, const QPoint& designed, const char* which) {
@@ -116,7 +116,7 @@ TEST_P(Placement, ShownAgainWhereTheUserLeftIt) {
   ShowAndSettle(w.form);
   const QPoint userPlace = Available().topLeft() + QPoint(5, 5);
   w.form.move(userPlace);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.form.pos() == userPlace; }));
   w.form.hide();
   ShowAndSettle(w.form);
   EXPECT_EQ(w.form.pos(), userPlace);

@@ -11,8 +11,8 @@
 #include <QWindow>
 #include <stdexcept>
 
-#include "shell/entry.h"
 #include "routines/routines.h"
+#include "shell/entry.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/programs.h"
 #include "tests/support/start_program.h"
@@ -56,6 +56,35 @@ TEST_P(Startup, OnlyTheDisclaimerIsUsableUntilItIsAnswered) {
   EXPECT_TRUE(modal);
   EXPECT_FALSE(mainOnScreen);
   EXPECT_EQ(traysDuringDisclaimer, 1u);
+}
+
+// The disclaimer waits for its answer as the active window with the focus in its text, so that
+// the keyboard works at once: Tab moves on to Help, Alt+A accepts. The propofol disclaimer, on
+// show from its creation, is hidden and shown again by the main window's first show; here, as
+// under a window manager that gives every new window the focus, its first show was active.
+TEST_P(Startup, DisclaimerWaitsActiveWithTheFocusInItsText) {
+  VelmoraProgram program(profile());
+  TForm2& disclaimer = program.disclaimer();
+  bool active = false;
+  const QWidget* focus = nullptr;
+  const QWidget* focusAfterTab = nullptr;
+  QTimer::singleShot(0, [&] {
+    active = QTest::qWaitFor([&] { return QApplication::activeWindow() == &disclaimer; });
+    focus = QApplication::focusWidget();
+    QTest::keyClick(disclaimer.windowHandle(), Qt::Key_Tab);
+    focusAfterTab = QApplication::focusWidget();
+    QTest::keyClick(disclaimer.windowHandle(), Qt::Key_A, Qt::AltModifier);
+  });
+  QTimer unanswered;  // Alt+A lost would leave the disclaimer waiting for good
+  unanswered.setSingleShot(true);
+  QObject::connect(&unanswered, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() == &disclaimer) disclaimer.BitBtn2->click();
+  });
+  unanswered.start(10000);
+  EXPECT_TRUE(program.start()) << "Alt+A did not accept the disclaimer";
+  EXPECT_TRUE(active) << "the disclaimer never became the active window";
+  EXPECT_EQ(focus, disclaimer.RichEdit1);
+  EXPECT_EQ(focusAfterTab, disclaimer.BitBtn3);
 }
 
 TEST_P(Startup, AcceptShowsTheMainWindowWithTheTitle) {

@@ -16,6 +16,7 @@
 #include <QValueAxis>
 #include <cmath>
 
+#include "tests/support/placed.h"
 #include "tests/support/program_window.h"
 #include "window/trend_window.h"
 
@@ -212,10 +213,9 @@ TEST_P(TrendWindowTest, SizePositionAndLevelAreRememberedBetweenRuns) {
 TEST_P(TrendWindowTest, FirstOpensBesideTheMainWindowWhereTheScreenHasRoom) {
   ProgramWindow h(profile());
   h.form.show();  // framed, as when its Trend button is pressed
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.form));
+  ASSERT_TRUE(WaitUntilPlaced(h.form));
   TrendWindow* w = open(h);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  QTest::qWait(700);  // the placement's last look
+  ASSERT_TRUE(WaitUntilPlaced(*w));
   const QRect main = h.form.frameGeometry(), trend = w->frameGeometry();
   EXPECT_FALSE(trend.intersects(main)) << trend.x() << "," << trend.y();
   EXPECT_TRUE(w->screen()->availableGeometry().contains(trend));

@@ -1,0 +1,20 @@
+#include "platform/activation.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace velmora {
+
+void ResumeActivation(QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  if (handle == nullptr || QGuiApplication::focusWindow() != handle) return;
+  if (QApplication::activeWindow() == window) return;
+  // Asking the window system (activateWindow) changes nothing: it has the focus there already.
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(window);
+  QT_WARNING_POP
+}
+
+}  // namespace velmora
