@@ -20,10 +20,12 @@ in DIR/SUFFIX (--variant SUFFIX runs one alone), the value passed as its second 
 
 import argparse
 import ctypes
+import decimal
 import errno
 import functools
 import os
 import shutil
+import subprocess
 import sys
 import time
 import traceback
@@ -373,27 +375,398 @@ def first_save_dialog_folder(s):
         expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
-@scenario(timeout=150)
-def stale_after_absurd_rate(s):
-    """A tick that cannot be computed (a rate beyond any pump) marks the six concentrations as
-    not current; the next good tick shows them in their colours again."""
-    p = s.program()
-    good = p.wait_for_tick(start_worked_run(p))
-    rate = WORKED[p.name][0]
-    p.set_rate("1e308")  # acts from the next tick, whose input leaves the double range
+# --- refused rates and boxes during a run, against a run that nobody touches -----------------
+#
+# Two figures on the screen are the same numbers exactly when their pictures are the same, so a
+# run is compared tick for tick with a second program beside it, started with it at the same
+# rate and left alone. The data files of both are compared with velmora-sim.
+
+SIM_DRUGS = {"propvelmora": "propofol", "remivelmora": "remifentanil"}
+# Title of the box that says the warning tones failed: it comes before the first input-error
+# box on a desktop without a sound device.
+TONE_BOX_TITLES = {"propvelmora": "PropVelmora", "remivelmora": "Error"}
+# How early before its time a tick may show: the program takes its Start a little after the
+# click the harness timed.
+EARLY_S = 1.0
+
+
+def two_decimals(text):
+    """A number as the labels and the data file show it: two decimals, half away from zero,
+    rounded once from the exact value of the double."""
+    return str(decimal.Decimal(float(text)).quantize(decimal.Decimal("0.01"),
+                                                     rounding=decimal.ROUND_HALF_UP))
+
+
+def simulated_rows(p, rates, duration):
+    """What velmora-sim gives for the worked patient with `rates` ({seconds after Start: rate
+    text}): [(seconds after Start, [rate, six concentrations as a row writes them])], a row
+    every 30 s up to `duration`."""
+    sim = os.path.join(os.path.dirname(p.binary), "velmora-sim")
+    args = [sim, "--drug", SIM_DRUGS[p.name], "--sex", "male" if PATIENT["male"] else "female",
+            "--age", PATIENT["age"], "--height", PATIENT["height"], "--weight",
+            PATIENT["weight"], "--duration", str(duration), "--every", "30"]
+    for at, rate in rates.items():
+        args += ["--rate", f"{at}={rate}"]
     try:
-        stale = p.wait_for_tick(good)
-    except ScenarioFailure as failure:
-        raise ScenarioFailure("the concentrations still look current after a tick that could "
-                              f"not be computed: {failure}") from None
-    p.set_rate(rate)
-    fresh = p.wait_for_tick(stale)
-    for picture, name in ((good, "a good tick"), (fresh, "the next good tick")):
-        expect(picture.count(MAROON) > 0 and picture.count(GREEN) > 0,
-               f"{name} shows the concentrations without their maroon and green")
-    expect(stale.count(MAROON) < good.count(MAROON) or stale.count(GREEN) < good.count(GREEN)
-           or stale != good, "the stale concentrations look like current ones")
+        result = subprocess.run(args, capture_output=True, text=True, timeout=STEP_S)
+    except OSError as error:
+        raise ScenarioFailure(f"cannot run {sim}: {error}") from None
+    expect(result.returncode == 0, f"{' '.join(args)} ended with {result.returncode}: "
+                                   f"{result.stderr.strip()}")
+    rows = []
+    for line in result.stdout.splitlines()[1:]:
+        fields = line.split(",")
+        rows.append((int(fields[0]), [fields[1]] + [two_decimals(f) for f in fields[2:8]]))
+    return rows
+
+
+def expect_simulated_rows(data, expected, wall_start, what):
+    """The header, then the rows velmora-sim gives, each stamped with the time its tick stands
+    for: Start plus its multiple of 30 s, whatever the program was showing then."""
+    expect(data.header == HEADER, f"{what}: header block differs:\n{data.header!r}")
+    expect(len(data.rows) == len(expected),
+           f"{what}: {len(data.rows)} rows, expected {len(expected)}: {data.rows!r}")
+    start = time.gmtime(wall_start)
+    start_s = start.tm_hour * 3600 + start.tm_min * 60 + start.tm_sec
+    for n, (row, (due, fields)) in enumerate(zip(data.rows, expected), start=1):
+        expect(row[1:] == fields,
+               f"{what}: row {n} is {row[1:]!r}; velmora-sim gives {fields!r} at {due} s")
+        offset = (seconds_of_day(row[0]) - start_s) % 86400
+        expect(due - 1 <= offset <= due + MARGIN_S,
+               f"{what}: row {n} stamped {row[0]}, {offset} s after Start; due at {due} s")
+    for n in range(1, len(data.rows)):
+        spacing = (seconds_of_day(data.rows[n][0]) - seconds_of_day(data.rows[n - 1][0])) % 86400
+        expect(spacing == 30, f"{what}: rows {n} and {n + 1} stamped {spacing} s apart, not 30")
+
+
+class TickPictures:
+    """The pictures of a program's six figures by the tick that showed them (tick n stands for
+    Start + 5n s and shows within the margin after it). A change seen after a gap that leaves
+    its tick in doubt is left out."""
+
+    def __init__(self, p, zero):
+        self.p = p
+        self.last = zero
+        self.looked = p.run_started
+        self.by_tick = {}
+
+    def tick_at(self, moment):
+        return int((moment - self.p.run_started + EARLY_S) // TICK_S)
+
+    def look(self):
+        now = time.monotonic()
+        picture = self.p.concentrations()
+        if picture != self.last:
+            tick = self.tick_at(now)
+            if self.tick_at(self.looked) == tick:
+                self.by_tick[tick] = picture
+            self.last = picture
+        self.looked = now
+
+    def ticks_after(self, moment):
+        return sorted(n for n in self.by_tick if n > self.tick_at(moment))
+
+
+def look(runs):
+    """Looks once at each run's figures; the programs must still be there."""
+    for run in runs:
+        if not run.p.alive():
+            raise ScenarioFailure(f"{run.p.name} ended (exit code {run.p.exit_code()})")
+        run.look()
+
+
+def watch_runs(until, runs, step=None):
+    """Looks at each run's figures four times a second until the monotonic time `until`;
+    `step` (if any) is called between looks, to answer a box."""
+    while True:
+        look(runs)
+        if step:
+            step()
+        if time.monotonic() >= until:
+            return
+        time.sleep(0.25)
+
+
+def reminder_canceller(p, answered):
+    """A step for watch_runs: answers Cancel to the rate reminder when it is up and notes when
+    (seconds after Start) in `answered`."""
+    def step():
+        if p.profile.title in p.visible_dialogs():
+            p.answer_box(p.wait_for_box(p.profile.title), "cancel")
+            answered.append(time.monotonic() - p.run_started)
+            log(f"reminder {len(answered)} cancelled")
+    return step
+
+
+def close_after_reminder(p):
+    """Closes a program whose reminder comes back at every tick: right after a Cancel, so that
+    no box is open when Close is pressed."""
+    p.answer_box(p.wait_for_box(p.profile.title, TICK_S + MARGIN_S), "cancel")
+    activate(p)
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+def expect_same_figures(run, reference, ticks, what):
+    """At every tick in `ticks` that both were seen to show, the run shows the figures of the
+    reference; there must be at least one."""
+    both = [n for n in ticks if n in run.by_tick and n in reference.by_tick]
+    expect(both, f"{what}: no tick after it was seen in both programs "
+                 f"(run {sorted(run.by_tick)}, reference {sorted(reference.by_tick)})")
+    differ = [n for n in both if run.by_tick[n] != reference.by_tick[n]]
+    expect(not differ, f"{what}: at ticks {differ} of {both} the figures differ from those of "
+                       "the run beside it at the same rate")
+    log(f"{what}: ticks {both} show the figures of the run at the same rate")
+
+
+def prepare_beside(s, tag, side, before_rate=None):
+    """Starts a program, accepts its disclaimer, moves its main window to the `side` ("left"
+    or "right") of the work area, confirms the worked patient with a data file of its own and
+    types the worked rate; `before_rate(p)` runs before that. Returns the program and the
+    path of its data file, ready for Start."""
+    p = s.program(tag)
+    main = p.accept_disclaimer()
+    ax, ay, aw, _ = s.desktop.work_area()
+    frame = wait_for("main window framed", lambda: s.desktop.frame(main), STEP_S, watch=p)
+    move_frame(s.desktop, main, ax if side == "left" else ax + aw - frame[2], ay)
+    path = enter_and_confirm(p, s.path(f"{tag}.csv"))
+    if before_rate:
+        before_rate(p)
+    p.set_rate(WORKED[p.name][0])
+    return p, path
+
+
+def activate(p):
+    main = p.main_window()
+    p.desktop.x("xdotool", "windowactivate", "--sync", str(main), check=False)
+    wait_for(f"{p.name} active", lambda: p.desktop.active_window() == main, STEP_S, watch=p)
+
+
+def start_beside(s, before_rate=None):
+    """The program under test on the right and a reference on the left, both at the worked
+    rate, started one after the other. Returns (program, its data file, its TickPictures,
+    reference, its data file, its TickPictures)."""
+    reference, reference_path = prepare_beside(s, "reference", "left")
+    p, path = prepare_beside(s, "program", "right", before_rate)
+    runs = []
+    for q in (reference, p):
+        activate(q)
+        zero = q.concentrations()
+        q.start_run()
+        runs.append(TickPictures(q, zero))
+    return p, path, runs[1], reference, reference_path, runs[0]
+
+
+def stable_picture(p, window):
+    """The picture of a window (inside its frame) once it is drawn and stays the same."""
+    d = p.desktop
+    previous = [None]
+
+    def steady():
+        picture = d.grab(*d.geometry(window))
+        same = picture == previous[0] and ink(picture)
+        previous[0] = picture
+        return picture if same else None
+
+    return wait_for("box drawn", steady, STEP_S, watch=p, interval=0.2)
+
+
+def ink(picture):
+    """How many pixels are dark: the text and the edges of a box's buttons."""
+    p = picture.pixels
+    return sum(1 for i in range(0, len(p), 3) if p[i] + p[i + 1] + p[i + 2] < 300)
+
+
+def answer_input_error(p):
+    """Waits for the input-error box, takes its picture and answers OK; returns the picture.
+    Where the warning tones cannot sound, the box saying so comes first, once: it is
+    answered too."""
+    title, tone = p.profile.input_error_title, TONE_BOX_TITLES[p.name]
+
+    def up():
+        titles = p.visible_dialogs()
+        return "error" if title in titles else "tone" if tone in titles else None
+
+    while wait_for(f'box "{title}"', up, STEP_S, watch=p) == "tone":
+        p.answer_box(p.wait_for_box(tone), "ok")
+    box = p.wait_for_box(title)
+    picture = stable_picture(p, box)
+    p.answer_box(box, "ok")
+    return picture
+
+
+def first_line(picture):
+    """(x, y, width, height) round the first line of dark pixels from the top: a box's first
+    line of text."""
+    w, p = picture.width, picture.pixels
+
+    def dark(x, y):
+        i = (y * w + x) * 3
+        return p[i] + p[i + 1] + p[i + 2] < 300
+
+    rows = [y for y in range(picture.height) if any(dark(x, y) for x in range(w))]
+    expect(rows, "a box without text")
+    bottom = rows[0]
+    while bottom + 1 in rows:
+        bottom += 1
+    columns = [x for x in range(w) if any(dark(x, y) for y in range(rows[0], bottom + 1))]
+    return columns[0], rows[0], columns[-1] + 1 - columns[0], bottom + 1 - rows[0]
+
+
+def crop(picture, rect):
+    x, y, w, h = rect
+    if x + w > picture.width or y + h > picture.height:
+        return None
+    stride = picture.width * 3
+    return b"".join(picture.pixels[(y + r) * stride + x * 3:(y + r) * stride + (x + w) * 3]
+                    for r in range(h))
+
+
+def expect_box_says_more(plain, longer, what):
+    """The `longer` box's text begins with the one line of the `plain` box, pixel for pixel
+    where the box puts it, and goes on: it has more dark pixels."""
+    line = first_line(plain)
+    expect(crop(longer, line) == crop(plain, line),
+           f"{what}: the box does not begin with the plain refusal's text")
+    expect(ink(longer) > ink(plain) + 50,
+           f"{what}: the box says no more than the plain refusal ({ink(longer)} dark pixels "
+           f"against {ink(plain)})")
+
+
+@scenario(timeout=240, screen=(1600, 900))
+def comma_rate_keeps_rate(s):
+    """A rate typed with a comma during a run and confirmed with Enter is refused in the
+    input-error box and changes nothing: the ticks after it show the figures of a run at the old
+    rate beside it, the rows are velmora-sim's at that rate, and the reminder comes back at
+    later ticks, after each Cancel."""
+    p, path, run, reference, reference_path, reference_run = start_beside(s)
+    runs = (run, reference_run)
+    watch_runs(p.run_started + 2 * TICK_S + MARGIN_S, runs)
+    expect(len(run.by_tick) >= 1, "no tick seen in the first 10 s")
+    expect_same_figures(run, reference_run, sorted(run.by_tick), "before the comma")
+    typed = time.monotonic()
+    p.set_rate("6,5")
+    answer_input_error(p)
+    reminders = []
+    # Both rows are due by 60 s; the third, at 90 s, is not.
+    watch_runs(p.run_started + 60 + MARGIN_S, runs, reminder_canceller(p, reminders))
+    expect(len(reminders) >= 2, f"the reminder came {len(reminders)} times after the comma; it "
+                                "comes back at the next tick after each Cancel")
+    expect_same_figures(run, reference_run, run.ticks_after(typed), "after the comma")
+    expected = simulated_rows(p, {0: WORKED[p.name][0]}, 60)
+    expect_simulated_rows(read_data_file(reference_path), expected, reference.run_started_wall,
+                          "the reference's data file")
+    expect_simulated_rows(read_data_file(path), expected, p.run_started_wall,
+                          "the data file after the comma")
+    activate(reference)
+    expect(reference.close() == 0, f"exit code {reference.exit_code()} after Close")
+    close_after_reminder(p)
+
+
+@scenario(timeout=240, screen=(1600, 900))
+def reminder_open_keeps_time(s):
+    """The reminder left open for 40 s holds nothing back: the rows written meanwhile are
+    velmora-sim's, 30 s apart at Start plus 30 s and 60 s, and the tick after Cancel shows the
+    figures of the tick the clock has reached, as the run beside it does."""
+    p, path, run, reference, reference_path, reference_run = start_beside(s)
+    runs = (run, reference_run)
+    watch_runs(p.run_started + 3 * TICK_S + MARGIN_S, runs)
+    # A change typed and not confirmed: the reminder comes at the second tick after it, around
+    # 25 s, so that it is open across the rows at 30 s and 60 s.
+    p.set_rate("20", confirm=False)
+    box = None
+
+    def reminder_up():
+        nonlocal box
+        if box is None and p.profile.title in p.visible_dialogs():
+            box = p.wait_for_box(p.profile.title)
+
+    watch_runs(p.run_started + 6 * TICK_S + MARGIN_S, runs, reminder_up)
+    expect(box is not None, "no reminder by the second tick after the change")
+    opened = time.monotonic()
+    log("the reminder is up; left open for 40 s")
+    # 40 s, and at least until the row at 60 s is due.
+    watch_runs(max(opened + 40, p.run_started + 60 + MARGIN_S), runs)
+    expect(s.desktop.is_viewable(box), "the reminder closed by itself")
+    expect(time.monotonic() < p.run_started + 90, "the reminder stayed open past the third row")
+    written = read_data_file(path)
+    p.answer_box(box, "cancel")
+    closed = time.monotonic()
+    wait_for("the tick after Cancel", lambda: look(runs) or run.ticks_after(closed),
+             TICK_S + MARGIN_S, watch=p, interval=0.25)
+    watch_runs(time.monotonic() + 1, runs)  # the reference's picture of that tick
+    expect_same_figures(run, reference_run, run.ticks_after(closed)[:1], "the tick after Cancel")
+    expect_same_figures(run, reference_run, run.ticks_after(opened), "ticks with the reminder")
+    expected = simulated_rows(p, {0: WORKED[p.name][0]}, 60)
+    expect_simulated_rows(written, expected, p.run_started_wall,
+                          "the rows written with the reminder open")
+    expect_simulated_rows(read_data_file(reference_path), expected, reference.run_started_wall,
+                          "the reference's data file")
+    activate(reference)
+    expect(reference.close() == 0, f"exit code {reference.exit_code()} after Close")
+    close_after_reminder(p)  # a Cancel brings the reminder back at the next tick
+
+
+@scenario(timeout=120)
+def tall_patient_refused(s):
+    """A height typed in centimetres (175) is refused in the input-error box, which says more
+    than the plain refusal of a height (0) after the same first sentence; the patient stays
+    open: Start disabled, Confirm patient working, and the height in metres confirmed."""
+    p = s.program()
+    p.accept_disclaimer()
+    pictures = {}
+    for height in ("0", "175"):
+        p.enter_patient(**{**PATIENT, "height": height})
+        p.click("ConfirmPatient")
+        pictures[height] = answer_input_error(p)
+    expect_box_says_more(pictures["0"], pictures["175"], "height 175")
+    expect(not p.visible_dialogs(), f"boxes after the refusal: {p.visible_dialogs()}")
+
+    def wrong():
+        return [b for b, on in (("StartButton", False), ("ConfirmPatient", True))
+                if (p.picture(b).count(BLACK) > 0) != on]
+
+    try:
+        wait_for("Start disabled and Confirm patient enabled", lambda: not wrong(), STEP_S,
+                 watch=p)
+    except ScenarioFailure:
+        raise ScenarioFailure(f"after the refusal: {', '.join(wrong())} in the wrong state") \
+            from None
+    enter_and_confirm(p)  # the save dialog comes: the patient was still open
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=240, screen=(1600, 900))
+def absurd_rate_refused(s):
+    """A rate beyond what the model can compute (1e308), typed during a run, is refused in the
+    input-error box, which says more than the plain refusal ("e5", before Start); the figures
+    go on at the old rate in their colours, as those of the run beside it, and the rows are
+    velmora-sim's at that rate."""
+    plain = []
+
+    def refuse_plain(q):
+        q.set_rate("e5")
+        plain.append(answer_input_error(q))
+
+    p, path, run, reference, reference_path, reference_run = start_beside(s, refuse_plain)
+    runs = (run, reference_run)
+    watch_runs(p.run_started + 2 * TICK_S + MARGIN_S, runs)
+    typed = time.monotonic()
+    p.set_rate("1e308")
+    expect_box_says_more(plain[0], answer_input_error(p), "1e308")
+    # The refused text stays pending: the reminder asks for it at every tick from the second.
+    watch_runs(p.run_started + 30 + MARGIN_S, runs, reminder_canceller(p, []))
+    ticks = run.ticks_after(typed)
+    expect_same_figures(run, reference_run, ticks, "after 1e308")
+    for n in ticks:
+        picture = run.by_tick[n]
+        expect(picture.count(MAROON) > 0 and picture.count(GREEN) > 0,
+               f"tick {n} shows the figures without their maroon and green")
+    expected = simulated_rows(p, {0: WORKED[p.name][0]}, 30)
+    expect_simulated_rows(read_data_file(path), expected, p.run_started_wall,
+                          "the data file after 1e308")
+    activate(reference)
+    expect(reference.close() == 0, f"exit code {reference.exit_code()} after Close")
+    close_after_reminder(p)
 
 
 @scenario(timeout=120)
