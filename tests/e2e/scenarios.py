@@ -351,8 +351,8 @@ SIM_DRUGS = {"propvelmora": "propofol", "remivelmora": "remifentanil"}
 # Title of the box that says the warning tones failed: it comes before the first input-error
 # box on a desktop without a sound device.
 TONE_BOX_TITLES = {"propvelmora": "PropVelmora", "remivelmora": "Error"}
-# How early before its time a tick may show: the program takes its Start a little after the
-# click the harness timed.
+# How early before its time a tick may show: the program may take its Start before the harness
+# has timed the click (xdotool returns once the click is sent).
 EARLY_S = 1.0
 
 
@@ -643,10 +643,11 @@ def reminder_open_keeps_time(s):
     written = read_data_file(path)
     p.answer_box(box, "cancel")
     closed = time.monotonic()
-    wait_for("the tick after Cancel", lambda: look(runs) or run.ticks_after(closed),
-             TICK_S + MARGIN_S, watch=p, interval=0.25)
-    watch_runs(time.monotonic() + 1, runs)  # the reference's picture of that tick
-    expect_same_figures(run, reference_run, run.ticks_after(closed)[:1], "the tick after Cancel")
+    after = wait_for("the tick after Cancel", lambda: look(runs) or run.ticks_after(closed),
+                     TICK_S + MARGIN_S, watch=p, interval=0.25)[0]
+    wait_for(f"tick {after} in the reference", lambda: look(runs) or after in reference_run.by_tick,
+             TICK_S + MARGIN_S, watch=reference, interval=0.25)
+    expect_same_figures(run, reference_run, [after], "the tick after Cancel")
     expect_same_figures(run, reference_run, run.ticks_after(opened), "ticks with the reminder")
     expected = simulated_rows(p, {0: WORKED[p.name][0]}, 60)
     expect_simulated_rows(written, expected, p.run_started_wall,
