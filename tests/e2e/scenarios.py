@@ -70,17 +70,26 @@ class Session:
         self.binary = binary
         self.workdir = workdir
         self.programs = []
+        self.other_desktops = {}  # tag -> Desktop
         self.data = os.path.join(workdir, "data")
         os.makedirs(self.data, exist_ok=True)
 
-    def program(self, tag="program", prepare=None, env=None, scale=1.0):
+    def other_desktop(self, tag):
+        """A second desktop like the first (workdir/tag-desktop), for a program that must not
+        share the screen, the focus or the keyboard with the one under test."""
+        desktop = Desktop(os.path.join(self.workdir, f"{tag}-desktop"), self.desktop.screen)
+        self.other_desktops[tag] = desktop
+        return desktop.start()
+
+    def program(self, tag="program", prepare=None, env=None, scale=1.0, desktop=None):
         """Starts the program under test in folders of its own (workdir/tag); `prepare` gets
         the Program before it starts, to lay out its home. `scale` is the desktop's scale
-        factor the program is started with (QT_SCALE_FACTOR)."""
+        factor the program is started with (QT_SCALE_FACTOR). `desktop` is another than the
+        session's own."""
         if scale != 1.0:
             env = {**(env or {}), "QT_SCALE_FACTOR": str(scale)}
-        p = Program(self.desktop, self.binary, os.path.join(self.workdir, tag), env=env,
-                    scale=scale)
+        p = Program(desktop or self.desktop, self.binary, os.path.join(self.workdir, tag),
+                    env=env, scale=scale)
         if prepare:
             os.makedirs(p.home, exist_ok=True)
             prepare(p)
@@ -378,15 +387,16 @@ def first_save_dialog_folder(s):
 # --- refused rates and boxes during a run, against a run that nobody touches -----------------
 #
 # Two figures on the screen are the same numbers exactly when their pictures are the same, so a
-# run is compared tick for tick with a second program beside it, started with it at the same
-# rate and left alone. The data files of both are compared with velmora-sim.
+# run is compared tick for tick with a reference: the same program on a desktop of its own,
+# started with it at the same rate and left alone. The data files of both are compared with
+# velmora-sim.
 
 SIM_DRUGS = {"propvelmora": "propofol", "remivelmora": "remifentanil"}
 # Title of the box that says the warning tones failed: it comes before the first input-error
 # box on a desktop without a sound device.
 TONE_BOX_TITLES = {"propvelmora": "PropVelmora", "remivelmora": "Error"}
-# How early before its time a tick may show: the program takes its Start a little after the
-# click the harness timed.
+# How early before its time a tick may show: the program may take its Start before the harness
+# has timed the click (xdotool returns once the click is sent).
 EARLY_S = 1.0
 
 
@@ -502,7 +512,6 @@ def close_after_reminder(p):
     """Closes a program whose reminder comes back at every tick: right after a Cancel, so that
     no box is open when Close is pressed."""
     p.answer_box(p.wait_for_box(p.profile.title, TICK_S + MARGIN_S), "cancel")
-    activate(p)
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
@@ -514,20 +523,16 @@ def expect_same_figures(run, reference, ticks, what):
                  f"(run {sorted(run.by_tick)}, reference {sorted(reference.by_tick)})")
     differ = [n for n in both if run.by_tick[n] != reference.by_tick[n]]
     expect(not differ, f"{what}: at ticks {differ} of {both} the figures differ from those of "
-                       "the run beside it at the same rate")
-    log(f"{what}: ticks {both} show the figures of the run at the same rate")
+                       "the reference at the same rate")
+    log(f"{what}: ticks {both} show the reference's figures")
 
 
-def prepare_beside(s, tag, side, before_rate=None):
-    """Starts a program, accepts its disclaimer, moves its main window to the `side` ("left"
-    or "right") of the work area, confirms the worked patient with a data file of its own and
-    types the worked rate; `before_rate(p)` runs before that. Returns the program and the
-    path of its data file, ready for Start."""
-    p = s.program(tag)
-    main = p.accept_disclaimer()
-    ax, ay, aw, _ = s.desktop.work_area()
-    frame = wait_for("main window framed", lambda: s.desktop.frame(main), STEP_S, watch=p)
-    move_frame(s.desktop, main, ax if side == "left" else ax + aw - frame[2], ay)
+def prepare_run(s, tag, desktop=None, before_rate=None):
+    """Starts a program, accepts its disclaimer, confirms the worked patient with a data file
+    of its own and types the worked rate; `before_rate(p)` runs before that. Returns the
+    program and the path of its data file, ready for Start."""
+    p = s.program(tag, desktop=desktop)
+    p.accept_disclaimer()
     path = enter_and_confirm(p, s.path(f"{tag}.csv"))
     if before_rate:
         before_rate(p)
@@ -535,21 +540,14 @@ def prepare_beside(s, tag, side, before_rate=None):
     return p, path
 
 
-def activate(p):
-    main = p.main_window()
-    p.desktop.x("xdotool", "windowactivate", "--sync", str(main), check=False)
-    wait_for(f"{p.name} active", lambda: p.desktop.active_window() == main, STEP_S, watch=p)
-
-
-def start_beside(s, before_rate=None):
-    """The program under test on the right and a reference on the left, both at the worked
+def start_with_reference(s, before_rate=None):
+    """The program under test and a reference on a desktop of its own, both at the worked
     rate, started one after the other. Returns (program, its data file, its TickPictures,
     reference, its data file, its TickPictures)."""
-    reference, reference_path = prepare_beside(s, "reference", "left")
-    p, path = prepare_beside(s, "program", "right", before_rate)
+    reference, reference_path = prepare_run(s, "reference", s.other_desktop("reference"))
+    p, path = prepare_run(s, "program", before_rate=before_rate)
     runs = []
     for q in (reference, p):
-        activate(q)
         zero = q.concentrations()
         q.start_run()
         runs.append(TickPictures(q, zero))
@@ -632,16 +630,15 @@ def expect_box_says_more(plain, longer, what):
            f"against {ink(plain)})")
 
 
-@scenario(timeout=240, screen=(1600, 900))
+@scenario(timeout=240)
 def comma_rate_keeps_rate(s):
     """A rate typed with a comma during a run and confirmed with Enter is refused in the
-    input-error box and changes nothing: the ticks after it show the figures of a run at the old
-    rate beside it, the rows are velmora-sim's at that rate, and the reminder comes back at
-    later ticks, after each Cancel."""
-    p, path, run, reference, reference_path, reference_run = start_beside(s)
+    input-error box and changes nothing: the ticks after it show the reference's figures at the
+    old rate, the rows are velmora-sim's at that rate, and the reminder comes back at later
+    ticks, after each Cancel."""
+    p, path, run, reference, reference_path, reference_run = start_with_reference(s)
     runs = (run, reference_run)
     watch_runs(p.run_started + 2 * TICK_S + MARGIN_S, runs)
-    expect(len(run.by_tick) >= 1, "no tick seen in the first 10 s")
     expect_same_figures(run, reference_run, sorted(run.by_tick), "before the comma")
     typed = time.monotonic()
     p.set_rate("6,5")
@@ -657,17 +654,16 @@ def comma_rate_keeps_rate(s):
                           "the reference's data file")
     expect_simulated_rows(read_data_file(path), expected, p.run_started_wall,
                           "the data file after the comma")
-    activate(reference)
     expect(reference.close() == 0, f"exit code {reference.exit_code()} after Close")
     close_after_reminder(p)
 
 
-@scenario(timeout=240, screen=(1600, 900))
+@scenario(timeout=240)
 def reminder_open_keeps_time(s):
     """The reminder left open for 40 s holds nothing back: the rows written meanwhile are
     velmora-sim's, 30 s apart at Start plus 30 s and 60 s, and the tick after Cancel shows the
-    figures of the tick the clock has reached, as the run beside it does."""
-    p, path, run, reference, reference_path, reference_run = start_beside(s)
+    figures of the tick the clock has reached, as the reference does."""
+    p, path, run, reference, reference_path, reference_run = start_with_reference(s)
     runs = (run, reference_run)
     watch_runs(p.run_started + 3 * TICK_S + MARGIN_S, runs)
     # A change typed and not confirmed: the reminder comes at the second tick after it, around
@@ -691,17 +687,17 @@ def reminder_open_keeps_time(s):
     written = read_data_file(path)
     p.answer_box(box, "cancel")
     closed = time.monotonic()
-    wait_for("the tick after Cancel", lambda: look(runs) or run.ticks_after(closed),
-             TICK_S + MARGIN_S, watch=p, interval=0.25)
-    watch_runs(time.monotonic() + 1, runs)  # the reference's picture of that tick
-    expect_same_figures(run, reference_run, run.ticks_after(closed)[:1], "the tick after Cancel")
+    after = wait_for("the tick after Cancel", lambda: look(runs) or run.ticks_after(closed),
+                     TICK_S + MARGIN_S, watch=p, interval=0.25)[0]
+    wait_for(f"tick {after} in the reference", lambda: look(runs) or after in reference_run.by_tick,
+             TICK_S + MARGIN_S, watch=reference, interval=0.25)
+    expect_same_figures(run, reference_run, [after], "the tick after Cancel")
     expect_same_figures(run, reference_run, run.ticks_after(opened), "ticks with the reminder")
     expected = simulated_rows(p, {0: WORKED[p.name][0]}, 60)
     expect_simulated_rows(written, expected, p.run_started_wall,
                           "the rows written with the reminder open")
     expect_simulated_rows(read_data_file(reference_path), expected, reference.run_started_wall,
                           "the reference's data file")
-    activate(reference)
     expect(reference.close() == 0, f"exit code {reference.exit_code()} after Close")
     close_after_reminder(p)  # a Cancel brings the reminder back at the next tick
 
@@ -735,11 +731,11 @@ def tall_patient_refused(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
-@scenario(timeout=240, screen=(1600, 900))
+@scenario(timeout=240)
 def absurd_rate_refused(s):
     """A rate beyond what the model can compute (1e308), typed during a run, is refused in the
     input-error box, which says more than the plain refusal ("e5", before Start); the figures
-    go on at the old rate in their colours, as those of the run beside it, and the rows are
+    go on at the old rate in their colours, as the reference's do, and the rows are
     velmora-sim's at that rate."""
     plain = []
 
@@ -747,7 +743,7 @@ def absurd_rate_refused(s):
         q.set_rate("e5")
         plain.append(answer_input_error(q))
 
-    p, path, run, reference, reference_path, reference_run = start_beside(s, refuse_plain)
+    p, path, run, reference, reference_path, reference_run = start_with_reference(s, refuse_plain)
     runs = (run, reference_run)
     watch_runs(p.run_started + 2 * TICK_S + MARGIN_S, runs)
     typed = time.monotonic()
@@ -764,7 +760,6 @@ def absurd_rate_refused(s):
     expected = simulated_rows(p, {0: WORKED[p.name][0]}, 30)
     expect_simulated_rows(read_data_file(path), expected, p.run_started_wall,
                           "the data file after 1e308")
-    activate(reference)
     expect(reference.close() == 0, f"exit code {reference.exit_code()} after Close")
     close_after_reminder(p)
 
@@ -1050,6 +1045,11 @@ def report_failure(session, desktop, workdir, message):
     shot = desktop.screenshot(os.path.join(workdir, "failure.png")) if desktop.display else None
     if shot:
         print(f"screenshot: {shot}")
+    for tag, other in session.other_desktops.items() if session else []:
+        shot = other.screenshot(os.path.join(workdir, f"failure-{tag}.png")) \
+            if other.display else None
+        if shot:
+            print(f"screenshot of the {tag}'s desktop: {shot}")
     for p in session.programs if session else []:
         try:
             dialogs = p.visible_dialogs() if desktop.display else []
@@ -1124,6 +1124,8 @@ def run(name, binary, workdir, variant=None):
     finally:
         for p in session.programs if session else []:
             p.stop()
+        for other in session.other_desktops.values() if session else []:
+            other.close()
         desktop.close()
 
 
