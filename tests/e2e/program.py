@@ -415,6 +415,10 @@ class Program:
         self.desktop.x("xdotool", "windowminimize", "--sync", str(main))
         wait_for("main window minimised", lambda: self.desktop.is_iconic(main), STEP_TIMEOUT_S,
                  watch=self)
+        # The window manager moves the focus off an iconified window once it has finished with
+        # it; a restore before that lost its focus to that late move now and then.
+        wait_for("focus off the minimised window", lambda: self.desktop.active_window() != main,
+                 STEP_TIMEOUT_S, watch=self)
 
     def restore(self):
         """Restores the minimised main window, as a click on its taskbar entry does."""

@@ -343,7 +343,10 @@ def minimise_and_restore(s):
     p.restore()
     p.key("ctrl+a")
     p.type_text(PATIENT["height"])
-    p.type_into("WeightEdit", PATIENT["weight"])
+    # On to the weight as the keyboard goes (Enter): under openbox a click into another field
+    # right after a restore now and then leaves no window active at all.
+    p.key("Return")
+    p.type_text(PATIENT["weight"])
     p.click("ConfirmPatient")
     try:
         dialog = p.wait_for_box(p.profile.save_dialog_title)
