@@ -165,9 +165,24 @@ def start_worked_run(p, data_file=None, accept=True):
         p.accept_disclaimer()
     enter_and_confirm(p, data_file)
     p.set_rate(WORKED[p.name][0])
-    zero = p.concentrations()
+    zero = settled_concentrations(p)
     p.start_run()
     return zero
+
+
+def settled_concentrations(p):
+    """The concentrations once the window has repainted them: on a loaded machine the place a
+    box covered may still show the box for a while after it closed, and a picture of that would
+    never come again. Drawn means both colours there and the same picture twice running."""
+    last = [None]
+
+    def settled():
+        shown = p.concentrations()
+        same = shown == last[0]
+        last[0] = shown
+        return shown if same and shown.count(MAROON) > 0 and shown.count(GREEN) > 0 else None
+
+    return wait_for("the concentrations drawn", settled, STEP_S, watch=p, interval=0.2)
 
 
 def wait_for_rows(p, path, count):
