@@ -19,7 +19,7 @@ const QString kRateNotComputable = QStringLiteral("The model cannot compute this
 constexpr double kHeaviestPatientKg = 500;
 
 // True when a digit or a point comes before the exponent (or there is no exponent): the
-// number rule reads "e5" as 0, but the text-to-number conversion refuses it.
+// number rule alone would read "e5" as 0.
 bool HasMantissa(const QString& text) {
   qsizetype i = 0;
   while (i < text.size() && text[i] == u' ') ++i;
@@ -53,9 +53,9 @@ bool TForm1::IsValidRateText(const QString& text) {
   return value && *value >= 0 && HasMantissa(text);
 }
 
+// Only for a text IsValidRateText has accepted.
 double TForm1::convertRateText(const QString& text) const {
-  if (!HasMantissa(text)) throw ConversionError(text.toStdString());
-  return ReadTypedNumber(text).value();  // already checked against the number rule
+  return ReadTypedNumber(text).value();
 }
 
 void TForm1::ChangebuttonClick() {
