@@ -3,10 +3,12 @@
 #   build/       Release, the whole suite, plus valgrind runs of velmora-sim and the engine tests;
 #                then the end-to-end stage: the built programs on an X server of its own
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite again
+#   build-tsan/  ThreadSanitizer, the engine's test of two runs on two threads
 #   build-fuzz/  clang, the libFuzzer targets only, each run for a bounded time
 # Every stage runs even when an earlier one failed; the stage times and a last line
 # "N passed, N failed" follow, and the exit status is non-zero if anything failed.
-# VELMORA_BUILD_PREFIX=NAME puts the trees in NAME/, NAME-asan/ and NAME-fuzz/ instead.
+# VELMORA_BUILD_PREFIX=NAME puts the trees in NAME/, NAME-asan/, NAME-tsan/ and NAME-fuzz/
+# instead.
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 prefix=${VELMORA_BUILD_PREFIX:-build}
@@ -115,6 +117,19 @@ fi
 stage asan-build "$root/scripts/build.sh" "$prefix-asan" -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON &&
   stage asan-tests asan_tests
+
+# Only the engine's thread test: the engine holds no state that two runs share.
+tsan_tests() {
+  local rc=0
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  run_ctest "$prefix-tsan" -L threads || rc=$?
+  unset TSAN_OPTIONS
+  return "$rc"
+}
+
+stage tsan-build "$root/scripts/build.sh" "$prefix-tsan" -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_TSAN=ON -- engine_threads_test &&
+  stage tsan-tests tsan_tests
 
 stage fuzz-build "$root/scripts/build.sh" "$prefix-fuzz" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -- velmora_fuzzers &&

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <utility>
 
+#include "engine/infusion_record.h"
 #include "engine/number_rule.h"
 #include "engine/projection.h"
 
@@ -340,23 +341,18 @@ std::vector<Event> InTimeOrder(std::vector<Event> events) {
   return events;
 }
 
-// The events due at the start of a tick, taken in turn.
-template <typename Event>
-class Schedule {
- public:
-  explicit Schedule(const std::vector<Event>& events) : events_(InTimeOrder(events)) {}
-  // Calls take(event) for each event not yet taken that is due at `tickStart`.
-  template <typename Take>
-  void TakeDue(std::int64_t tickStart, Take take) {
-    while (next_ < events_.size() && events_[next_].atSeconds <= static_cast<double>(tickStart)) {
-      take(events_[next_++]);
-    }
+// The options' rates and boluses in the engine's record, tick by tick.
+InfusionRecord RecordOf(const SimOptions& options) {
+  InfusionRecord record(options.model, options.ratePerMinuteFactor, options.patient);
+  for (const RateChange& change : InTimeOrder(options.rates)) {
+    record.SetRate(InfusionRecord::TickAtOrAfter(change.atSeconds), change.rate);
   }
-
- private:
-  std::vector<Event> events_;
-  std::size_t next_ = 0;
-};
+  for (const Bolus& bolus : InTimeOrder(options.boluses)) {
+    record.AddBolus(InfusionRecord::TickAtOrAfter(bolus.atSeconds), bolus.dosePerKg);
+  }
+  record.SetTicks(static_cast<std::size_t>(options.durationSeconds / kTickSeconds));
+  return record;
+}
 
 std::string ModelUsage() {
   std::string text;
@@ -504,35 +500,18 @@ int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& 
 }
 
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  Schedule<RateChange> rates(options.rates);
-  Schedule<Bolus> boluses(options.boluses);
-  TickInput input;
-  input.model = options.model;
-  input.patient = options.patient;
-  input.ratePerMinuteFactor = options.ratePerMinuteFactor;
+  const InfusionRecord record = RecordOf(options);
   ModelRun run;  // starts from an empty body
   std::string csv = Header(options.model.model, options.wakeLevel.has_value());
   // The patient is fixed for the run, and so is each variant's stopped-infusion system.
   const std::vector<Washout> washouts =
       options.wakeLevel ? WashoutsFor(run, options.model, options.patient) : std::vector<Washout>{};
-  const std::int64_t ticks = options.durationSeconds / kTickSeconds;
-  for (std::int64_t tick = 1; tick <= ticks; ++tick) {
-    const std::int64_t tickStart = (tick - 1) * kTickSeconds;
-    rates.TakeDue(tickStart, [&](const RateChange& change) { input.rate = change.rate; });
-    input.bolusPerKg = 0;
-    boluses.TakeDue(tickStart, [&](const Bolus& bolus) { input.bolusPerKg += bolus.dosePerKg; });
-    TickConcentrations outputs;
-    try {
-      outputs = AdvanceModelRun(run, input);
-    } catch (const FloatingPointOverflow&) {
-      out << csv << std::flush;
-      err << "velmora-sim: the concentrations are not finite in the tick ending at "
-          << std::to_string(tickStart + kTickSeconds) << " s\n";
-      return 3;
-    }
-    const std::int64_t tickEnd = tickStart + kTickSeconds;
+  std::size_t ticksDone = 0;
+  const auto row = [&](std::size_t tick, const TickInput& input, const TickConcentrations& c) {
+    ticksDone = tick + 1;
+    const auto tickEnd = static_cast<std::int64_t>(ticksDone) * kTickSeconds;
     if (tickEnd % options.everySeconds == 0) {
-      AppendRow(csv, tickEnd, input.rate, outputs);
+      AppendRow(csv, tickEnd, input.rate, c);
       if (options.wakeLevel) AppendWakeTimes(csv, run, washouts, *options.wakeLevel);
       csv += '\n';
     }
@@ -540,6 +519,14 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
       out << csv;
       csv.clear();
     }
+  };
+  try {
+    Replay(run, record, 0, record.ticks(), row);
+  } catch (const FloatingPointOverflow&) {
+    out << csv << std::flush;
+    err << "velmora-sim: the concentrations are not finite in the tick ending at "
+        << std::to_string((ticksDone + 1) * kTickSeconds) << " s\n";
+    return 3;
   }
   out << csv << std::flush;
   if (!out) {

@@ -7,7 +7,12 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int code = velmora::sim::RunSim(args, std::cout, std::cerr);
+  int code = 1;
+  try {
+    code = velmora::sim::RunSim(args, std::cout, std::cerr);
+  } catch (const velmora::IntegrationFailure& failure) {
+    std::cerr << failure.what() << '\n';  // the integrator's own text, as the programs show it
+  }
   std::cout.flush();
   return code;
 }

@@ -28,12 +28,18 @@ double RateOfTick(int tick) {
   return 0.1 + 0.05 * (tick / kTicksPerHour % 7);
 }
 
+// An empty record of the remifentanil program's model.
+velmora::InfusionRecord DayRecord() {
+  const velmora::DrugProfile& profile = velmora::RemifentanilProfile();
+  return velmora::InfusionRecord(profile.model, profile.ratePerMinuteFactor);
+}
+
 void BM_RedrawWith24HourHistory(benchmark::State& state) {
   QWidget main;
   velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
   trend.show();
-  velmora::RunRecord record;
-  for (int tick = 0; tick < kTicksPerDay; ++tick) record.Tick(kPatient, RateOfTick(tick));
+  velmora::InfusionRecord record = DayRecord();
+  for (int tick = 0; tick < kTicksPerDay; ++tick) record.AppendTick(kPatient, RateOfTick(tick));
   trend.setRun(record, 0.25);  // the day replayed once
   for (auto _ : state) {
     trend.setRun(record, 0.25);
@@ -46,8 +52,8 @@ BENCHMARK(BM_RedrawWith24HourHistory)->Unit(benchmark::kMillisecond);
 // Opening the window late in a day-long run: the day's replay and the first redraw.
 void BM_OpenAfter24Hours(benchmark::State& state) {
   QWidget main;
-  velmora::RunRecord record;
-  for (int tick = 0; tick < kTicksPerDay; ++tick) record.Tick(kPatient, RateOfTick(tick));
+  velmora::InfusionRecord record = DayRecord();
+  for (int tick = 0; tick < kTicksPerDay; ++tick) record.AppendTick(kPatient, RateOfTick(tick));
   for (auto _ : state) {
     velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
     trend.show();
@@ -62,12 +68,12 @@ bool DayWithTrendOpen() {
   QWidget main;
   velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
   trend.show();
-  velmora::RunRecord record;
+  velmora::InfusionRecord record = DayRecord();
   long before = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int tick = 0; tick < kTicksPerDay; ++tick) {
     if (tick == kTicksPerHour) before = HeapInUse();  // after an hour's warm-up, as for the run
-    record.Tick(kPatient, RateOfTick(tick));
+    record.AppendTick(kPatient, RateOfTick(tick));
     trend.setRun(record, RateOfTick(tick));
     // Painting is what a redraw costs (measured above), not what memory keeps: a paint every
     // five minutes of run keeps the day within minutes.

@@ -5,14 +5,9 @@
 
 namespace velmora {
 
-SimulationParameters& SharedSimulationParameters() {
-  static SimulationParameters parameters;
-  return parameters;
-}
-
-void SetUpSimulationParameters(const ModelParameters& model, double rate, double weightKg,
-                               double ratePerMinuteFactor) {
-  SimulationParameters& p = SharedSimulationParameters();
+SimulationParameters SimulationParametersFor(const ModelParameters& model, double rate,
+                                             double weightKg, double ratePerMinuteFactor) {
+  SimulationParameters p;
   p.inputRate = rate * weightKg * ratePerMinuteFactor;
   p.V1 = model.V1;
   p.Ve = p.V1 * 0.0001;
@@ -26,10 +21,11 @@ void SetUpSimulationParameters(const ModelParameters& model, double rate, double
   // The model's own V2 and V3 are not used: the volumes follow from V1 and the rate constants.
   p.V2 = p.V1 * p.k12 / p.k21;
   p.V3 = p.V1 * p.k13 / p.k31;
+  return p;
 }
 
-void CompartmentDerivatives(const StateVector& input, StateVector& output) {
-  const SimulationParameters& p = SharedSimulationParameters();
+void CompartmentSystem::operator()(const StateVector& input, StateVector& output) const {
+  const SimulationParameters& p = parameters;
   const double C1 = input[kC1], C2 = input[kC2], C3 = input[kC3], Ce = input[kCe];
   const double infusion = p.inputRate / p.V1;
   output[kC1] = infusion - p.k10 * C1 - p.k12 * C1 - p.k13 * C1 - p.k1e * C1 +

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,11 +109,11 @@ std::array<NamedParameter, 7> NamedParameters(const VolumesAndClearances& model)
 // compute); callers warn. The values that are not greater than 0, NaN included, in order.
 std::vector<NamedParameter> NonPositiveParameters(const VolumesAndClearances& model);
 
-// The engine's single parameter record, overwritten by every ComputeModelParameters.
-ModelParameters& SharedModelParameters();
-void ComputeModelParameters(DrugModel model, LbmVariant variant, const PatientRecord& patient);
-void ComputeModelParameters(const ModelChoice& choice, std::size_t variant,
-                            const PatientRecord& patient);
+// The rate constants of one variant of the model for this patient.
+ModelParameters VariantModelParameters(const ModelChoice& choice, std::size_t variant,
+                                       const PatientRecord& patient);
+ModelParameters VariantModelParameters(DrugModel model, LbmVariant variant,
+                                       const PatientRecord& patient);
 
 // ---- Compartment system ----
 
@@ -126,30 +127,50 @@ struct SimulationParameters {
   double k10 = 0, k12 = 0, k21 = 0, k13 = 0, k31 = 0, k1e = 0, ke0 = 0;
 };
 
-// The single record that CompartmentDerivatives reads.
-SimulationParameters& SharedSimulationParameters();
-void SetUpSimulationParameters(const ModelParameters& model, double rate, double weightKg,
-                               double ratePerMinuteFactor);
-void CompartmentDerivatives(const StateVector& input, StateVector& output);
+SimulationParameters SimulationParametersFor(const ModelParameters& model, double rate,
+                                             double weightKg, double ratePerMinuteFactor);
+
+// The derivative of the compartment system, carrying its own parameters: any number of them
+// may be in use at once, on any thread.
+struct CompartmentSystem {
+  SimulationParameters parameters;
+  void operator()(const StateVector& input, StateVector& output) const;
+};
 
 // ---- Runge-Kutta integrator ----
 
 using DerivativeFunction = std::function<void(const StateVector& input, StateVector& output)>;
 using ResultsTable = StateVector*;  // rows from 0; the caller owns at least numResults + 1
 
-void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
-                      const DerivativeFunction& derivatives, double lowerLimit, double upperLimit,
-                      int numResults, int numIntervals, ResultsTable results,
-                      std::uint8_t& errorCode);
+// What the integrator may return, with the codes it has always had.
+enum class IntegrationError : std::uint8_t {
+  None = 0,
+  BadResults = 1,
+  TooFewIntervals = 2,
+  BadEquations = 3,
+  NoRange = 4,
+  HeapFailure = 5,  // the rows could not be allocated; results untouched
+};
 
-// Text shown for a code, empty for 0 and 5.
-std::string RungeKuttaErrorText(std::uint8_t errorCode);
-// Shows the text and ends the program (exit code 1) through the installed reporter; codes 0
-// and 5 report nothing. The default reporter writes to stderr and calls std::exit(1); a
-// reporter that returns (as in tests) lets this call return.
-void ReportRungeKuttaError(std::uint8_t errorCode);
-using RungeKuttaReporter = std::function<void(const std::string& text)>;
-void SetRungeKuttaReporter(RungeKuttaReporter reporter);  // empty restores the default
+IntegrationError RungeKuttaSystem(int numEquations, const StateVector& initialValues,
+                                  const DerivativeFunction& derivatives, double lowerLimit,
+                                  double upperLimit, int numResults, int numIntervals,
+                                  ResultsTable results);
+
+// Text shown for an error, empty for None and HeapFailure.
+std::string RungeKuttaErrorText(IntegrationError error);
+
+// An integration refused for its arguments. The engine only throws it; the program above
+// decides what the user is told and whether the program ends.
+class IntegrationFailure : public std::runtime_error {
+ public:
+  explicit IntegrationFailure(IntegrationError error)
+      : std::runtime_error(RungeKuttaErrorText(error)), error_(error) {}
+  IntegrationError error() const { return error_; }
+
+ private:
+  IntegrationError error_;
+};
 
 // ---- Model run ----
 
@@ -189,31 +210,20 @@ struct TickConcentrations {
   std::array<double, kMaxVariants> plasma{}, effect{};
 };
 
-// The program-wide run; ResetModelRun/AdvanceModelRun without a run argument use it.
-ModelRun& SharedModelRun();
 void ResetModelRun(ModelRun& run);
-inline void ResetModelRun() {
-  ResetModelRun(SharedModelRun());
-}
 
-// Not re-entrant: every AdvanceModelRun overload, the ones given their own run too, computes
-// through the shared parameter records (SharedModelParameters, SharedSimulationParameters) and
-// leaves them holding the last variant's values. Advance one run at a time, on one thread.
+// A pure function of its inputs and the run: runs on different threads do not meet.
 //
-// Each throws FloatingPointOverflow when a result is not finite, and std::bad_alloc when the
-// integrator could not allocate its rows; either way every startState stays as it was.
+// Each throws FloatingPointOverflow when a result is not finite, std::bad_alloc when the
+// integrator could not allocate its rows, and IntegrationFailure when it refused its arguments;
+// either way every startState stays as it was.
 TickConcentrations AdvanceModelRun(ModelRun& run, const TickInput& input);
 TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
                             double rate, double ratePerMinuteFactor);
-inline TickOutputs AdvanceModelRun(DrugModel model, const PatientRecord& patient, double rate,
-                                   double ratePerMinuteFactor) {
-  return AdvanceModelRun(SharedModelRun(), model, patient, rate, ratePerMinuteFactor);
-}
 
 // One tick of one variant with the given parameters, as the run does it: the bolus raises C1 by
 // bolusPerKg x weightKg / V1 (the effect site untouched), then 1/12 minute is integrated at the
-// rate into results rows 0 to 5. startState is left for the caller to advance. Writes the
-// shared simulation record.
+// rate into results rows 0 to 5. startState is left for the caller to advance.
 void IntegrateVariantTick(VariantState& state, const ModelParameters& model, double rate,
                           double weightKg, double ratePerMinuteFactor, double bolusPerKg);
 

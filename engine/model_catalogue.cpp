@@ -57,18 +57,14 @@ std::vector<NamedParameter> NonPositiveParameters(const VolumesAndClearances& mo
   return out;
 }
 
-ModelParameters& SharedModelParameters() {
-  static ModelParameters parameters;
-  return parameters;
+ModelParameters VariantModelParameters(const ModelChoice& choice, std::size_t variant,
+                                       const PatientRecord& patient) {
+  return RateConstants(VariantVolumesAndClearances(choice, variant, patient));
 }
 
-void ComputeModelParameters(const ModelChoice& choice, std::size_t variant,
-                            const PatientRecord& patient) {
-  SharedModelParameters() = RateConstants(VariantVolumesAndClearances(choice, variant, patient));
-}
-
-void ComputeModelParameters(DrugModel model, LbmVariant variant, const PatientRecord& patient) {
-  ComputeModelParameters(model, static_cast<std::size_t>(variant) - 1, patient);
+ModelParameters VariantModelParameters(DrugModel model, LbmVariant variant,
+                                       const PatientRecord& patient) {
+  return VariantModelParameters(model, static_cast<std::size_t>(variant) - 1, patient);
 }
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 // One tick: 5 seconds of model time for each variant of the model, in five 1-second steps.
 #include <cmath>
 #include <new>
-#include <stdexcept>
 
 #include "engine/engine.h"
 #include "engine/runge_kutta_detail.h"
@@ -22,31 +21,24 @@ bool AllFinite(const StateVector& row) {
 }
 
 // Integrates from a copy, so that a failed tick leaves startState as it was.
-void Integrate(VariantState& state, const StateVector& initial) {
-  std::uint8_t code = 0;
-  detail::RungeKuttaSystem(kEquations, initial, CompartmentDerivatives, 0, kTickMinutes, kTickSteps,
-                           kTickSteps, state.results.data(), code);
-  ReportRungeKuttaError(code);
-  // Codes the reporter lets pass (the heap failure, or a reporter that returns) mean the rows
-  // were not computed: stop the tick rather than carry stale rows into the state.
-  if (code == 5) throw std::bad_alloc();
-  if (code != 0) throw std::runtime_error(RungeKuttaErrorText(code));
+// Rows not computed stop the tick rather than carry stale rows into the state.
+void Integrate(VariantState& state, const StateVector& initial, const CompartmentSystem& system) {
+  const IntegrationError error = detail::RungeKuttaSystem(
+      kEquations, initial, system, 0, kTickMinutes, kTickSteps, kTickSteps, state.results.data());
+  if (error == IntegrationError::HeapFailure) throw std::bad_alloc();
+  if (error != IntegrationError::None) throw IntegrationFailure(error);
 }
 
 }  // namespace
 
 void IntegrateVariantTick(VariantState& state, const ModelParameters& model, double rate,
                           double weightKg, double ratePerMinuteFactor, double bolusPerKg) {
-  SetUpSimulationParameters(model, rate, weightKg, ratePerMinuteFactor);
+  const CompartmentSystem system{
+      SimulationParametersFor(model, rate, weightKg, ratePerMinuteFactor)};
   StateVector initial = state.startState;
   // Without a bolus C1 is left exactly as it was.
   if (bolusPerKg != 0) initial[kC1] += bolusPerKg * weightKg / model.V1;
-  Integrate(state, initial);
-}
-
-ModelRun& SharedModelRun() {
-  static ModelRun run;
-  return run;
+  Integrate(state, initial, system);
 }
 
 void ResetModelRun(ModelRun& run) {
@@ -56,9 +48,9 @@ void ResetModelRun(ModelRun& run) {
 TickConcentrations AdvanceModelRun(ModelRun& run, const TickInput& input) {
   const std::size_t count = VariantCount(input.model.model);
   for (std::size_t i = 0; i < count; ++i) {
-    ComputeModelParameters(input.model, i, input.patient);
-    IntegrateVariantTick(run.variants[i], SharedModelParameters(), input.rate,
-                         input.patient.weightKg, input.ratePerMinuteFactor, input.bolusPerKg);
+    IntegrateVariantTick(run.variants[i], VariantModelParameters(input.model, i, input.patient),
+                         input.rate, input.patient.weightKg, input.ratePerMinuteFactor,
+                         input.bolusPerKg);
   }
   // A state that left the double range would poison every later tick; keep the last good one.
   for (std::size_t i = 0; i < count; ++i) {

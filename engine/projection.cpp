@@ -1,36 +1,12 @@
 // Projections run the run's own tick on a copy of it; wake-up and halving times ask each
-// variant's stopped-infusion system. Both need the engine's shared parameter records, which a
-// guard hands back as it found them.
+// variant's stopped-infusion system.
 #include "engine/projection.h"
 
-#include <cstring>
-
 namespace velmora {
-
-namespace {
-
-class SharedRecordsGuard {
- public:
-  SharedRecordsGuard()
-      : model_(SharedModelParameters()), simulation_(SharedSimulationParameters()) {}
-  SharedRecordsGuard(const SharedRecordsGuard&) = delete;
-  SharedRecordsGuard& operator=(const SharedRecordsGuard&) = delete;
-  ~SharedRecordsGuard() {
-    SharedModelParameters() = model_;
-    SharedSimulationParameters() = simulation_;
-  }
-
- private:
-  ModelParameters model_;
-  SimulationParameters simulation_;
-};
-
-}  // namespace
 
 std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoice& model,
                                             const PatientRecord& patient, double rate,
                                             double ratePerMinuteFactor, int ticks) {
-  const SharedRecordsGuard guard;
   ModelRun copy = run;
   TickInput input;
   input.model = model;
@@ -49,23 +25,6 @@ std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoi
   return curves;
 }
 
-namespace {
-
-bool SamePatient(const PatientRecord& a, const PatientRecord& b) {
-  return a.ageYears == b.ageYears && a.heightMetres == b.heightMetres && a.weightKg == b.weightKg &&
-         a.isMale == b.isMale;
-}
-
-}  // namespace
-
-void RunRecord::Tick(const PatientRecord& patient, double rate) {
-  // The same bits, not merely equal values: a replay must give the run's own numbers.
-  const bool same = !segments_.empty() && SamePatient(segments_.back().patient, patient) &&
-                    std::memcmp(&segments_.back().rate, &rate, sizeof rate) == 0;
-  if (!same) segments_.push_back(RunSegment{ticks_, patient, rate});
-  ++ticks_;
-}
-
 void RunHistory::Clear() {
   state_ = ModelRun{};
   ticks_ = 0;
@@ -80,35 +39,24 @@ void RunHistory::Append(const ModelRun& run, std::size_t variants) {
   }
 }
 
-void RunHistory::CatchUp(const RunRecord& record, const ModelChoice& model,
-                         double ratePerMinuteFactor) {
-  const SharedRecordsGuard guard;
-  const std::vector<RunSegment>& segments = record.segments();
-  std::size_t segment = 0;
-  TickInput input;
-  input.model = model;
-  input.ratePerMinuteFactor = ratePerMinuteFactor;
-  while (ticks_ < record.ticks()) {
-    while (segment + 1 < segments.size() && segments[segment + 1].firstTick <= ticks_) ++segment;
-    input.patient = segments[segment].patient;
-    input.rate = segments[segment].rate;
-    AdvanceModelRun(state_, input);
-    Append(state_, VariantCount(model.model));
-    ++ticks_;
-  }
+void RunHistory::CatchUp(const InfusionRecord& record) {
+  const std::size_t variants = VariantCount(record.model().model);
+  Replay(state_, record, ticks_, record.ticks(),
+         [&](std::size_t, const TickInput&, const TickConcentrations&) {
+           Append(state_, variants);
+           ++ticks_;
+         });
 }
 
 std::vector<Washout> WashoutsFor(const ModelRun& /*run*/, const ModelChoice& model,
                                  const PatientRecord& patient) {
-  const SharedRecordsGuard guard;
   std::vector<Washout> washouts;
   const std::size_t count = VariantCount(model.model);
   washouts.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    ComputeModelParameters(model, i, patient);
     // Rate and weight set only the input, which a stopped infusion does not have.
-    SetUpSimulationParameters(SharedModelParameters(), 0, patient.weightKg, 1);
-    washouts.emplace_back(SharedSimulationParameters());
+    washouts.emplace_back(
+        SimulationParametersFor(VariantModelParameters(model, i, patient), 0, patient.weightKg, 1));
   }
   return washouts;
 }

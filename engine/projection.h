@@ -3,8 +3,7 @@
 // engine.h (minutes, drug mass per litre); results come one per variant of the run, in the
 // run's order, so callers never assume how many variants a model has.
 //
-// Nothing here changes the run it is given, and the engine's shared parameter records read the
-// same afterwards as before.
+// Nothing here changes the run it is given.
 #pragma once
 
 #include <deque>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/infusion_record.h"
 
 namespace velmora {
 
@@ -31,34 +31,14 @@ std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoi
                                             const PatientRecord& patient, double rate,
                                             double ratePerMinuteFactor, int ticks);
 
-// What a run was given since Start: a new segment only where the patient or the rate changed,
-// so a day costs a few hundred bytes and the curves can be recomputed whenever wanted.
-struct RunSegment {
-  std::size_t firstTick = 0;
-  PatientRecord patient;
-  double rate = 0;
-};
-
-class RunRecord {
- public:
-  void Clear() { segments_.clear(), ticks_ = 0; }
-  void Tick(const PatientRecord& patient, double rate);  // the inputs of one more tick
-  std::size_t ticks() const { return ticks_; }
-  const std::vector<RunSegment>& segments() const { return segments_; }
-
- private:
-  std::vector<RunSegment> segments_;
-  std::size_t ticks_ = 0;
-};
-
 // A run replayed from its record as the trend draws it: per variant, the concentrations after
 // each tick (48 bytes a tick for three variants), and the state after the last one, which is the
 // run's own bit for bit.
 class RunHistory {
  public:
   void Clear();
-  // Replays the ticks of `record` not yet replayed. Throws FloatingPointOverflow as the run does.
-  void CatchUp(const RunRecord& record, const ModelChoice& model, double ratePerMinuteFactor);
+  // Replays the ticks of `record` not yet replayed. Throws as the run does.
+  void CatchUp(const InfusionRecord& record);
   std::size_t ticks() const { return ticks_; }
   const ModelRun& state() const { return state_; }
   const std::vector<std::deque<Concentrations>>& curves() const { return curves_; }

@@ -1,11 +1,7 @@
 // Classical fourth-order Runge-Kutta in equal steps. Every computed row is kept on a stack of
 // heap nodes and an evenly spaced selection is copied out at the end.
-#include <cstdint>
-#include <cstdlib>
-#include <iostream>
 #include <new>
 #include <string>
-#include <utility>
 
 #include "engine/engine.h"
 #include "engine/runge_kutta_detail.h"
@@ -15,15 +11,6 @@ namespace velmora {
 namespace {
 
 constexpr int kMaxEquations = 4;  // a row holds time and four values
-
-enum : std::uint8_t {
-  kNoError = 0,
-  kBadResults = 1,
-  kTooFewIntervals = 2,
-  kBadEquations = 3,
-  kNoRange = 4,
-  kHeapFailure = 5,
-};
 
 // Last in, first out; one heap node per row, all released when the stack goes out of scope.
 class RowStack {
@@ -53,14 +40,14 @@ class RowStack {
 };
 
 // Later tests overwrite earlier ones, so the last failing test names the code.
-std::uint8_t ArgumentTest(int numEquations, double lowerLimit, double upperLimit, int numResults,
-                          int numIntervals) {
-  std::uint8_t code = kNoError;
-  if (numResults < 1) code = kBadResults;
-  if (numResults > numIntervals) code = kTooFewIntervals;
-  if (numEquations < 1 || numEquations > kMaxEquations) code = kBadEquations;
-  if (lowerLimit == upperLimit) code = kNoRange;
-  return code;
+IntegrationError ArgumentTest(int numEquations, double lowerLimit, double upperLimit,
+                              int numResults, int numIntervals) {
+  IntegrationError error = IntegrationError::None;
+  if (numResults < 1) error = IntegrationError::BadResults;
+  if (numResults > numIntervals) error = IntegrationError::TooFewIntervals;
+  if (numEquations < 1 || numEquations > kMaxEquations) error = IntegrationError::BadEquations;
+  if (lowerLimit == upperLimit) error = IntegrationError::NoRange;
+  return error;
 }
 
 template <typename Derivatives>
@@ -110,16 +97,6 @@ void CollectResults(RowStack& stack, int numResults, int numIntervals, ResultsTa
   }
 }
 
-void DefaultReporter(const std::string& text) {
-  std::cerr << text << '\n';
-  std::exit(1);
-}
-
-RungeKuttaReporter& Reporter() {
-  static RungeKuttaReporter reporter = DefaultReporter;
-  return reporter;
-}
-
 // Pushes the initial row and the row after every step; false when a node could not be had.
 template <typename Derivatives>
 bool ComputeRows(int n, const StateVector& initialValues, const Derivatives& derivatives, double h,
@@ -139,70 +116,60 @@ bool ComputeRows(int n, const StateVector& initialValues, const Derivatives& der
 }
 
 template <typename Derivatives>
-void Integrate(int numEquations, const StateVector& initialValues, const Derivatives& derivatives,
-               double lowerLimit, double upperLimit, int numResults, int numIntervals,
-               ResultsTable results, std::uint8_t& errorCode) {
-  errorCode = ArgumentTest(numEquations, lowerLimit, upperLimit, numResults, numIntervals);
-  if (errorCode != kNoError) return;
+IntegrationError Integrate(int numEquations, const StateVector& initialValues,
+                           const Derivatives& derivatives, double lowerLimit, double upperLimit,
+                           int numResults, int numIntervals, ResultsTable results) {
+  const IntegrationError refused =
+      ArgumentTest(numEquations, lowerLimit, upperLimit, numResults, numIntervals);
+  if (refused != IntegrationError::None) return refused;
 
   const double h = (upperLimit - lowerLimit) / numIntervals;
   RowStack stack;
   const bool computed =
       ComputeRows(numEquations, initialValues, derivatives, h, numIntervals, stack);
-  if (!computed) {
-    errorCode = kHeapFailure;  // the stack releases what it holds; results stay untouched
-    return;
-  }
+  // The stack releases what it holds; results stay untouched.
+  if (!computed) return IntegrationError::HeapFailure;
   CollectResults(stack, numResults, numIntervals, results);
+  return IntegrationError::None;
 }
 
 }  // namespace
 
-void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
-                      const DerivativeFunction& derivatives, double lowerLimit, double upperLimit,
-                      int numResults, int numIntervals, ResultsTable results,
-                      std::uint8_t& errorCode) {
-  Integrate(numEquations, initialValues, derivatives, lowerLimit, upperLimit, numResults,
-            numIntervals, results, errorCode);
+IntegrationError RungeKuttaSystem(int numEquations, const StateVector& initialValues,
+                                  const DerivativeFunction& derivatives, double lowerLimit,
+                                  double upperLimit, int numResults, int numIntervals,
+                                  ResultsTable results) {
+  return Integrate(numEquations, initialValues, derivatives, lowerLimit, upperLimit, numResults,
+                   numIntervals, results);
 }
 
 namespace detail {
 
-void RungeKuttaSystem(int numEquations, const StateVector& initialValues,
-                      DerivativePointer derivatives, double lowerLimit, double upperLimit,
-                      int numResults, int numIntervals, ResultsTable results,
-                      std::uint8_t& errorCode) {
-  Integrate(numEquations, initialValues, derivatives, lowerLimit, upperLimit, numResults,
-            numIntervals, results, errorCode);
+IntegrationError RungeKuttaSystem(int numEquations, const StateVector& initialValues,
+                                  const CompartmentSystem& system, double lowerLimit,
+                                  double upperLimit, int numResults, int numIntervals,
+                                  ResultsTable results) {
+  return Integrate(numEquations, initialValues, system, lowerLimit, upperLimit, numResults,
+                   numIntervals, results);
 }
 
 }  // namespace detail
 
-std::string RungeKuttaErrorText(std::uint8_t errorCode) {
-  switch (errorCode) {
-    case kNoError:
-    case kHeapFailure:
+std::string RungeKuttaErrorText(IntegrationError error) {
+  switch (error) {
+    case IntegrationError::None:
+    case IntegrationError::HeapFailure:
       return {};
-    case kBadResults:
+    case IntegrationError::BadResults:
       return "( Results < 0 ) or ( Intervals MOD Resullts <> 0).";
-    case kTooFewIntervals:
+    case IntegrationError::TooFewIntervals:
       return "Inadequate number of intervals.";
-    case kBadEquations:
+    case IntegrationError::BadEquations:
       return "Number of Equations < 0.";
-    case kNoRange:
+    case IntegrationError::NoRange:
       return "No range specified.";
-    default:
-      return "Error not determined.";
   }
-}
-
-void ReportRungeKuttaError(std::uint8_t errorCode) {
-  if (errorCode == kNoError || errorCode == kHeapFailure) return;
-  Reporter()(RungeKuttaErrorText(errorCode));
-}
-
-void SetRungeKuttaReporter(RungeKuttaReporter reporter) {
-  Reporter() = reporter ? std::move(reporter) : RungeKuttaReporter(DefaultReporter);
+  return "Error not determined.";
 }
 
 }  // namespace velmora

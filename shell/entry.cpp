@@ -81,21 +81,20 @@ VelmoraProgram::VelmoraProgram(const DrugProfile& profile) {
       .hideDisclaimer = [disclaimer] { disclaimer->hide(); },
       .showDisclaimerModal = [disclaimer] { disclaimer->exec(); },
       .openHelp = [disclaimer] { disclaimer->BitBtn3Click(); },
+      // The integrator refusing its work is a fault of the program: its text is shown and the
+      // program ends with exit code 1. The exit skips every destructor, so the main window's
+      // closing work runs first: the data file keeps its buffered rows and the tray icon goes.
+      .engineFailed =
+          [this](const QString& text) {
+            services().simpleMessage(text, ApplicationTitle());
+            form1_->onclose();
+            services().exitProcess(1);
+          },
   });
   endWatch_ = std::make_unique<EndWatch>(*form1_);
-  // An integrator error shows its text and ends the program with exit code 1. The exit skips
-  // every destructor, so the main window's closing work runs first: the data file keeps its
-  // buffered rows and the tray icon goes.
-  TForm1* mainWindow = form1_.get();
-  SetRungeKuttaReporter([mainWindow](const std::string& text) {
-    services().simpleMessage(QString::fromStdString(text), ApplicationTitle());
-    mainWindow->onclose();
-    services().exitProcess(1);
-  });
 }
 
 VelmoraProgram::~VelmoraProgram() {
-  SetRungeKuttaReporter({});
   endWatch_.reset();
   form2_.reset();
   form1_.reset();

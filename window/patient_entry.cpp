@@ -133,9 +133,6 @@ void TForm1::ConfirmPatientClick() {
   SetCaption(Label10, texts.janmahasatian);
   SetCaption(BMIlabel, texts.bmi);
   lockPatientEntry();
-  ComputeModelParameters(profile().model, LbmVariant::James, confirmedPatient);
-  SetUpSimulationParameters(SharedModelParameters(), confirmedRate, confirmedPatient.weightKg,
-                            profile().ratePerMinuteFactor);
   OpenDataLog();
 }
 

@@ -111,7 +111,7 @@ void TForm1::refuseRate(const QString& reason) {
 // Before any patient, the rate must at least give a finite dose for the heaviest patient.
 bool TForm1::rateComputes(double rate) const {
   if (confirmedPatient.weightKg > 0) {
-    ModelRun trial = Timer3->enabled() ? SharedModelRun() : ModelRun{};
+    ModelRun trial = Timer3->enabled() ? modelRun : ModelRun{};
     try {
       AdvanceModelRun(trial, profile().model, tickPatient(), rate, profile().ratePerMinuteFactor);
     } catch (...) {

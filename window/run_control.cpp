@@ -27,7 +27,7 @@ void TForm1::StartButtonClick() {
   rateChanges_.clear();
   tickRate_ = confirmedRate;
   tickFailureReported_ = false;
-  ResetModelRun();
+  ResetModelRun(modelRun);
   trendRunStarted();
   Timer3->setEnabled(true);
   SetEnabled(StartButton, false);
@@ -73,8 +73,13 @@ bool TForm1::computeTick(std::int64_t tick) {
   const PatientRecord patient = tickPatient();
   const double rate = rateForTick(tick);
   try {
-    loggedTick = {tick, rate,
-                  AdvanceModelRun(profile().model, patient, rate, profile().ratePerMinuteFactor)};
+    loggedTick = {
+        tick, rate,
+        AdvanceModelRun(modelRun, profile().model, patient, rate, profile().ratePerMinuteFactor)};
+  } catch (const IntegrationFailure& failure) {
+    // Not a rate the model cannot take but a fault of the program: the shell decides.
+    if (hooks_.engineFailed) hooks_.engineFailed(QString::fromUtf8(failure.what()));
+    return false;
   } catch (...) {
     return false;  // the run's state is as before this tick
   }

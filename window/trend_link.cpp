@@ -16,7 +16,7 @@ void TForm1::TrendButtonClick() {
 }
 
 void TForm1::trendRunStarted() {
-  trendRecord.Clear();
+  trendRecord = InfusionRecord(profile().model, profile().ratePerMinuteFactor);
   trendRate = confirmedRate;
   trendHasRun = true;
   if (trendWindow != nullptr) trendWindow->clearRun();
@@ -24,7 +24,7 @@ void TForm1::trendRunStarted() {
 
 // The window is told once all the ticks due have been recorded (pushTrend).
 void TForm1::trendTick(const PatientRecord& patient, double rate) {
-  trendRecord.Tick(patient, rate);
+  trendRecord.AppendTick(patient, rate);
   trendRate = confirmedRate;
 }
 

@@ -334,21 +334,21 @@ void TrendWindow::clearRun() {
   refresh();
 }
 
-void TrendWindow::setRun(const RunRecord& record, double rate) {
+void TrendWindow::setRun(const InfusionRecord& record, double rate) {
   record_ = &record;
   rate_ = rate;
   refresh();
 }
 
 bool TrendWindow::catchUp() {
-  if (record_ == nullptr || record_->segments().empty()) return false;
+  if (record_ == nullptr || record_->ticks() == 0) return false;
   if (history_.ticks() > record_->ticks()) history_.Clear();
   try {
-    history_.CatchUp(*record_, profile_.model, profile_.ratePerMinuteFactor);
+    history_.CatchUp(*record_);
   } catch (const std::exception&) {
     return false;  // the run's own tick failed in the same place and reported it
   }
-  patient_ = record_->segments().back().patient;
+  patient_ = record_->InputFor(record_->ticks() - 1).patient;
   return true;
 }
 

@@ -32,7 +32,7 @@ class TrendWindow : public QWidget {
   void clearRun();
   // A tick or a confirmed rate: what the run was given so far, and the rate confirmed now.
   // `record` must outlive this window or the next clearRun.
-  void setRun(const RunRecord& record, double rate);
+  void setRun(const InfusionRecord& record, double rate);
 
   double wakeLevel() const { return level_; }
   bool saveImage(const QString& fileName) const;  // PNG, or SVG by the name's suffix
@@ -76,7 +76,7 @@ class TrendWindow : public QWidget {
 
   // The run as last given; nothing before the first Start. The history is replayed from the
   // record when shown, so nothing is computed while the window is hidden.
-  const RunRecord* record_ = nullptr;
+  const InfusionRecord* record_ = nullptr;
   bool hasRun_ = false;
   RunHistory history_;
   PatientRecord patient_{};

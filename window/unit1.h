@@ -30,6 +30,7 @@ struct ShellHooks {
   std::function<void()> hideDisclaimer;
   std::function<void()> showDisclaimerModal;  // returns after Accept or Cancel
   std::function<void()> openHelp;             // the disclaimer's Help, owner the disclaimer
+  std::function<void(const QString& text)> engineFailed;  // the integrator refused its work
 };
 
 class TForm1 : public QWidget {
@@ -40,6 +41,7 @@ class TForm1 : public QWidget {
 
   const DrugProfile& profile() const { return profile_; }
   void setShellHooks(ShellHooks hooks) { hooks_ = std::move(hooks); }
+  const ShellHooks& shellHooks() const { return hooks_; }
 
   // ---- Controls (names as designed) ----
   QLabel* Label3 = nullptr;
@@ -100,6 +102,7 @@ class TForm1 : public QWidget {
   std::int64_t runStartMs = 0;
   QDateTime runStartDateTime;
   std::int64_t ticksDone = 0;
+  ModelRun modelRun;
   // The tick being logged: the rate it ran at and what it computed, as the row records them.
   struct LoggedTick {
     std::int64_t index = 0;
@@ -115,7 +118,7 @@ class TForm1 : public QWidget {
   QString saveDialogFileName;  // SaveDialog1 keeps the last name and offers it again
   // The trend: what the run was given since Start (a few bytes per rate change), so that its
   // window, once opened, can draw the run from Start; the window itself is created on first use.
-  RunRecord trendRecord;
+  InfusionRecord trendRecord;
   double trendRate = 0;
   bool trendHasRun = false;
   TrendWindow* trendWindow = nullptr;  // created on first use

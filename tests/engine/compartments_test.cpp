@@ -21,8 +21,10 @@ TEST(Compartments, InputRateInDrugMassPerMinute) {
        KineticsOf(Drug::Remifentanil).ratePerMinuteFactor, 5},
   };
   for (const Case& c : cases) {
-    SetUpSimulationParameters(RemifentanilReference(), c.rate, c.weightKg, c.factor);
-    EXPECT_DOUBLE_EQ(SharedSimulationParameters().inputRate, c.expected) << c.name;
+    EXPECT_DOUBLE_EQ(
+        SimulationParametersFor(RemifentanilReference(), c.rate, c.weightKg, c.factor).inputRate,
+        c.expected)
+        << c.name;
   }
 }
 
@@ -30,8 +32,7 @@ TEST(Compartments, VolumesFollowFromV1AndRateConstants) {
   ModelParameters model = RemifentanilReference();
   model.V2 = 1000;  // the model's own peripheral volumes are not used
   model.V3 = 1000;
-  SetUpSimulationParameters(model, 0, 70, 1);
-  const SimulationParameters& p = SharedSimulationParameters();
+  const SimulationParameters p = SimulationParametersFor(model, 0, 70, 1);
   EXPECT_DOUBLE_EQ(p.V2, 9.82);
   EXPECT_DOUBLE_EQ(p.V3, 5.42);
   EXPECT_DOUBLE_EQ(p.Ve, 5.1 * 0.0001);
@@ -42,10 +43,10 @@ TEST(Compartments, ZeroStateDerivatives) {
   const double rate = 0.25;
   for (double r : {0.0, rate}) {
     SCOPED_TRACE(r);
-    SetUpSimulationParameters(RemifentanilReference(), r, 70, 1);
+    const CompartmentSystem system{SimulationParametersFor(RemifentanilReference(), r, 70, 1)};
     StateVector out{};
     out[kT] = 123;
-    CompartmentDerivatives(StateVector{}, out);
+    system(StateVector{}, out);
     EXPECT_EQ(out[kT], 123) << "element 0 is not written";
     EXPECT_DOUBLE_EQ(out[kC1], r * 70 / 5.1);
     EXPECT_EQ(out[kC2], 0);
@@ -58,11 +59,10 @@ TEST(Compartments, ZeroStateDerivatives) {
 TEST(Compartments, ExchangeConservesDrugMass) {
   ModelParameters model = RemifentanilReference();
   model.k10 = 0;
-  SetUpSimulationParameters(model, 0, 70, 1);
-  const SimulationParameters& p = SharedSimulationParameters();
+  const SimulationParameters p = SimulationParametersFor(model, 0, 70, 1);
   const StateVector state{0, 3, 2, 1, 0.5};
   StateVector d{};
-  CompartmentDerivatives(state, d);
+  CompartmentSystem{p}(state, d);
   const double massRate = d[kC1] * p.V1 + d[kC2] * p.V2 + d[kC3] * p.V3 + d[kCe] * p.Ve;
   EXPECT_NEAR(massRate, 0.0, 1e-12);
   EXPECT_NEAR(d[kCe], p.ke0 * (state[kC1] - state[kCe]), 1e-12);
@@ -71,10 +71,10 @@ TEST(Compartments, ExchangeConservesDrugMass) {
 TEST(Compartments, ZeroThirdVolumeFreezesThirdCompartment) {
   ModelParameters model = RemifentanilReference();
   model.k13 = 0;
-  SetUpSimulationParameters(model, 0, 70, 1);
-  EXPECT_EQ(SharedSimulationParameters().V3, 0);
+  const CompartmentSystem system{SimulationParametersFor(model, 0, 70, 1)};
+  EXPECT_EQ(system.parameters.V3, 0);
   StateVector d{};
-  CompartmentDerivatives(StateVector{0, 1, 1, 7, 1}, d);
+  system(StateVector{0, 1, 1, 7, 1}, d);
   EXPECT_EQ(d[kC3], 0);
 }
 

@@ -41,14 +41,14 @@ TEST(DrugModels, ReferencePoints) {
 
 TEST(DrugModels, WorkedPatientWithJamesLbm) {
   const PatientRecord patient{40, 1.75, 70, true};
-  ComputeModelParameters(DrugModel::Minto, LbmVariant::James, patient);
-  const ModelParameters minto = SharedModelParameters();
+  const ModelParameters minto =
+      VariantModelParameters(DrugModel::Minto, LbmVariant::James, patient);
   EXPECT_DIGITS(minto.V1, 5.2094, 5);
   EXPECT_DIGITS(minto.V2, 9.9842, 5);
   EXPECT_DIGITS(minto.k10, 0.50467, 5);
 
-  ComputeModelParameters(DrugModel::Schnider, LbmVariant::James, patient);
-  const ModelParameters schnider = SharedModelParameters();
+  const ModelParameters schnider =
+      VariantModelParameters(DrugModel::Schnider, LbmVariant::James, patient);
   EXPECT_DIGITS(schnider.V2, 23.983, 5);
   EXPECT_DIGITS(schnider.k10, 0.39506, 5);
   EXPECT_DIGITS(schnider.k12, 0.37518, 5);
@@ -60,10 +60,8 @@ TEST(DrugModels, VariantsDifferOnlyWhereLbmActs) {
   const PatientRecord patient{40, 1.75, 70, true};
   for (DrugModel model : {DrugModel::Minto, DrugModel::Schnider}) {
     SCOPED_TRACE(model == DrugModel::Minto ? "Minto" : "Schnider");
-    ComputeModelParameters(model, LbmVariant::James, patient);
-    const ModelParameters james = SharedModelParameters();
-    ComputeModelParameters(model, LbmVariant::Janmahasatian, patient);
-    const ModelParameters other = SharedModelParameters();
+    const ModelParameters james = VariantModelParameters(model, LbmVariant::James, patient);
+    const ModelParameters other = VariantModelParameters(model, LbmVariant::Janmahasatian, patient);
     const ModelParameters expected =
         model == DrugModel::Minto
             ? MintoModel(40, LbmForVariant(LbmVariant::Janmahasatian, patient))

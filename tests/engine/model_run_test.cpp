@@ -113,14 +113,6 @@ TEST(ModelRun, ResetStartsTheNextRunFromAnEmptyBody) {
   EXPECT_EQ(out.janmahasatianEffect, 0);
 }
 
-TEST(ModelRun, SharedRunIsTheProgramWideRecord) {
-  ResetModelRun();
-  AdvanceModelRun(kRemifentanil.defaultModel, kMale40, 0.25, kRemifentanil.ratePerMinuteFactor);
-  EXPECT_GT(SharedModelRun().variants[2].startState[kC1], 0);
-  ResetModelRun();
-  EXPECT_EQ(SharedModelRun().variants[2].startState, StateVector{});
-}
-
 // An overflowing tick must not poison the run: the last good state is kept so the run can go
 // on once the rate is corrected.
 TEST(ModelRun, NonFiniteTickThrowsAndKeepsLastGoodState) {
@@ -160,8 +152,8 @@ TEST(ModelRun, BolusRaisesEachVariantsC1ByItsOwnV1) {
     // The same tick without the bolus, from the raised state, gives the same bits.
     VariantState raised = before.variants[v];
     raised.startState[kC1] = row0[kC1];
-    ComputeModelParameters(DrugModel::Minto, kLbmVariants[v], kMale40);
-    IntegrateVariantTick(raised, SharedModelParameters(), 0.25, 70, 1, 0);
+    IntegrateVariantTick(raised, VariantModelParameters(DrugModel::Minto, kLbmVariants[v], kMale40),
+                         0.25, 70, 1, 0);
     EXPECT_EQ(out.plasma[v], raised.results[5][kC1]);
     EXPECT_EQ(out.effect[v], raised.results[5][kCe]);
   }

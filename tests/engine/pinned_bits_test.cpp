@@ -72,10 +72,10 @@ TEST(PinnedBits, ModelParametersForEveryVariant) {
   for (const PinnedPatient& c : kPinnedPatients) {
     for (std::size_t v = 0; v < kLbmVariants.size(); ++v) {
       SCOPED_TRACE(std::string(c.name) + ", variant " + std::to_string(v + 1));
-      ComputeModelParameters(DrugModel::Schnider, kLbmVariants[v], c.patient);
-      ExpectParameters(SharedModelParameters(), c.schnider[v]);
-      ComputeModelParameters(DrugModel::Minto, kLbmVariants[v], c.patient);
-      ExpectParameters(SharedModelParameters(), c.minto[v]);
+      ExpectParameters(VariantModelParameters(DrugModel::Schnider, kLbmVariants[v], c.patient),
+                       c.schnider[v]);
+      ExpectParameters(VariantModelParameters(DrugModel::Minto, kLbmVariants[v], c.patient),
+                       c.minto[v]);
     }
   }
 }

@@ -44,18 +44,11 @@ TEST(Projection, EveryTickIsTheRunsOwnBitForBitAndTheRunIsLeftAlone) {
     SCOPED_TRACE(drug.name);
     ModelRun run = RunFor(drug, kMale40, drug.model == DrugModel::Minto ? 0.25 : 10, 40);
     const ModelRun before = run;
-    // The records as the run left them, then changed under the projection's feet.
-    ComputeModelParameters(drug.model, LbmVariant::Hume, kMale40);
-    const ModelParameters modelBefore = SharedModelParameters();
-    const SimulationParameters simulationBefore = SharedSimulationParameters();
 
     const double newRate = drug.model == DrugModel::Minto ? 0.1 : 4;
     const auto curves = ProjectModelRun(run, drug.model, kMale40, newRate, drug.factor, 30);
 
     EXPECT_TRUE(SameBits(&before, &run, sizeof run));
-    EXPECT_TRUE(SameBits(&modelBefore, &SharedModelParameters(), sizeof modelBefore));
-    EXPECT_TRUE(
-        SameBits(&simulationBefore, &SharedSimulationParameters(), sizeof(SimulationParameters)));
     ASSERT_EQ(curves.size(), run.variants.size());
     for (int tick = 0; tick < 30; ++tick) {
       AdvanceModelRun(run, drug.model, kMale40, newRate, drug.factor);
@@ -75,19 +68,19 @@ TEST(RunHistory, ReplayOfTheRecordIsTheRunBitForBit) {
   const auto& drug = kRemifentanil;
   const PatientRecord female = {40, 1.75, 70, false};
   ModelRun run;
-  RunRecord record;
+  InfusionRecord record(drug.model, drug.factor);
   RunHistory history;
   std::vector<Concentrations> shown;
   for (int tick = 0; tick < 200; ++tick) {
     const double rate = tick < 50 ? 0.25 : tick < 120 ? 0.1 : 0.4;
     const PatientRecord& patient = tick < 150 ? kMale40 : female;
     AdvanceModelRun(run, drug.model, patient, rate, drug.factor);
-    record.Tick(patient, rate);
+    record.AppendTick(patient, rate);
     shown.push_back({run.variants[2].startState[kC1], run.variants[2].startState[kCe]});
-    if (tick == 70) history.CatchUp(record, drug.model, drug.factor);  // part now, part later
+    if (tick == 70) history.CatchUp(record);  // part now, part later
   }
-  history.CatchUp(record, drug.model, drug.factor);
-  EXPECT_EQ(record.segments().size(), 4u);
+  history.CatchUp(record);
+  EXPECT_EQ(record.changes(), 6u);  // the empty start, two patients, three rates
   ASSERT_EQ(history.ticks(), 200u);
   EXPECT_TRUE(SameBits(&history.state(), &run, sizeof run));
   for (std::size_t tick = 0; tick < shown.size(); ++tick) {
@@ -205,9 +198,10 @@ TEST(WakeUp, MatchesTheExactSolutionWithinASecond) {
     ASSERT_EQ(minutes.size(), run.variants.size());
     for (std::size_t v = 0; v < run.variants.size(); ++v) {
       SCOPED_TRACE("variant " + std::to_string(v));
-      ComputeModelParameters(c.drug.model, kLbmVariants[v], c.patient);
-      ExpectWithinASecond(minutes[v], ReferenceSecondsToLevel(SharedModelParameters(),
-                                                              run.variants[v].startState, c.level));
+      ExpectWithinASecond(
+          minutes[v],
+          ReferenceSecondsToLevel(VariantModelParameters(c.drug.model, kLbmVariants[v], c.patient),
+                                  run.variants[v].startState, c.level));
     }
   }
 }

@@ -70,11 +70,11 @@ TEST(RowStack, OneNodePerRowAllReleased) {
   const DerivativeFunction f = Slope;
   std::vector<StateVector> table(6);
   for (int intervals : {5, 10, 100}) {
-    std::uint8_t code = 0xEE;
     const Counts before = Snapshot();
-    RungeKuttaSystem(1, StateVector{}, f, 0, 1, 5, intervals, table.data(), code);
+    const IntegrationError error =
+        RungeKuttaSystem(1, StateVector{}, f, 0, 1, 5, intervals, table.data());
     const Counts after = Snapshot();
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(error, IntegrationError::None);
     EXPECT_EQ(after.allocations - before.allocations, intervals + 1) << intervals;
     EXPECT_EQ(after.live, before.live) << "nodes left after " << intervals << " intervals";
   }
@@ -84,12 +84,11 @@ TEST(RowStack, FailedNodeGivesCodeFiveAndLeavesResults) {
   const DerivativeFunction f = Slope;
   for (long failing : {0L, 3L, 5L}) {
     std::vector<StateVector> table(6, StateVector{-1, -1, -1, -1, -1});
-    std::uint8_t code = 0xEE;
     const Counts before = Snapshot();
     gFailAt = failing;
-    RungeKuttaSystem(1, StateVector{}, f, 0, 1, 5, 5, table.data(), code);
+    const IntegrationError error = RungeKuttaSystem(1, StateVector{}, f, 0, 1, 5, 5, table.data());
     gFailAt = -1;
-    EXPECT_EQ(code, 5) << "allocation " << failing;
+    EXPECT_EQ(error, IntegrationError::HeapFailure) << "allocation " << failing;
     EXPECT_EQ(Snapshot().live, before.live) << "nodes leaked, allocation " << failing;
     for (const StateVector& row : table) EXPECT_EQ(row[0], -1) << "allocation " << failing;
   }

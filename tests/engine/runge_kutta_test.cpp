@@ -34,8 +34,8 @@ struct Integration {
 Integration Integrate(int equations, const StateVector& initial, const DerivativeFunction& f,
                       double lower, double upper, int results, int intervals, int tableRows) {
   Integration run{SentinelTable(tableRows)};
-  RungeKuttaSystem(equations, initial, f, lower, upper, results, intervals, run.rows.data(),
-                   run.code);
+  run.code = static_cast<std::uint8_t>(
+      RungeKuttaSystem(equations, initial, f, lower, upper, results, intervals, run.rows.data()));
   return run;
 }
 
@@ -176,12 +176,7 @@ TEST(RungeKutta, ArgumentTestCodesAndPrecedence) {
   }
 }
 
-class RungeKuttaReport : public ::testing::Test {
- protected:
-  void TearDown() override { SetRungeKuttaReporter(nullptr); }
-};
-
-TEST_F(RungeKuttaReport, TextsByCode) {
+TEST(RungeKuttaError, TextsByCode) {
   struct Case {
     std::uint8_t code;
     const char* text;
@@ -197,28 +192,11 @@ TEST_F(RungeKuttaReport, TextsByCode) {
       {255, "Error not determined."},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> shown;
-    SetRungeKuttaReporter([&shown](const std::string& text) { shown.push_back(text); });
-    EXPECT_EQ(RungeKuttaErrorText(c.code), c.text) << int{c.code};
-    ReportRungeKuttaError(c.code);
-    const bool silent = c.code == 0 || c.code == 5;
-    ASSERT_EQ(shown.size(), silent ? 0u : 1u) << int{c.code};
-    if (!silent) {
-      EXPECT_EQ(shown[0], c.text);
-    }
+    const auto error = static_cast<IntegrationError>(c.code);
+    EXPECT_EQ(RungeKuttaErrorText(error), c.text) << int{c.code};
+    EXPECT_STREQ(IntegrationFailure(error).what(), c.text) << int{c.code};
+    EXPECT_EQ(IntegrationFailure(error).error(), error) << int{c.code};
   }
-}
-
-TEST_F(RungeKuttaReport, DefaultReporterEndsWithExitCodeOne) {
-  EXPECT_EXIT(ReportRungeKuttaError(2), ::testing::ExitedWithCode(1),
-              "Inadequate number of intervals\\.");
-  EXPECT_EXIT(ReportRungeKuttaError(200), ::testing::ExitedWithCode(1), "Error not determined");
-}
-
-TEST_F(RungeKuttaReport, EmptyReporterRestoresDefault) {
-  SetRungeKuttaReporter([](const std::string&) {});
-  SetRungeKuttaReporter(nullptr);
-  EXPECT_EXIT(ReportRungeKuttaError(4), ::testing::ExitedWithCode(1), "No range specified");
 }
 
 }  // namespace

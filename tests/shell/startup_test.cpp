@@ -327,7 +327,8 @@ TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
     if (file.open(QIODevice::ReadOnly)) onDiskAtExit = file.readAll();
   };
 
-  ReportRungeKuttaError(4);
+  form1.shellHooks().engineFailed(
+      QString::fromUtf8(IntegrationFailure(IntegrationError::NoRange).what()));
   ASSERT_EQ(fakes.simpleMessages.size(), 1u);
   EXPECT_EQ(fakes.simpleMessages[0].text, "No range specified.");
   EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);

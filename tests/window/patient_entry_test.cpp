@@ -54,19 +54,6 @@ TEST_P(PatientEntry, WorkedExampleIsConfirmedAndLocked) {
   EXPECT_EQ(w.fake.saveDialogs[0].title, profile().saveDialogTitle);
 }
 
-TEST_P(PatientEntry, EngineIsPreparedWithTheProgramsModelForJames) {
-  form.confirmedRate = 6;
-  Type(form, {"40", "1.7", "60"});
-  form.ConfirmPatientClick();
-  const double lbm = LbmJames(true, 1.7, 60, 40);
-  const ModelParameters expected =
-      profile().model == DrugModel::Minto ? MintoModel(40, lbm) : SchniderModel(40, 1.7, 60, lbm);
-  EXPECT_DOUBLE_EQ(SharedModelParameters().V1, expected.V1);
-  EXPECT_DOUBLE_EQ(SharedModelParameters().k10, expected.k10);
-  EXPECT_DOUBLE_EQ(SharedSimulationParameters().V1, expected.V1);
-  EXPECT_DOUBLE_EQ(SharedSimulationParameters().inputRate, 6 * 60 * profile().ratePerMinuteFactor);
-}
-
 TEST_P(PatientEntry, FemaleUsesTheFemaleEquations) {
   QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
   ASSERT_EQ(form.Genderbutton->text(), "Female");
@@ -145,7 +132,6 @@ TEST_P(PatientRefusals, SayWhyAndChangeNothing) {
     if (c.program && c.program != profile) continue;
     SCOPED_TRACE(profile->applicationTitle.toStdString());
     ProgramWindow w(*profile);
-    const ModelParameters before = SharedModelParameters();
     Type(w.form, c.texts);
     QTest::mouseClick(w.form.ConfirmPatient, Qt::LeftButton);
 
@@ -159,7 +145,6 @@ TEST_P(PatientRefusals, SayWhyAndChangeNothing) {
     EXPECT_EQ(w.form.HeightEdit->text(), c.texts.height);
     EXPECT_EQ(w.form.AgeEdit->text(), c.texts.age);
     EXPECT_DOUBLE_EQ(w.form.confirmedPatient.weightKg, 0);
-    EXPECT_EQ(SharedModelParameters().V2, before.V2) << "the engine is not prepared";
     EXPECT_TRUE(w.fake.saveDialogs.empty());
   }
 }

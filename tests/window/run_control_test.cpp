@@ -51,8 +51,8 @@ QStringList Fixed2(const TickOutputs& o) {
           FormatFixed2(o.janmahasatianPlasma), FormatFixed2(o.janmahasatianEffect)};
 }
 
-double ModelMinutes() {
-  return SharedModelRun().variants[0].startState[kT];
+double ModelMinutes(const TForm1& form) {
+  return form.modelRun.variants[0].startState[kT];
 }
 
 class RunControl : public EachProgram {};
@@ -226,7 +226,7 @@ TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
 
   h.confirm(Patient{});
   h.start();
-  EXPECT_DOUBLE_EQ(ModelMinutes(), 0) << "Start resets the model";
+  EXPECT_DOUBLE_EQ(ModelMinutes(h.form), 0) << "Start resets the model";
   h.tick();
   ModelRun fresh;
   EXPECT_EQ(h.concentrations(),
@@ -327,8 +327,8 @@ TEST_P(RunControl, RefusedRateAtStartKeepsTheRateAndStaysPending) {
 }
 
 // A run whose state stands at the edge of the double range: its next tick cannot be computed.
-void PushToTheEdgeOfTheDoubleRange() {
-  for (VariantState& v : SharedModelRun().variants) v.startState[kC1] = 1.7e308;
+void PushToTheEdgeOfTheDoubleRange(TForm1& form) {
+  for (VariantState& v : form.modelRun.variants) v.startState[kC1] = 1.7e308;
 }
 
 // A tick that cannot be computed keeps the last concentrations on show, and Abort stays
@@ -340,11 +340,11 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   h.start();
   h.tick();
   const QStringList shown = h.concentrations();
-  PushToTheEdgeOfTheDoubleRange();
+  PushToTheEdgeOfTheDoubleRange(h.form);
   EXPECT_NO_THROW(h.tick());
   EXPECT_EQ(h.concentrations(), shown);
   EXPECT_TRUE(h.form.AbortButton->isEnabled());
-  EXPECT_EQ(SharedModelRun().variants[0].startState[kC1], 1.7e308)
+  EXPECT_EQ(h.form.modelRun.variants[0].startState[kC1], 1.7e308)
       << "the failed tick left the model as it was";
 
   h.form.AbortButtonClick();
@@ -368,7 +368,7 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
   h.fake.advance(20000);  // 42 s: the ticks of 15 to 40 s are due
   h.form.Timer3Timer();
   EXPECT_EQ(h.form.ticksDone, 8);
-  EXPECT_DOUBLE_EQ(ModelMinutes(), 8.0 / 12);
+  EXPECT_DOUBLE_EQ(ModelMinutes(h.form), 8.0 / 12);
 
   ModelRun reference;
   const PatientRecord patient{40, 1.75, 70, true};
@@ -452,9 +452,9 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   h.tick(5);
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QStringList shown = h.concentrations();
-  const ModelRun good = SharedModelRun();
+  const ModelRun good = h.form.modelRun;
 
-  PushToTheEdgeOfTheDoubleRange();
+  PushToTheEdgeOfTheDoubleRange(h.form);
   h.tick();
   EXPECT_EQ(GreyedLabels(h.form), all);
   EXPECT_EQ(h.concentrations(), shown) << "still readable";
@@ -464,7 +464,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   EXPECT_TRUE(h.fake.boxes[0].text.startsWith("The model could not compute"));
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
 
-  SharedModelRun() = good;
+  h.form.modelRun = good;
   h.tick();  // the sixth tick, and the first that ran to its end since: its row
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
@@ -472,7 +472,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   EXPECT_TRUE(lines[11].endsWith(h.concentrations().join(", ").toUtf8() + "\r"))
       << lines[11].data();
 
-  PushToTheEdgeOfTheDoubleRange();
+  PushToTheEdgeOfTheDoubleRange(h.form);
   h.tick();
   EXPECT_EQ(h.fake.boxes.size(), 1u) << "once a run";
   h.form.AbortButtonClick();
@@ -574,13 +574,13 @@ TEST(RunControlTimer, TicksComeFromTheTimerAndStopAtAbort) {
   h.typeRate("10");
   h.form.Timer3->setInterval(20);
   h.form.StartButtonClick();
-  QTRY_VERIFY_WITH_TIMEOUT(ModelMinutes() >= 3.0 / 12 - 1e-9, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(ModelMinutes(h.form) >= 3.0 / 12 - 1e-9, 5000);
   EXPECT_NE(h.concentrations(), kZeros);
 
   h.form.AbortButtonClick();
-  const double stopped = ModelMinutes();
+  const double stopped = ModelMinutes(h.form);
   QTest::qWait(200);
-  EXPECT_DOUBLE_EQ(ModelMinutes(), stopped) << "no tick after Abort";
+  EXPECT_DOUBLE_EQ(ModelMinutes(h.form), stopped) << "no tick after Abort";
   EXPECT_EQ(h.concentrations(), kZeros);
 }
 
@@ -596,9 +596,9 @@ TEST(RunControlTimer, TicksGoOnWhileTheReminderIsOpen) {
   double atOpen = -1, atClose = -1;
   h.fake.whileBoxOpen = [&](const ShownBox& box) {
     if (box.text != "Confirm the rate change!" || atOpen >= 0) return;
-    atOpen = ModelMinutes();
+    atOpen = ModelMinutes(h.form);
     QTest::qWait(300);  // the box's modal loop keeps serving events
-    atClose = ModelMinutes();
+    atClose = ModelMinutes(h.form);
   };
   QTRY_VERIFY_WITH_TIMEOUT(atClose >= 0, 5000);
   EXPECT_DOUBLE_EQ(atOpen, 2.0 / 12) << "the reminder opened after the second tick";

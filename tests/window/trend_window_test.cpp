@@ -113,7 +113,7 @@ TEST_P(TrendWindowTest, NothingIsDrawnWhileClosedYetTheRunFromStartIsThereWhenOp
   TrendWindow* w = open(h);
   EXPECT_EQ(series(w, "James plasma")->count(), 7);  // Start and six ticks
   EXPECT_DOUBLE_EQ(series(w, "James plasma")->at(6).x(), 0.5);
-  EXPECT_EQ(series(w, "James plasma")->at(6).y(), SharedModelRun().variants[0].startState[kC1]);
+  EXPECT_EQ(series(w, "James plasma")->at(6).y(), h.form.modelRun.variants[0].startState[kC1]);
 }
 
 TEST_P(TrendWindowTest, CurvesGrowByOnePointPerTickAndTheProjectionStartsWithTheNextTick) {
