@@ -93,7 +93,7 @@ void BM_RowWrite(benchmark::State& state) {
   run.tick();
   for (auto _ : state) {
     run.form().ticksSinceRow = 5;
-    run.form().LogTick();
+    run.form().LogTick(run.form().bedside.lastTick());
   }
 }
 BENCHMARK(BM_RowWrite);

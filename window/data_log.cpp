@@ -112,13 +112,12 @@ QStringList TForm1::dataHeader() const {
 
 // The row records the tick it belongs to: the time the tick stands for, the rate it ran at
 // (a confirmed rate reads as its field does) and what it computed, as the labels show it.
-QString TForm1::dataRow() const {
-  const QDateTime standsFor = runStartDateTime.addMSecs(loggedTick.index * 5000);
-  QStringList fields{LongTimeText(ToDays(standsFor)), FormatShortest(loggedTick.rate)};
-  const TickOutputs& o = loggedTick.outputs;
-  for (double value : {o.jamesPlasma, o.jamesEffect, o.humePlasma, o.humeEffect,
-                       o.janmahasatianPlasma, o.janmahasatianEffect}) {
-    fields << FormatFixed2(value);
+QString TForm1::dataRow(const BedsideTick& tick) const {
+  const QDateTime standsFor = runStartDateTime.addMSecs(tick.index * kBedsideTickMs);
+  QStringList fields{LongTimeText(ToDays(standsFor)), FormatShortest(tick.rate)};
+  const TickConcentrations& c = tick.concentrations;
+  for (std::size_t i = 0; i < c.variantCount; ++i) {
+    fields << FormatFixed2(c.plasma[i]) << FormatFixed2(c.effect[i]);
   }
   return JoinLogFields(fields, u", ");
 }
@@ -150,11 +149,11 @@ int TForm1::writeUnwrittenData() {
   return code;
 }
 
-void TForm1::LogTick() {
+void TForm1::LogTick(const BedsideTick& tick) {
   if (!dataFileOpen) return;
   ++ticksSinceRow;
   if (ticksSinceRow != kTicksPerRow) return;
-  dataRowsUnwritten_.append(dataRow());
+  dataRowsUnwritten_.append(dataRow(tick));
   if (dataRowsUnwritten_.size() > kMaxUnwrittenRows) dataRowsUnwritten_.removeFirst();
   const int code = writeUnwrittenData();
   if (code != 0 && !dataFailureReported_) {

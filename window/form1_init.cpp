@@ -26,7 +26,8 @@ bool LeavesForAnotherControl(const QFocusEvent* event) {
 
 }  // namespace
 
-TForm1::TForm1(const DrugProfile& profile, QWidget* parent) : QWidget(parent), profile_(profile) {
+TForm1::TForm1(const DrugProfile& profile, QWidget* parent)
+    : QWidget(parent), bedside(profile.model, profile.ratePerMinuteFactor), profile_(profile) {
   // Created first, and so the main window: it owns every box, shown or hidden in the tray.
   if (!MainWindow()) SetMainWindow(this);
   buildDesign();
@@ -42,6 +43,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::connectHandlers() {
+  bedside.OnTick([this](const BedsideTick& tick) { LogTick(tick); });
   // Edits for their keys and focus; every control for the focus given up (SetEnabled).
   for (QWidget* control : std::initializer_list<QWidget*>{
            AgeEdit, HeightEdit, WeightEdit, Genderbutton, ConfirmPatient, InfRateEdit, Changebutton,
@@ -134,7 +136,7 @@ void TForm1::init() {
   InitiateTrayIconData(trayIconData, profile().applicationIcon(), ApplicationTitle());
   datafileopenlabel->hide();
   datafilename->hide();
-  rateChangeState = 1;
+  bedside.RateTyped();
 }
 
 }  // namespace velmora

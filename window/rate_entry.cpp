@@ -31,13 +31,13 @@ bool HasMantissa(const QString& text) {
 
 void TForm1::InfRateEditChange() {
   SetEnabled(Changebutton, true);
-  rateChangeState = 1;
+  bedside.RateTyped();
   SetFontColour(Infratelabel, profile().rateHighlightColour);
   Infratelabel->repaint();
 }
 
 void TForm1::setRateExit() {
-  if (rateChangeState != 0) showPendingCue(true);
+  if (bedside.rateChangeState() != 0) showPendingCue(true);
 }
 
 void TForm1::InfRateEditKeyPress(int key, bool& consumed) {
@@ -82,25 +82,24 @@ bool TForm1::confirmTypedRate() {
     refuseRate(kRateNotComputable);
     return false;
   }
-  confirmedRate = rate;
+  bedside.ConfirmRate(services().monotonicMs(), rate);
   SetCaption(Infratelabel,
-             profile().rateTextPrefix + FormatShortest(confirmedRate) + profile().rateTextSuffix);
+             profile().rateTextPrefix + FormatShortest(rate) + profile().rateTextSuffix);
   if (profile().rateLineTakesWindowColour) {
     SetBackgroundColour(Infratelabel, palette().color(QPalette::Base));
   }
   // A rewritten text (2.50 as 2.5) counts as an edit; the two steps after it clear it again.
-  InfRateEdit->setText(FormatShortest(confirmedRate));
+  InfRateEdit->setText(FormatShortest(rate));
   SetEnabled(Changebutton, false);
-  rateChangeState = 0;
+  bedside.RateSettled();
   showPendingCue(false);
-  if (Timer3->enabled()) rateChanges_.push_back({services().monotonicMs(), confirmedRate});
   trendRateConfirmed();
   return true;
 }
 
 void TForm1::refuseRate(const QString& reason) {
   SetEnabled(Changebutton, true);
-  rateChangeState = std::max(rateChangeState, 1);
+  bedside.RateRefused();
   QString message =
       QStringLiteral("Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
   if (!reason.isEmpty()) message += u' ' + reason;
@@ -110,30 +109,18 @@ void TForm1::refuseRate(const QString& reason) {
 // A trial tick on a copy of the run: a rate the model cannot compute never reaches the run.
 // Before any patient, the rate must at least give a finite dose for the heaviest patient.
 bool TForm1::rateComputes(double rate) const {
-  if (confirmedPatient.weightKg > 0) {
-    ModelRun trial = Timer3->enabled() ? modelRun : ModelRun{};
-    try {
-      AdvanceModelRun(trial, profile().model, tickPatient(), rate, profile().ratePerMinuteFactor);
-    } catch (...) {
-      return false;
-    }
-    return true;
-  }
+  if (confirmedPatient.weightKg > 0) return bedside.RateComputes(rate, tickPatient());
   return std::isfinite(rate * kHeaviestPatientKg * profile().ratePerMinuteFactor);
 }
 
 // In the tick it only counts; the box opens once the tick has returned, so that it never holds
 // the run back, and a box already open is not opened again.
 void TForm1::RateReminderStep() {
-  if (rateChangeState > 1) {
-    afterTick([this] { ShowRateReminder(); });
-  } else if (rateChangeState == 1) {
-    rateChangeState = 2;
-  }
+  if (bedside.ReminderStep()) afterTick([this] { ShowRateReminder(); });
 }
 
 void TForm1::ShowRateReminder() {
-  if (reminderOpen_ || rateChangeState < 2 || !Timer3->enabled()) return;
+  if (reminderOpen_ || bedside.rateChangeState() < 2 || !Timer3->enabled()) return;
   reminderOpen_ = true;
   MsgResult answer = MsgResult::Cancel;
   try {

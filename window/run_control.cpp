@@ -12,8 +12,6 @@ namespace velmora {
 namespace {
 
 const QString kElapsedPrefix = QStringLiteral("Elapsed  ");
-// The model's tick, whatever interval the timer that prompts it has.
-constexpr std::int64_t kTickMs = 5000;
 
 double NowDays() {
   return ToDays(services().now());
@@ -22,12 +20,8 @@ double NowDays() {
 }  // namespace
 
 void TForm1::StartButtonClick() {
-  runStartMs = services().monotonicMs();
-  ticksDone = 0;
-  rateChanges_.clear();
-  tickRate_ = confirmedRate;
+  bedside.Start(services().monotonicMs());
   tickFailureReported_ = false;
-  ResetModelRun(modelRun);
   trendRunStarted();
   Timer3->setEnabled(true);
   SetEnabled(StartButton, false);
@@ -36,56 +30,37 @@ void TForm1::StartButtonClick() {
   runStartTime = ToDays(runStartDateTime);
   Label18->setText(kElapsedPrefix + DurationText(0));
   SetEnabled(Changebutton, false);
-  rateChangeState = 0;
+  bedside.RateSettled();
   // A refused text leaves the rate as it was and stays pending, to be confirmed during the run;
   // a line left empty by it says what the run goes at.
   if (!confirmTypedRate() && Infratelabel->text().isEmpty()) {
-    SetCaption(Infratelabel,
-               profile().rateTextPrefix + FormatShortest(confirmedRate) + profile().rateTextSuffix);
+    SetCaption(Infratelabel, profile().rateTextPrefix + FormatShortest(bedside.confirmedRate()) +
+                                 profile().rateTextSuffix);
   }
 }
 
 // Every tick due by the clock is computed, in order: those missed while the program could not
 // run (a busy machine, a suspended one) are caught up at once, so that what the window shows
-// and logs is always for the time on the clock.
+// and logs is always for the time on the clock. Each tick's row is logged as it is computed.
 void TForm1::Timer3Timer() {
   SetEnabled(AbortButton, false);
-  const std::int64_t dueByClock = (services().monotonicMs() - runStartMs) / kTickMs;
-  const std::int64_t due = std::max(ticksDone + 1, dueByClock);
-  bool shown = false;
-  bool failed = false;
-  while (ticksDone < due) {
-    failed = !computeTick(++ticksDone);
-    shown = shown || !failed;
-  }
-  if (shown) {
-    showTickOutputs(loggedTick.outputs);
-    pushTrend();
-  }
-  // A failed tick keeps the last concentrations on show, greyed as no longer current.
-  markConcentrationsStale(failed);
-  SetEnabled(AbortButton, true);
-  if (failed) reportTickFailure();
-  RateReminderStep();
-}
-
-bool TForm1::computeTick(std::int64_t tick) {
-  const PatientRecord patient = tickPatient();
-  const double rate = rateForTick(tick);
+  CatchUpResult result;
   try {
-    loggedTick = {
-        tick, rate,
-        AdvanceModelRun(modelRun, profile().model, patient, rate, profile().ratePerMinuteFactor)};
+    result = bedside.CatchUp(services().monotonicMs(), tickPatient());
   } catch (const IntegrationFailure& failure) {
     // Not a rate the model cannot take but a fault of the program: the shell decides.
     if (hooks_.engineFailed) hooks_.engineFailed(QString::fromUtf8(failure.what()));
-    return false;
-  } catch (...) {
-    return false;  // the run's state is as before this tick
+    result.lastFailed = true;
   }
-  trendTick(patient, rate);
-  LogTick();
-  return true;
+  if (result.computed > 0) {
+    showTickOutputs(bedside.lastTick().concentrations);
+    pushTrend();
+  }
+  // A failed tick keeps the last concentrations on show, greyed as no longer current.
+  markConcentrationsStale(result.lastFailed);
+  SetEnabled(AbortButton, true);
+  if (result.lastFailed) reportTickFailure();
+  RateReminderStep();
 }
 
 // The gender is whatever the button says at this tick.
@@ -93,16 +68,6 @@ PatientRecord TForm1::tickPatient() const {
   PatientRecord patient = confirmedPatient;
   patient.isMale = isMale();
   return patient;
-}
-
-// The rate confirmed at the moment the tick stands for.
-double TForm1::rateForTick(std::int64_t tick) {
-  const std::int64_t standsFor = runStartMs + tick * kTickMs;
-  auto change = rateChanges_.begin();
-  for (; change != rateChanges_.end() && change->ms <= standsFor; ++change)
-    tickRate_ = change->rate;
-  rateChanges_.erase(rateChanges_.begin(), change);
-  return tickRate_;
 }
 
 void TForm1::reportTickFailure() {
@@ -121,6 +86,7 @@ void TForm1::AbortButtonClick() {
   Label18->setText(kElapsedPrefix + DurationText(0));
   Timer2->stop();
   Timer3->setEnabled(false);
+  bedside.Stop();
   openPatientEntry();
   SetEnabled(Changebutton, false);
   CloseDataLog();
@@ -137,7 +103,7 @@ void TForm1::Timer1Timer() {
 
 // A duration on the monotonic clock: no wrap at a day, no jump when the clock is set.
 void TForm1::Timer2Timer() {
-  Label18->setText(kElapsedPrefix + DurationText(services().monotonicMs() - runStartMs));
+  Label18->setText(kElapsedPrefix + DurationText(services().monotonicMs() - bedside.startMs()));
 }
 
 void TForm1::afterTick(std::function<void()> step) {
@@ -145,13 +111,13 @@ void TForm1::afterTick(std::function<void()> step) {
       this, [guarded = Guarded(std::move(step))] { guarded(); }, Qt::QueuedConnection);
 }
 
-void TForm1::showTickOutputs(const TickOutputs& outputs) {
-  Jameslabel->setText(FormatFixed2(outputs.jamesPlasma));
-  James1label->setText(FormatFixed2(outputs.jamesEffect));
-  Humelabel->setText(FormatFixed2(outputs.humePlasma));
-  Hume1label->setText(FormatFixed2(outputs.humeEffect));
-  Hanlabel->setText(FormatFixed2(outputs.janmahasatianPlasma));
-  Han1label->setText(FormatFixed2(outputs.janmahasatianEffect));
+void TForm1::showTickOutputs(const TickConcentrations& c) {
+  QLabel* const plasma[] = {Jameslabel, Humelabel, Hanlabel};
+  QLabel* const effect[] = {James1label, Hume1label, Han1label};
+  for (std::size_t i = 0; i < c.variantCount && i < std::size(plasma); ++i) {
+    plasma[i]->setText(FormatFixed2(c.plasma[i]));
+    effect[i]->setText(FormatFixed2(c.effect[i]));
+  }
 }
 
 void TForm1::resetConcentrationLabels() {

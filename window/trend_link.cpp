@@ -16,27 +16,19 @@ void TForm1::TrendButtonClick() {
 }
 
 void TForm1::trendRunStarted() {
-  trendRecord = InfusionRecord(profile().model, profile().ratePerMinuteFactor);
-  trendRate = confirmedRate;
   trendHasRun = true;
   if (trendWindow != nullptr) trendWindow->clearRun();
 }
 
-// The window is told once all the ticks due have been recorded (pushTrend).
-void TForm1::trendTick(const PatientRecord& patient, double rate) {
-  trendRecord.AppendTick(patient, rate);
-  trendRate = confirmedRate;
-}
-
 void TForm1::trendRateConfirmed() {
   if (!Timer3->enabled()) return;  // outside a run the trend keeps the last run's rate
-  trendRate = confirmedRate;
   pushTrend();
 }
 
+// The window is told once all the ticks due have been computed.
 void TForm1::pushTrend() {
   if (trendWindow == nullptr || !trendHasRun) return;
-  trendWindow->setRun(trendRecord, trendRate);
+  trendWindow->setRun(bedside.record(), bedside.projectedRate());
 }
 
 }  // namespace velmora

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "bedside/bedside_run.h"
 #include "engine/engine.h"
-#include "engine/projection.h"
 #include "platform/platform.h"
 #include "profiles/drug_profile.h"
 
@@ -95,33 +95,20 @@ class TForm1 : public QWidget {
 
   // ---- Run state ----
   PatientRecord confirmedPatient{};
-  double confirmedRate = 0;
-  int rateChangeState = 0;  // the Tag of InfRateEdit
+  // The rates, the ticks on the monotonic clock, the model run and its record, and the count
+  // of the typed rate not yet confirmed (the Tag of InfRateEdit).
+  BedsideRun bedside;
   double runStartTime = 0;  // days, see platform/formats.h
-  // The run's own time: tick n stands for Start + 5n s on the monotonic clock.
-  std::int64_t runStartMs = 0;
   QDateTime runStartDateTime;
-  std::int64_t ticksDone = 0;
-  ModelRun modelRun;
-  // The tick being logged: the rate it ran at and what it computed, as the row records them.
-  struct LoggedTick {
-    std::int64_t index = 0;
-    double rate = 0;
-    TickOutputs outputs{};
-  };
-  LoggedTick loggedTick;
   bool dataFileOpen = false;
   std::unique_ptr<TextFile> dataFile;
   std::uint8_t ticksSinceRow = 0;
   bool firstShowDone = false;
   TrayIconData trayIconData;
   QString saveDialogFileName;  // SaveDialog1 keeps the last name and offers it again
-  // The trend: what the run was given since Start (a few bytes per rate change), so that its
-  // window, once opened, can draw the run from Start; the window itself is created on first use.
-  InfusionRecord trendRecord;
-  double trendRate = 0;
+  // The trend draws the run's record from Start; the window is created on first use.
   bool trendHasRun = false;
-  TrendWindow* trendWindow = nullptr;  // created on first use
+  TrendWindow* trendWindow = nullptr;
 
   // ---- Handlers (public so tests can drive them as the platform would) ----
   void init();     // creation (window/form1_init.cpp)
@@ -154,7 +141,7 @@ class TForm1 : public QWidget {
   void Timer3Timer();
   // data log (window/data_log.cpp)
   void OpenDataLog();
-  void LogTick();
+  void LogTick(const BedsideTick& tick);
   void CloseDataLog();
   void CloseDataLogAtExit();
   // help
@@ -197,26 +184,17 @@ class TForm1 : public QWidget {
   bool rateComputes(double rate) const;
   void refuseRate(const QString& reason);
   void showPendingCue(bool pending);
-  // Rates confirmed during the run, with their time, until the tick they fall in is computed.
-  struct TimedRate {
-    std::int64_t ms = 0;
-    double rate = 0;
-  };
-  std::vector<TimedRate> rateChanges_;
-  double tickRate_ = 0;  // the rate of the last tick computed
   bool reminderOpen_ = false;
   bool toneFailureReported_ = false;  // BeepTone tells of a failed tone once per program run
   // -- run_control.cpp / data_log.cpp --
   PatientRecord tickPatient() const;
-  double rateForTick(std::int64_t tick);
-  bool computeTick(std::int64_t tick);
   void reportTickFailure();
   bool tickFailureReported_ = false;
-  void showTickOutputs(const TickOutputs& outputs);
+  void showTickOutputs(const TickConcentrations& concentrations);
   void resetConcentrationLabels();
   void markConcentrationsStale(bool stale);
   QStringList dataHeader() const;
-  QString dataRow() const;
+  QString dataRow(const BedsideTick& tick) const;
   int writeUnwrittenData();
   int closeDataFile();
   // What the file still lacks while it refuses writes: written, oldest first, once it takes them.
@@ -225,7 +203,6 @@ class TForm1 : public QWidget {
   bool dataFailureReported_ = false;  // one box for a file, whatever else fails
   // -- trend_link.cpp --
   void trendRunStarted();
-  void trendTick(const PatientRecord& patient, double rate);
   void trendRateConfirmed();
   void pushTrend();
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Holds the folders to their direction: each includes only from itself and the folders below it,
-#   engine <- platform <- routines <- window <- shell <- apps, with profiles beside platform.
+#   engine <- platform <- routines <- window <- shell <- apps, with profiles and bedside beside
+#   platform.
 # The engine includes no Qt or ALSA header. tests/, bench/, fuzz/ and docs/ may include anything.
 # Prints every include that runs the other way and exits 1 if there is one.
 set -euo pipefail
@@ -10,10 +11,11 @@ declare -A below=(
   [engine]=""
   [platform]="engine"
   [profiles]="engine"
-  [routines]="platform profiles engine"
-  [window]="routines platform profiles engine"
-  [shell]="window routines platform profiles engine"
-  [apps]="shell window routines platform profiles engine"
+  [bedside]="engine"
+  [routines]="platform profiles bedside engine"
+  [window]="routines platform profiles bedside engine"
+  [shell]="window routines platform profiles bedside engine"
+  [apps]="shell window routines platform profiles bedside engine"
 )
 project_folders=" ${!below[*]} tests bench fuzz docs "
 
@@ -47,11 +49,12 @@ for folder in "${!below[@]}"; do
   [ -d "$root/$folder" ] && check_folder "$folder"
 done
 
-# The engine builds and is tested with no window system and no sound card.
+# The engine and the bedside run build and are tested with no window system and no sound card.
 while IFS=: read -r file line text; do
-  report "${file#"$root"/}:$line: engine/ may include only the standard library: $text"
+  rel=${file#"$root"/}
+  report "$rel:$line: ${rel%%/*}/ may include only the standard library: $text"
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(Q|qt|alsa/)' \
-           --include='*.h' --include='*.cpp' "$root/engine" || true)
+           --include='*.h' --include='*.cpp' "$root/engine" "$root/bedside" || true)
 
 [ $status -eq 0 ] && echo "include direction holds"
 exit $status

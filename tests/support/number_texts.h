@@ -182,12 +182,12 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
     switch (c.nonNegative) {
       case Answer::Accepted:
         EXPECT_TRUE(w.fake.boxes.empty());
-        EXPECT_DOUBLE_EQ(form.confirmedRate, c.value);
+        EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), c.value);
         EXPECT_EQ(edit->text(), c.rewritten);
         EXPECT_EQ(form.Infratelabel->text(),
                   profile->rateTextPrefix + c.rewritten + profile->rateTextSuffix);
         EXPECT_FALSE(form.Changebutton->isEnabled());
-        EXPECT_EQ(form.rateChangeState, 0);
+        EXPECT_EQ(form.bedside.rateChangeState(), 0);
         break;
       case Answer::InputError:
       case Answer::Overflow: {
@@ -201,11 +201,11 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
             "Infusion rate - data not valid. All infusion rates must be >=0 and numeric." + reason);
         EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
         EXPECT_EQ(w.fake.tones.size(), 2u);
-        EXPECT_DOUBLE_EQ(form.confirmedRate, 3);
+        EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 3);
         EXPECT_EQ(edit->text(), Held(edit, c.text));
         EXPECT_EQ(form.Infratelabel->text(), line) << "the line keeps the last good rate";
         EXPECT_TRUE(form.Changebutton->isEnabled());
-        EXPECT_EQ(form.rateChangeState, 1);
+        EXPECT_EQ(form.bedside.rateChangeState(), 1);
         break;
       }
     }

@@ -452,7 +452,7 @@ TEST_F(CommaLocale, WrittenNumbersUseThePointAndConfirmAgain) {
   form.ChangebuttonClick();
   EXPECT_TRUE(w.fake.boxes.empty());
   EXPECT_TRUE(PatientLocked(form));
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 2.5);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 2.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PatientEntry, ::testing::ValuesIn(kBothPrograms), ProgramName);

@@ -39,11 +39,11 @@ class RateEntry : public EachProgram {
     ASSERT_FALSE(w.fake.boxes.empty());
     EXPECT_EQ(w.fake.boxes.back().text, kBadRateMessage + reason);
     EXPECT_EQ(w.fake.boxes.back().caption, profile().inputErrorCaption);
-    EXPECT_DOUBLE_EQ(form.confirmedRate, keptRate) << "the model keeps its rate";
+    EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), keptRate) << "the model keeps its rate";
     EXPECT_EQ(form.Infratelabel->text(), keptLine) << "and the line says it";
     EXPECT_EQ(form.InfRateEdit->text(), text) << "the typed text stays for correction";
     EXPECT_TRUE(form.Changebutton->isEnabled());
-    EXPECT_GE(form.rateChangeState, 1) << "still pending";
+    EXPECT_GE(form.bedside.rateChangeState(), 1) << "still pending";
   }
   bool cueShown() const { return form.Changebutton->palette().color(QPalette::Button) == kYellow; }
   void leaveRateEdit(Qt::FocusReason reason = Qt::TabFocusReason) {
@@ -63,22 +63,22 @@ TEST_P(RateEntry, RewrittenRateLeavesNothingPending) {
   EXPECT_EQ(form.Infratelabel->text(), rateLine("2.5"));
   EXPECT_EQ(form.InfRateEdit->text(), "2.5");
   EXPECT_FALSE(form.Changebutton->isEnabled());
-  EXPECT_EQ(form.rateChangeState, 0);
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 2.5);
+  EXPECT_EQ(form.bedside.rateChangeState(), 0);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 2.5);
 }
 
 TEST_P(RateEntry, EveryDifferentTextMarksTheRatePending) {
   confirm("1");
-  ASSERT_EQ(form.rateChangeState, 0);
+  ASSERT_EQ(form.bedside.rateChangeState(), 0);
   form.InfRateEdit->setText("1");  // the same text is no change
-  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_EQ(form.bedside.rateChangeState(), 0);
   EXPECT_FALSE(form.Changebutton->isEnabled());
   form.InfRateEdit->setText("1.0");  // written by the program: a change
-  EXPECT_EQ(form.rateChangeState, 1);
+  EXPECT_EQ(form.bedside.rateChangeState(), 1);
   EXPECT_TRUE(form.Changebutton->isEnabled());
   confirm("1");
   QTest::keyClick(form.InfRateEdit, Qt::Key_5);  // typed
-  EXPECT_EQ(form.rateChangeState, 1);
+  EXPECT_EQ(form.bedside.rateChangeState(), 1);
   EXPECT_TRUE(form.Changebutton->isEnabled());
 }
 
@@ -87,14 +87,14 @@ TEST_P(RateEntry, EnterConfirmsWhateverTheButtonState) {
   QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
   EXPECT_EQ(form.InfRateEdit->text(), "0.25");  // the Enter did not reach the edit
   EXPECT_EQ(form.Infratelabel->text(), rateLine("0.25"));
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 0.25);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.25);
   // Again with nothing changed and the button disabled: the same value, nothing visible.
   ASSERT_FALSE(form.Changebutton->isEnabled());
-  form.confirmedRate = 9;  // shows that the confirmation ran again
+  form.bedside.ConfirmRate(0, 9);  // shows that the confirmation ran again
   QTest::keyClick(form.InfRateEdit, Qt::Key_Enter);
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 0.25);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.25);
   EXPECT_EQ(form.Infratelabel->text(), rateLine("0.25"));
-  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_EQ(form.bedside.rateChangeState(), 0);
   EXPECT_TRUE(w.fake.boxes.empty());
 }
 
@@ -102,7 +102,7 @@ TEST_P(RateEntry, RateCanBeConfirmedBeforeAnyPatient) {
   ASSERT_FALSE(form.StartButton->isEnabled());
   form.InfRateEdit->setText("6");
   QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 6);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 6);
   EXPECT_EQ(form.Infratelabel->text(), rateLine("6"));
 }
 
@@ -147,10 +147,10 @@ TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
       ASSERT_EQ(fresh.fake.boxes.size(), 1u);
       EXPECT_EQ(fresh.fake.boxes[0].text, kBadRateMessage + c.reason);
       EXPECT_EQ(fresh.fake.tones.size(), 2u);
-      EXPECT_DOUBLE_EQ(fresh.form.confirmedRate, 8);
+      EXPECT_DOUBLE_EQ(fresh.form.bedside.confirmedRate(), 8);
       EXPECT_EQ(fresh.form.Infratelabel->text(), line);
       EXPECT_EQ(fresh.form.InfRateEdit->text(), c.text);
-      EXPECT_EQ(fresh.form.rateChangeState, 1);
+      EXPECT_EQ(fresh.form.bedside.rateChangeState(), 1);
       EXPECT_TRUE(fresh.form.Changebutton->isEnabled());
     }
   }
@@ -163,15 +163,15 @@ TEST_P(RateEntry, RateBeyondAnyPatientIsRefusedBeforeAPatient) {
   form.ChangebuttonClick();
   expectRefused("1e306", 0, "", " The model cannot compute this rate.");
   confirm("1e6");
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 1e6) << "large, but computable: no clinical limit";
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 1e6) << "large, but computable: no clinical limit";
 }
 
 TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   form.setWindowTitle("caption now");
   form.InfRateEdit->setText("3");
-  ASSERT_EQ(form.rateChangeState, 1);
+  ASSERT_EQ(form.bedside.rateChangeState(), 1);
   tickEnd();
-  EXPECT_EQ(form.rateChangeState, 2);
+  EXPECT_EQ(form.bedside.rateChangeState(), 2);
   EXPECT_TRUE(w.fake.boxes.empty());
 
   // Cancel: nothing changes, and the reminder comes back at every following tick.
@@ -182,20 +182,20 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_EQ(w.fake.boxes[0].text, "Confirm the rate change!");
   EXPECT_EQ(w.fake.boxes[0].caption, "caption now");
   EXPECT_EQ(w.fake.boxes[0].buttons, MsgButtons::OkCancel);
-  EXPECT_EQ(form.rateChangeState, 2);
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 0);
+  EXPECT_EQ(form.bedside.rateChangeState(), 2);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0);
 
   // Typing again restarts the count.
   form.InfRateEdit->setText("3.5");
   tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 2u);
-  EXPECT_EQ(form.rateChangeState, 2);
+  EXPECT_EQ(form.bedside.rateChangeState(), 2);
 
   // OK confirms.
   tickEnd();
   ASSERT_EQ(w.fake.boxes.size(), 3u);
-  EXPECT_EQ(form.rateChangeState, 0);
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 3.5);
+  EXPECT_EQ(form.bedside.rateChangeState(), 0);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 3.5);
   EXPECT_EQ(form.Infratelabel->text(), rateLine("3.5"));
   EXPECT_FALSE(form.Changebutton->isEnabled());
 
@@ -233,14 +233,14 @@ TEST_P(RateEntry, ReminderAnsweredOkOnABadTextKeepsComing) {
   tickEnd();
   ASSERT_EQ(w.boxTexts(), (std::vector<QString>{"Confirm the rate change!", kBadRateMessage}));
   expectRefused("2,5", 2, rateLine("2"));
-  EXPECT_EQ(form.rateChangeState, 2);
+  EXPECT_EQ(form.bedside.rateChangeState(), 2);
   tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 4u) << "the reminder again, and its error";
   form.InfRateEdit->setText("2.5");
   tickEnd();
   tickEnd();
-  EXPECT_DOUBLE_EQ(form.confirmedRate, 2.5);
-  EXPECT_EQ(form.rateChangeState, 0);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 2.5);
+  EXPECT_EQ(form.bedside.rateChangeState(), 0);
 }
 
 TEST_P(RateEntry, CurrentRateLineColours) {
@@ -282,7 +282,7 @@ TEST_P(RateEntry, PendingCueOnlyInTheRemifentanilProgram) {
   EXPECT_EQ(cueShown(), cue);
   // Gone once a rate is accepted.
   confirm("2");
-  ASSERT_EQ(form.rateChangeState, 0);
+  ASSERT_EQ(form.bedside.rateChangeState(), 0);
   EXPECT_FALSE(cueShown());
   EXPECT_EQ(form.Changebutton->palette().color(QPalette::Active, QPalette::ButtonText),
             QColor(0, 0, 0));

@@ -52,7 +52,7 @@ QStringList Fixed2(const TickOutputs& o) {
 }
 
 double ModelMinutes(const TForm1& form) {
-  return form.modelRun.variants[0].startState[kT];
+  return form.bedside.run().variants[0].startState[kT];
 }
 
 class RunControl : public EachProgram {};
@@ -72,7 +72,7 @@ TEST_P(RunControl, PhasesFromCreationThroughStartTickAndAbort) {
   h.form.StartButtonClick();
   EXPECT_EQ(PhaseOf(h.form), (Phase{false, false, false, true, false, true, true, 5000}))
       << "running";
-  EXPECT_EQ(h.form.rateChangeState, 0);
+  EXPECT_EQ(h.form.bedside.rateChangeState(), 0);
   EXPECT_EQ(h.concentrations(), kZeros) << "nothing shown before the first tick";
 
   h.form.Timer3->setInterval(24 * 3600 * 1000);
@@ -218,7 +218,7 @@ TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
   EXPECT_TRUE(h.form.ConfirmPatient->isEnabled());
   EXPECT_FALSE(h.form.StartButton->isEnabled());
   // Abort keeps what the user typed and what was confirmed.
-  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 10);
+  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 10);
   EXPECT_EQ(h.form.InfRateEdit->text(), "10");
   EXPECT_EQ(h.form.Infratelabel->text(), rateLine);
   EXPECT_EQ(h.form.Label8->text(), lbmLine);
@@ -257,7 +257,7 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   h.typeRate("12");
   h.tick();
   EXPECT_TRUE(h.fake.boxes.empty()) << "first tick after the change only counts";
-  EXPECT_EQ(h.form.rateChangeState, 2);
+  EXPECT_EQ(h.form.bedside.rateChangeState(), 2);
 
   std::vector<bool> abortEnabledInBox;
   h.fake.whileBoxOpen = [&](const ShownBox&) {
@@ -269,12 +269,12 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_EQ(h.fake.boxes[0].text, "Confirm the rate change!");
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle) << "the window's caption";
   EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::OkCancel);
-  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 10) << "cancelled";
+  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 10) << "cancelled";
 
   h.tick();  // answered OK
   ASSERT_EQ(h.fake.boxes.size(), 2u);
-  EXPECT_DOUBLE_EQ(h.form.confirmedRate, 12);
-  EXPECT_EQ(h.form.rateChangeState, 0);
+  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 12);
+  EXPECT_EQ(h.form.bedside.rateChangeState(), 0);
   EXPECT_EQ(abortEnabledInBox, (std::vector<bool>{true, true})) << "the run can be stopped";
 
   h.tick(3);
@@ -305,14 +305,14 @@ TEST_P(RunControl, RefusedRateAtStartKeepsTheRateAndStaysPending) {
     h.start();
 
     const double rate = c.earlierRate ? 8 : 0;
-    EXPECT_DOUBLE_EQ(h.form.confirmedRate, rate);
+    EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), rate);
     EXPECT_EQ(h.form.Infratelabel->text(), c.earlierRate ? line8 : line0);
     EXPECT_EQ(h.form.InfRateEdit->text(), c.text);
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].caption, profile().inputErrorCaption);
     EXPECT_TRUE(h.form.Timer3->enabled()) << "the run is on";
     EXPECT_TRUE(h.form.Changebutton->isEnabled());
-    EXPECT_EQ(h.form.rateChangeState, 1);
+    EXPECT_EQ(h.form.bedside.rateChangeState(), 1);
 
     h.tick();
     ModelRun run;
@@ -328,7 +328,7 @@ TEST_P(RunControl, RefusedRateAtStartKeepsTheRateAndStaysPending) {
 
 // A run whose state stands at the edge of the double range: its next tick cannot be computed.
 void PushToTheEdgeOfTheDoubleRange(TForm1& form) {
-  for (VariantState& v : form.modelRun.variants) v.startState[kC1] = 1.7e308;
+  for (VariantState& v : form.bedside.run().variants) v.startState[kC1] = 1.7e308;
 }
 
 // A tick that cannot be computed keeps the last concentrations on show, and Abort stays
@@ -344,7 +344,7 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   EXPECT_NO_THROW(h.tick());
   EXPECT_EQ(h.concentrations(), shown);
   EXPECT_TRUE(h.form.AbortButton->isEnabled());
-  EXPECT_EQ(h.form.modelRun.variants[0].startState[kC1], 1.7e308)
+  EXPECT_EQ(h.form.bedside.run().variants[0].startState[kC1], 1.7e308)
       << "the failed tick left the model as it was";
 
   h.form.AbortButtonClick();
@@ -367,7 +367,7 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
   h.form.ChangebuttonClick();
   h.fake.advance(20000);  // 42 s: the ticks of 15 to 40 s are due
   h.form.Timer3Timer();
-  EXPECT_EQ(h.form.ticksDone, 8);
+  EXPECT_EQ(h.form.bedside.ticksDone(), 8);
   EXPECT_DOUBLE_EQ(ModelMinutes(h.form), 8.0 / 12);
 
   ModelRun reference;
@@ -385,7 +385,7 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
       << "the row of the tick of 30 s, at its time and rate";
 
   h.tick();  // 47 s: one tick, on time again
-  EXPECT_EQ(h.form.ticksDone, 9);
+  EXPECT_EQ(h.form.bedside.ticksDone(), 9);
 }
 
 // A reminder held open while no tick could come leaves no lasting lag: the first tick after it
@@ -406,7 +406,7 @@ TEST_P(RunControl, ReminderHeldOpenLeavesNoLag) {
   h.fake.whileBoxOpen = nullptr;
   h.fake.boxAnswers = {MsgResult::Cancel};
   h.tick();  // 71 s
-  EXPECT_EQ(h.form.ticksDone, 14);
+  EXPECT_EQ(h.form.bedside.ticksDone(), 14);
 
   ModelRun reference;
   TickOutputs last{};
@@ -452,7 +452,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   h.tick(5);
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QStringList shown = h.concentrations();
-  const ModelRun good = h.form.modelRun;
+  const ModelRun good = h.form.bedside.run();
 
   PushToTheEdgeOfTheDoubleRange(h.form);
   h.tick();
@@ -464,7 +464,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   EXPECT_TRUE(h.fake.boxes[0].text.startsWith("The model could not compute"));
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
 
-  h.form.modelRun = good;
+  h.form.bedside.run() = good;
   h.tick();  // the sixth tick, and the first that ran to its end since: its row
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');

@@ -109,11 +109,11 @@ TEST_P(TrendWindowTest, NothingIsDrawnWhileClosedYetTheRunFromStartIsThereWhenOp
   ProgramWindow h(profile());
   startRun(h, 6);
   EXPECT_EQ(h.form.trendWindow, nullptr);
-  EXPECT_EQ(h.form.trendRecord.ticks(), 6u);
+  EXPECT_EQ(h.form.bedside.record().ticks(), 6u);
   TrendWindow* w = open(h);
   EXPECT_EQ(series(w, "James plasma")->count(), 7);  // Start and six ticks
   EXPECT_DOUBLE_EQ(series(w, "James plasma")->at(6).x(), 0.5);
-  EXPECT_EQ(series(w, "James plasma")->at(6).y(), h.form.modelRun.variants[0].startState[kC1]);
+  EXPECT_EQ(series(w, "James plasma")->at(6).y(), h.form.bedside.run().variants[0].startState[kC1]);
 }
 
 TEST_P(TrendWindowTest, CurvesGrowByOnePointPerTickAndTheProjectionStartsWithTheNextTick) {

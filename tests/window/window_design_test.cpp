@@ -45,8 +45,8 @@ TEST_P(WindowDesign, StartsInTheIdleState) {
   // Three blanks at creation; the texts written later have two.
   EXPECT_EQ(form.Label18->text(), "Elapsed   0:00:00");
 
-  EXPECT_EQ(form.rateChangeState, 1);
-  EXPECT_EQ(form.confirmedRate, 0.0);
+  EXPECT_EQ(form.bedside.rateChangeState(), 1);
+  EXPECT_EQ(form.bedside.confirmedRate(), 0.0);
   EXPECT_TRUE(form.Timer1->isActive());
   EXPECT_EQ(form.Timer1->interval(), 1000);
   EXPECT_FALSE(form.Timer2->isActive());

@@ -1,0 +1,133 @@
+#include "bedside/bedside_run.h"
+
+#include <algorithm>
+#include <new>
+
+namespace velmora {
+
+BedsideRun::BedsideRun(const ModelChoice& model, double ratePerMinuteFactor)
+    : model_(model),
+      ratePerMinuteFactor_(ratePerMinuteFactor),
+      record_(model, ratePerMinuteFactor) {}
+
+void BedsideRun::Start(std::int64_t nowMs) {
+  running_ = true;
+  startMs_ = nowMs;
+  ticksDone_ = 0;
+  rateChanges_.clear();
+  tickRate_ = confirmedRate_;
+  projectedRate_ = confirmedRate_;
+  ResetModelRun(run_);
+  record_ = InfusionRecord(model_, ratePerMinuteFactor_);
+  lastTick_ = {};
+}
+
+void BedsideRun::Stop() {
+  running_ = false;
+  boluses_.clear();  // given after the last tick: never reached the patient's model
+}
+
+void BedsideRun::ConfirmRate(std::int64_t nowMs, double rate) {
+  confirmedRate_ = rate;
+  if (!running_) return;  // outside a run the trend keeps projecting the last run's rate
+  rateChanges_.push_back({nowMs, rate});
+  projectedRate_ = rate;
+}
+
+std::int64_t BedsideRun::GiveBolus(std::int64_t nowMs, double dose) {
+  std::int64_t tick = 1;
+  if (running_) {
+    // The first tick that starts at or after now; tick n starts at Start + 5(n - 1) s.
+    const std::int64_t elapsed = std::max<std::int64_t>(nowMs - startMs_, 0);
+    tick = (elapsed + kBedsideTickMs - 1) / kBedsideTickMs + 1;
+    tick = std::max(tick, ticksDone_ + 1);
+  }
+  boluses_.push_back({tick, dose});
+  return tick;
+}
+
+bool BedsideRun::RateComputes(double rate, const PatientRecord& patient) const {
+  ModelRun trial = running_ ? run_ : ModelRun{};
+  TickInput input;
+  input.model = model_;
+  input.patient = patient;
+  input.rate = rate;
+  input.ratePerMinuteFactor = ratePerMinuteFactor_;
+  try {
+    AdvanceModelRun(trial, input);
+  } catch (const FloatingPointOverflow&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void BedsideRun::RateRefused() {
+  rateChangeState_ = std::max(rateChangeState_, 1);
+}
+
+bool BedsideRun::ReminderStep() {
+  if (rateChangeState_ > 1) return true;
+  if (rateChangeState_ == 1) rateChangeState_ = 2;
+  return false;
+}
+
+CatchUpResult BedsideRun::CatchUp(std::int64_t nowMs, const PatientRecord& patient) {
+  const std::int64_t dueByClock = (nowMs - startMs_) / kBedsideTickMs;
+  const std::int64_t due = std::max(ticksDone_ + 1, dueByClock);
+  CatchUpResult result;
+  while (ticksDone_ < due) {
+    const bool computed = ComputeTick(++ticksDone_, patient);
+    ++(computed ? result.computed : result.failed);
+    result.lastFailed = !computed;
+  }
+  return result;
+}
+
+// The rate confirmed at the moment the tick stands for.
+double BedsideRun::RateForTick(std::int64_t tick) {
+  const std::int64_t standsFor = startMs_ + tick * kBedsideTickMs;
+  auto change = rateChanges_.begin();
+  for (; change != rateChanges_.end() && change->ms <= standsFor; ++change) {
+    tickRate_ = change->rate;
+  }
+  rateChanges_.erase(rateChanges_.begin(), change);
+  return tickRate_;
+}
+
+// What is due at the start of the tick, in the order given.
+double BedsideRun::BolusForTick(std::int64_t tick) {
+  double dose = 0;
+  for (const DueBolus& bolus : boluses_) {
+    if (bolus.tick <= tick) dose += bolus.dose;
+  }
+  std::erase_if(boluses_, [tick](const DueBolus& bolus) { return bolus.tick <= tick; });
+  return dose;
+}
+
+bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
+  TickInput input;
+  input.model = model_;
+  input.patient = patient;
+  input.rate = RateForTick(tick);
+  input.ratePerMinuteFactor = ratePerMinuteFactor_;
+  const double dose = BolusForTick(tick);
+  if (dose != 0) input.bolusPerKg = dose / patient.weightKg;
+  TickConcentrations concentrations;
+  try {
+    concentrations = AdvanceModelRun(run_, input);
+  } catch (const FloatingPointOverflow&) {
+    return false;  // the run's state is as before this tick
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (input.bolusPerKg != 0) record_.AddBolus(record_.ticks(), input.bolusPerKg);
+  record_.AppendTick(patient, input.rate);
+  lastTick_ = {tick, input.rate, dose, concentrations};
+  if (running_) projectedRate_ = confirmedRate_;
+  for (const TickObserver& observer : observers_) observer(lastTick_);
+  return true;
+}
+
+}  // namespace velmora
