@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::int64_t kMaxDurationSeconds = 366LL * 24 * 3600;
 constexpr std::size_t kFlushBytes = 1 << 16;
+constexpr const char* kAllModels = "all";
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -202,11 +203,16 @@ std::string ModelName(DrugModel model) {
   return name;
 }
 
-// The drug's default model first: "schnider or eleveld".
-std::string ModelNames(const DrugKinetics& kinetics, const std::string& separator) {
-  std::string names = ModelName(kinetics.defaultModel);
-  for (DrugModel model : kinetics.otherModels) names += separator + ModelName(model);
-  return names;
+// The drug's default model first, "all" last: "schnider, eleveld or all".
+std::string ModelNames(const DrugKinetics& kinetics) {
+  std::vector<std::string> names = {ModelName(kinetics.defaultModel)};
+  for (DrugModel model : kinetics.otherModels) names.push_back(ModelName(model));
+  names.emplace_back(kAllModels);
+  std::string text = names.front();
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    text += (i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return text;
 }
 
 std::optional<DrugModel> FindModel(const DrugKinetics& kinetics, const std::string& name) {
@@ -217,12 +223,31 @@ std::optional<DrugModel> FindModel(const DrugKinetics& kinetics, const std::stri
   return std::nullopt;
 }
 
+// The models to run, in the order of their columns. Only Eleveld propofol reads the options,
+// so the default model goes without them.
+std::vector<ModelChoice> ChosenModels(const SimOptions& options) {
+  if (!options.allModels) return {options.model};
+  const DrugKinetics& kinetics = KineticsOf(options.drug);
+  std::vector<ModelChoice> models = {ModelChoice(kinetics.defaultModel)};
+  for (DrugModel model : kinetics.otherModels) {
+    models.emplace_back(model, options.model.eleveldPropofol);
+  }
+  return models;
+}
+
+bool RunsModel(const SimOptions& options, DrugModel model) {
+  const std::vector<ModelChoice> models = ChosenModels(options);
+  return std::any_of(models.begin(), models.end(),
+                     [model](const ModelChoice& choice) { return choice.model == model; });
+}
+
 // "--opioid" with "yes" and "no" sets opioids; "--site" with "venous" and "arterial", venous.
 bool ApplyEleveldPropofolOption(const std::string& option, const std::string& text,
                                 SimOptions& options, std::string& message) {
-  if (options.model.model != DrugModel::EleveldPropofol) {
-    message =
-        option + " applies to the Eleveld propofol model only (--drug propofol --model eleveld)";
+  if (!RunsModel(options, DrugModel::EleveldPropofol)) {
+    message = option +
+              " applies to the Eleveld propofol model only (--drug propofol --model eleveld or " +
+              kAllModels + ")";
     return false;
   }
   const bool opioid = option == "--opioid";
@@ -242,13 +267,15 @@ bool ApplyModelOptions(const std::map<std::string, std::string>& texts, SimOptio
                        std::string& message) {
   const DrugKinetics& kinetics = KineticsOf(options.drug);
   if (const auto model = texts.find("--model"); model != texts.end()) {
-    const std::optional<DrugModel> found = FindModel(kinetics, model->second);
-    if (!found) {
-      message = "--model " + Quoted(model->second) + " must be " + ModelNames(kinetics, " or ") +
-                " for " + std::string(kinetics.name);
+    if (model->second == kAllModels) {
+      options.allModels = true;
+    } else if (const std::optional<DrugModel> found = FindModel(kinetics, model->second)) {
+      options.model = *found;
+    } else {
+      message = "--model " + Quoted(model->second) + " must be " + ModelNames(kinetics) + " for " +
+                std::string(kinetics.name);
       return false;
     }
-    options.model = *found;
   }
   for (const char* option : {"--opioid", "--site"}) {
     const auto text = texts.find(option);
@@ -288,30 +315,29 @@ void AppendNumber(std::string& line, double value) {
   line.append(text, end);
 }
 
-// A column per variant, named after the variant when there are several: "james_plasma" or
-// "plasma".
-std::string VariantColumns(DrugModel model, const std::vector<std::string>& quantities) {
+// A column per variant of each model, named after the variant when there are several in all:
+// "james_plasma", "eleveld_plasma" or "plasma".
+std::string VariantColumns(const std::vector<ModelChoice>& models,
+                           const std::vector<std::string>& quantities) {
+  std::size_t total = 0;
+  for (const ModelChoice& choice : models) total += VariantCount(choice.model);
   std::string columns;
-  const std::size_t count = VariantCount(model);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string prefix = count == 1 ? "" : std::string(VariantName(model, i)) + "_";
-    for (const std::string& quantity : quantities) columns += "," + prefix + quantity;
+  for (const ModelChoice& choice : models) {
+    for (std::size_t i = 0; i < VariantCount(choice.model); ++i) {
+      const std::string prefix = total == 1 ? "" : std::string(VariantName(choice.model, i)) + "_";
+      for (const std::string& quantity : quantities) columns += "," + prefix + quantity;
+    }
   }
   return columns;
 }
 
-std::string Header(DrugModel model, bool wake) {
-  std::string header = "time_s,rate" + VariantColumns(model, {"plasma", "effect"});
-  if (wake) header += VariantColumns(model, {"wake_s"});
+std::string Header(const std::vector<ModelChoice>& models, bool wake) {
+  std::string header = "time_s,rate" + VariantColumns(models, {"plasma", "effect"});
+  if (wake) header += VariantColumns(models, {"wake_s"});
   return header + "\n";
 }
 
-void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate,
-               const TickConcentrations& c) {
-  char time[24];
-  csv.append(time, std::to_chars(time, time + sizeof time, timeSeconds).ptr);
-  csv += ',';
-  AppendNumber(csv, rate);
+void AppendConcentrations(std::string& csv, const TickConcentrations& c) {
   for (std::size_t i = 0; i < c.variantCount; ++i) {
     csv += ',';
     AppendNumber(csv, c.plasma[i]);
@@ -341,9 +367,9 @@ std::vector<Event> InTimeOrder(std::vector<Event> events) {
   return events;
 }
 
-// The options' rates and boluses in the engine's record, tick by tick.
-InfusionRecord RecordOf(const SimOptions& options) {
-  InfusionRecord record(options.model, options.ratePerMinuteFactor, options.patient);
+// The options' rates and boluses in the engine's record of one model, tick by tick.
+InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model) {
+  InfusionRecord record(model, options.ratePerMinuteFactor, options.patient);
   for (const RateChange& change : InTimeOrder(options.rates)) {
     record.SetRate(InfusionRecord::TickAtOrAfter(change.atSeconds), change.rate);
   }
@@ -354,11 +380,57 @@ InfusionRecord RecordOf(const SimOptions& options) {
   return record;
 }
 
+// One model of the run: its own record and run, so that each model's figures are those it gives
+// alone.
+struct ModelPart {
+  InfusionRecord record;
+  ModelRun run;  // starts from an empty body
+  // The patient is fixed for the run, and so is each variant's stopped-infusion system.
+  std::vector<Washout> washouts;
+  TickConcentrations last;
+};
+
+std::vector<ModelPart> PartsOf(const SimOptions& options) {
+  std::vector<ModelPart> parts;
+  for (const ModelChoice& model : ChosenModels(options)) {
+    ModelPart& part = parts.emplace_back();
+    part.record = RecordOf(options, model);
+    if (options.wakeLevel) part.washouts = WashoutsFor(part.run, model, options.patient);
+  }
+  return parts;
+}
+
+// Every part through one tick; returns the tick's rate, which all records share.
+double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
+  double rate = 0;
+  for (ModelPart& part : parts) {
+    Replay(part.run, part.record, tick, tick + 1,
+           [&](std::size_t, const TickInput& input, const TickConcentrations& c) {
+             rate = input.rate;
+             part.last = c;
+           });
+  }
+  return rate;
+}
+
+void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate,
+               const std::vector<ModelPart>& parts, const std::optional<double>& wakeLevel) {
+  char time[24];
+  csv.append(time, std::to_chars(time, time + sizeof time, timeSeconds).ptr);
+  csv += ',';
+  AppendNumber(csv, rate);
+  for (const ModelPart& part : parts) AppendConcentrations(csv, part.last);
+  if (wakeLevel) {
+    for (const ModelPart& part : parts) AppendWakeTimes(csv, part.run, part.washouts, *wakeLevel);
+  }
+  csv += '\n';
+}
+
 std::string ModelUsage() {
   std::string text;
   for (const DrugKinetics& kinetics : kDrugKinetics) {
     text += text.empty() ? "  --model      " : ";\n               ";
-    text += std::string(kinetics.name) + ": " + ModelNames(kinetics, " or ") + " (default " +
+    text += std::string(kinetics.name) + ": " + ModelNames(kinetics) + " (default " +
             ModelName(kinetics.defaultModel) + ")";
   }
   return text + "\n";
@@ -393,7 +465,9 @@ std::string Usage() {
          "plasma and effect-site concentrations after each 5-second tick whose end time is a\n"
          "multiple of --every. Schnider and Minto run once for each of the James, Hume and\n"
          "Janmahasatian lean body masses (columns james_plasma,james_effect,...); Eleveld runs\n"
-         "once with its own fat-free mass (columns time_s,rate,plasma,effect).\n"
+         "once with its own fat-free mass (columns time_s,rate,plasma,effect). --model all runs\n"
+         "the default model and Eleveld side by side, each with the figures it gives alone\n"
+         "(columns james_plasma,...,janmahasatian_effect,eleveld_plasma,eleveld_effect).\n"
          "\n" +
          DrugUsage() + ModelUsage() +
          "  --opioid     yes (default) or no: opioids given with propofol (Eleveld propofol)\n"
@@ -412,7 +486,8 @@ std::string Usage() {
          "  --wake L     adds james_wake_s,hume_wake_s,janmahasatian_wake_s (wake_s with one\n"
          "               variant): seconds (rounded up) until the effect site falls to L or\n"
          "               below if the infusion stopped at that row; empty beyond 24 hours.\n"
-         "               L > 0, in the concentration unit.\n"
+         "               L > 0, in the concentration unit. With --model all, eleveld_wake_s\n"
+         "               follows the three.\n"
          "  --parameters instead of a run, variant,V1,V2,V3,CL1,CL2,CL3,ke0 (litres, litres per\n"
          "               minute, per minute), a row per variant; --duration is not needed\n"
          "  --help       this text\n"
@@ -463,33 +538,35 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options
 }
 
 void WarnNonPositiveParameters(const SimOptions& options, std::ostream& err) {
-  const DrugModel model = options.model.model;
-  for (std::size_t i = 0; i < VariantCount(model); ++i) {
-    const VolumesAndClearances parameters =
-        VariantVolumesAndClearances(options.model, i, options.patient);
-    for (const NamedParameter& p : NonPositiveParameters(parameters)) {
-      err << "velmora-sim: warning: " << VariantName(model, i) << ' ' << p.name << " is "
-          << ShortestText(p.value) << ", not positive\n";
+  for (const ModelChoice& choice : ChosenModels(options)) {
+    for (std::size_t i = 0; i < VariantCount(choice.model); ++i) {
+      const VolumesAndClearances parameters =
+          VariantVolumesAndClearances(choice, i, options.patient);
+      for (const NamedParameter& p : NonPositiveParameters(parameters)) {
+        err << "velmora-sim: warning: " << VariantName(choice.model, i) << ' ' << p.name << " is "
+            << ShortestText(p.value) << ", not positive\n";
+      }
     }
   }
 }
 
 int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  const DrugModel model = options.model.model;
   std::string csv = "variant";
   for (const NamedParameter& p : NamedParameters({})) {
     csv += ',';
     csv += p.name;
   }
   csv += '\n';
-  for (std::size_t i = 0; i < VariantCount(model); ++i) {
-    csv += VariantName(model, i);
-    for (const NamedParameter& p :
-         NamedParameters(VariantVolumesAndClearances(options.model, i, options.patient))) {
-      csv += ',';
-      AppendNumber(csv, p.value);
+  for (const ModelChoice& choice : ChosenModels(options)) {
+    for (std::size_t i = 0; i < VariantCount(choice.model); ++i) {
+      csv += VariantName(choice.model, i);
+      for (const NamedParameter& p :
+           NamedParameters(VariantVolumesAndClearances(choice, i, options.patient))) {
+        csv += ',';
+        AppendNumber(csv, p.value);
+      }
+      csv += '\n';
     }
-    csv += '\n';
   }
   out << csv << std::flush;
   if (!out) {
@@ -500,28 +577,22 @@ int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& 
 }
 
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  const InfusionRecord record = RecordOf(options);
-  ModelRun run;  // starts from an empty body
-  std::string csv = Header(options.model.model, options.wakeLevel.has_value());
-  // The patient is fixed for the run, and so is each variant's stopped-infusion system.
-  const std::vector<Washout> washouts =
-      options.wakeLevel ? WashoutsFor(run, options.model, options.patient) : std::vector<Washout>{};
-  std::size_t ticksDone = 0;
-  const auto row = [&](std::size_t tick, const TickInput& input, const TickConcentrations& c) {
-    ticksDone = tick + 1;
-    const auto tickEnd = static_cast<std::int64_t>(ticksDone) * kTickSeconds;
-    if (tickEnd % options.everySeconds == 0) {
-      AppendRow(csv, tickEnd, input.rate, c);
-      if (options.wakeLevel) AppendWakeTimes(csv, run, washouts, *options.wakeLevel);
-      csv += '\n';
-    }
-    if (csv.size() >= kFlushBytes) {
-      out << csv;
-      csv.clear();
-    }
-  };
+  std::vector<ModelPart> parts = PartsOf(options);
+  std::string csv = Header(ChosenModels(options), options.wakeLevel.has_value());
+  const std::size_t ticks = parts.front().record.ticks();
+  std::size_t ticksDone = 0;  // by every model: a row is written whole or not at all
   try {
-    Replay(run, record, 0, record.ticks(), row);
+    for (; ticksDone < ticks; ++ticksDone) {
+      const double rate = AdvanceParts(parts, ticksDone);
+      const auto tickEnd = static_cast<std::int64_t>(ticksDone + 1) * kTickSeconds;
+      if (tickEnd % options.everySeconds == 0) {
+        AppendRow(csv, tickEnd, rate, parts, options.wakeLevel);
+      }
+      if (csv.size() >= kFlushBytes) {
+        out << csv;
+        csv.clear();
+      }
+    }
   } catch (const FloatingPointOverflow&) {
     out << csv << std::flush;
     err << "velmora-sim: the concentrations are not finite in the tick ending at "

@@ -30,6 +30,9 @@ struct Bolus {
 struct SimOptions {
   Drug drug = Drug::Remifentanil;                                   // until --drug is read
   ModelChoice model = KineticsOf(Drug::Remifentanil).defaultModel;  // and --model
+  // --model all: the drug's default model, then each of its other models, side by side; `model`
+  // stays the default and carries the Eleveld propofol options.
+  bool allModels = false;
   double ratePerMinuteFactor = KineticsOf(Drug::Remifentanil).ratePerMinuteFactor;
   PatientRecord patient;
   std::vector<RateChange> rates;  // in the order given
@@ -50,8 +53,8 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options
 // One line on err for each variant and parameter that is not positive.
 void WarnNonPositiveParameters(const SimOptions& options, std::ostream& err);
 
-// Writes variant,V1,V2,V3,CL1,CL2,CL3,ke0 and a row per variant; returns the exit code (0, or
-// 1 when the output could not be written).
+// Writes variant,V1,V2,V3,CL1,CL2,CL3,ke0 and a row per variant of each model; returns the exit
+// code (0, or 1 when the output could not be written).
 int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 // Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a concentration is not

@@ -1,7 +1,8 @@
 // The model tick runs every 5 s on the window's thread; it must stay far below a frame.
-// Targets: at most 2 us a tick; a 24-hour replay well under 100 ms (Eleveld too), under 250 ms with
-// the wake-up columns. The trend window adds two 20-minute projections and the wake-up and halving
-// times to each tick: together a few milliseconds at most.
+// Targets: at most 2 us a tick, under 3 us for the four variants a bedside window computes (the
+// default model's three and Eleveld); a 24-hour replay well under 100 ms (Eleveld too), under
+// 250 ms with the wake-up columns. The trend window adds two 20-minute projections and the
+// wake-up and halving times to each tick: together a few milliseconds at most.
 #include <benchmark/benchmark.h>
 
 #include <ostream>
@@ -79,6 +80,27 @@ void BM_EleveldTick(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "remifentanil" : "propofol");
 }
 BENCHMARK(BM_EleveldTick)->Arg(0)->Arg(1);
+
+// One tick of the four variants side by side: the default model's run and Eleveld's, each its
+// own, as velmora-sim --model all advances them.
+void BM_BedsideTickFourVariants(benchmark::State& state) {
+  const bool remifentanil = state.range(0) == 0;
+  const DrugKinetics& drug = KineticsOf(remifentanil ? Drug::Remifentanil : Drug::Propofol);
+  velmora::TickInput lbm;
+  lbm.model = drug.defaultModel;
+  lbm.patient = kPatient;
+  lbm.rate = remifentanil ? 0.25 : 10;
+  lbm.ratePerMinuteFactor = drug.ratePerMinuteFactor;
+  velmora::TickInput eleveld = lbm;
+  eleveld.model = drug.otherModels.front();
+  velmora::ModelRun lbmRun, eleveldRun;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velmora::AdvanceModelRun(lbmRun, lbm));
+    benchmark::DoNotOptimize(velmora::AdvanceModelRun(eleveldRun, eleveld));
+  }
+  state.SetLabel(std::string(drug.name));
+}
+BENCHMARK(BM_BedsideTickFourVariants)->Arg(0)->Arg(1);
 
 // velmora-sim with Eleveld propofol for 24 hours, a row every 30 s, a bolus and two rates.
 void BM_SimEleveld24HoursEvery30s(benchmark::State& state) {

@@ -38,17 +38,23 @@ TEST(VelmoraSim, ModelOptionsAreCheckedAgainstTheDrug) {
   };
   const Case cases[] = {
       {Propofol({"--model", "marsh", "--duration", "60"}),
-       "--model 'marsh' must be schnider or eleveld for propofol"},
-      {Propofol({"--model", "minto", "--duration", "60"}), "--model 'minto' must be schnider or"},
+       "--model 'marsh' must be schnider, eleveld or all for propofol"},
+      {Propofol({"--model", "minto", "--duration", "60"}), "--model 'minto' must be schnider,"},
       {Remifentanil({"--model", "schnider", "--duration", "60"}),
-       "--model 'schnider' must be minto or eleveld for remifentanil"},
+       "--model 'schnider' must be minto, eleveld or all for remifentanil"},
       {Propofol({"--model", "Eleveld", "--duration", "60"}), "--model 'Eleveld'"},
+      {Propofol({"--model", "All", "--duration", "60"}), "--model 'All'"},
       {Propofol({"--opioid", "no", "--duration", "60"}),
        "--opioid applies to the Eleveld propofol"},
       {Propofol({"--model", "schnider", "--site", "venous", "--duration", "60"}),
        "--site applies to the Eleveld propofol"},
       {Remifentanil({"--model", "eleveld", "--opioid", "yes", "--duration", "60"}),
        "--opioid applies to the Eleveld propofol"},
+      {Remifentanil({"--model", "all", "--site", "arterial", "--duration", "60"}),
+       "--site applies to the Eleveld propofol model only (--drug propofol --model eleveld or "
+       "all)"},
+      {Propofol({"--model", "all", "--opioid", "maybe", "--duration", "60"}),
+       "--opioid 'maybe' must be yes or no"},
       {Propofol({"--model", "eleveld", "--opioid", "maybe", "--duration", "60"}),
        "--opioid 'maybe' must be yes or no"},
       {Propofol({"--model", "eleveld", "--site", "central", "--duration", "60"}),
@@ -83,6 +89,7 @@ std::vector<double> ParameterValues(const VolumesAndClearances& m) {
 // Rows of --parameters: the variant's name, then its seven values exactly as the engine has them.
 TEST(VelmoraSim, ParametersPrintEachVariantExactly) {
   const PatientRecord patient{50, 1.71, 70, true};
+  const PatientRecord remifentanil{40, 1.75, 70, true};
   struct Case {
     Args args;
     std::vector<std::pair<std::string, VolumesAndClearances>> rows;
@@ -95,11 +102,21 @@ TEST(VelmoraSim, ParametersPrintEachVariantExactly) {
       {Propofol({"--model", "eleveld", "--site", "arterial", "--opioid", "yes", "--parameters"}),
        {{"eleveld", EleveldPropofol(patient, {true, false})}}},
       {Remifentanil({"--model", "eleveld", "--parameters", "--duration", "60", "--every", "45"}),
-       {{"eleveld", EleveldRemifentanil({40, 1.75, 70, true})}}},
+       {{"eleveld", EleveldRemifentanil(remifentanil)}}},
       {Propofol({"--parameters"}),
        {{"james", VariantVolumesAndClearances(DrugModel::Schnider, 0, patient)},
         {"hume", VariantVolumesAndClearances(DrugModel::Schnider, 1, patient)},
         {"janmahasatian", VariantVolumesAndClearances(DrugModel::Schnider, 2, patient)}}},
+      {Propofol({"--model", "all", "--opioid", "no", "--site", "venous", "--parameters"}),
+       {{"james", VariantVolumesAndClearances(DrugModel::Schnider, 0, patient)},
+        {"hume", VariantVolumesAndClearances(DrugModel::Schnider, 1, patient)},
+        {"janmahasatian", VariantVolumesAndClearances(DrugModel::Schnider, 2, patient)},
+        {"eleveld", EleveldPropofol(patient, {false, true})}}},
+      {Remifentanil({"--model", "all", "--parameters"}),
+       {{"james", VariantVolumesAndClearances(DrugModel::Minto, 0, remifentanil)},
+        {"hume", VariantVolumesAndClearances(DrugModel::Minto, 1, remifentanil)},
+        {"janmahasatian", VariantVolumesAndClearances(DrugModel::Minto, 2, remifentanil)},
+        {"eleveld", EleveldRemifentanil(remifentanil)}}},
   };
   for (const Case& c : cases) {
     const Result r = RunCommand(c.args);
