@@ -47,12 +47,22 @@ std::int64_t BedsideRun::GiveBolus(std::int64_t nowMs, double dose) {
 }
 
 bool BedsideRun::RateComputes(double rate, const PatientRecord& patient) const {
+  return TrialComputes(rate, 0, patient);
+}
+
+bool BedsideRun::BolusComputes(double dose, const PatientRecord& patient) const {
+  return TrialComputes(confirmedRate_, dose / patient.weightKg, patient);
+}
+
+bool BedsideRun::TrialComputes(double rate, double bolusPerKg,
+                               const PatientRecord& patient) const {
   ModelRun trial = running_ ? run_ : ModelRun{};
   TickInput input;
   input.model = model_;
   input.patient = patient;
   input.rate = rate;
   input.ratePerMinuteFactor = ratePerMinuteFactor_;
+  input.bolusPerKg = bolusPerKg;
   try {
     AdvanceModelRun(trial, input);
   } catch (const FloatingPointOverflow&) {

@@ -56,6 +56,8 @@ class BedsideRun {
   void ConfirmRate(std::int64_t nowMs, double rate);
   // A trial tick on a copy of the run (or of an empty body before Start).
   bool RateComputes(double rate, const PatientRecord& patient) const;
+  // The same for a bolus of `dose` (mg or mcg) given at the confirmed rate.
+  bool BolusComputes(double dose, const PatientRecord& patient) const;
   // `dose` in mg or mcg, given at the start of the next tick (before Start: at Start).
   // Returns the index of the tick it enters.
   std::int64_t GiveBolus(std::int64_t nowMs, double dose);
@@ -93,6 +95,7 @@ class BedsideRun {
   double RateForTick(std::int64_t tick);
   double BolusForTick(std::int64_t tick);
   bool ComputeTick(std::int64_t tick, const PatientRecord& patient);
+  bool TrialComputes(double rate, double bolusPerKg, const PatientRecord& patient) const;
 
   ModelChoice model_;
   double ratePerMinuteFactor_;

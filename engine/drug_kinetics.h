@@ -45,6 +45,7 @@ struct DrugKinetics {
   double ratePerMinuteFactor;
   std::string_view rateUnit;           // per kilogram of body weight
   std::string_view concentrationUnit;  // the engine's mass per litre, shown per millilitre
+  std::string_view doseUnit;           // the drug mass of a bolus: the rate's mass
 };
 
 inline constexpr std::array<DrugModel, 1> kOtherPropofolModels = {DrugModel::EleveldPropofol};
@@ -54,9 +55,9 @@ inline constexpr std::array<DrugModel, 1> kOtherRemifentanilModels = {
 // In the order of Drug.
 inline constexpr std::array<DrugKinetics, 2> kDrugKinetics = {{
     {Drug::Propofol, "propofol", DrugModel::Schnider, kOtherPropofolModels, 1.0 / 60.0, "mg/kg/hr",
-     "mcg/ml"},
+     "mcg/ml", "mg"},
     {Drug::Remifentanil, "remifentanil", DrugModel::Minto, kOtherRemifentanilModels, 1.0,
-     "mcg/kg/min", "ng/ml"},
+     "mcg/kg/min", "ng/ml", "mcg"},
 }};
 
 constexpr const DrugKinetics& KineticsOf(Drug drug) {

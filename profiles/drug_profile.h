@@ -36,6 +36,7 @@ struct DrugProfile {
   QString rateLabelText;
   QString rateTextPrefix;
   QString rateTextSuffix;
+  QString doseUnit;  // "mg" or "mcg": a bolus as drawn up in the syringe
   QString concentrationUnitText;
   QString janmahasatianLbmPrefix;
   QString saveDialogTitle;

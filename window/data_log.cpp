@@ -84,6 +84,7 @@ void TForm1::OpenDataLog() {
                    currentCaption(), MsgButtons::Ok);
   }
   ticksSinceRow = 0;
+  bolusSinceRow_ = 0;
 }
 
 QStringList TForm1::dataHeader() const {
@@ -106,7 +107,7 @@ QStringList TForm1::dataHeader() const {
           FormatShortGeneral(LbmJanmahasatian(male, p.heightMetres, p.weightKg, p.ageYears))),
       QString(),
       QStringLiteral("Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, "
-                     "Han plasma, Han effect"),
+                     "Han plasma, Han effect, Bolus"),
   };
 }
 
@@ -119,7 +120,10 @@ QString TForm1::dataRow(const BedsideTick& tick) const {
   for (std::size_t i = 0; i < c.variantCount; ++i) {
     fields << FormatFixed2(c.plasma[i]) << FormatFixed2(c.effect[i]);
   }
-  return JoinLogFields(fields, u", ");
+  QString row = JoinLogFields(fields, u", ");
+  // The amount given since the last row; none leaves the field empty, not blank.
+  row += bolusSinceRow_ > 0 ? QStringLiteral(", ") + FormatShortest(bolusSinceRow_) : QStringLiteral(",");
+  return row;
 }
 
 // Writes what the file still lacks, oldest first: the header, then the rows kept. Each group
@@ -152,6 +156,7 @@ int TForm1::writeUnwrittenData() {
 void TForm1::LogTick(const BedsideTick& tick) {
   if (!dataFileOpen) return;
   ++ticksSinceRow;
+  bolusSinceRow_ += tick.bolusDose;
   if (ticksSinceRow != kTicksPerRow) return;
   dataRowsUnwritten_.append(dataRow(tick));
   if (dataRowsUnwritten_.size() > kMaxUnwrittenRows) dataRowsUnwritten_.removeFirst();
@@ -165,6 +170,7 @@ void TForm1::LogTick(const BedsideTick& tick) {
         });
   }
   ticksSinceRow = 0;
+  bolusSinceRow_ = 0;
 }
 
 // Gives what the file still lacks a last chance, then closes it. Returns 0 or why the file did

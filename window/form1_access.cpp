@@ -23,6 +23,7 @@ void TForm1::nameForScreenReaders() {
   Label6->setBuddy(HeightEdit);
   Label7->setBuddy(WeightEdit);
   Label5->setBuddy(InfRateEdit);
+  BolusLabel->setBuddy(BolusEdit);
   datafileopenlabel->setBuddy(datafilename);
   Panel1->setAccessibleName(Label17->text());
 

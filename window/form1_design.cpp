@@ -16,7 +16,11 @@ namespace velmora {
 namespace {
 
 constexpr int kClientWidth = 621;
-constexpr int kClientHeight = 474;
+constexpr int kClientHeight = 538;
+// Below the concentrations, in the rate row's columns: the bolus entry, its line, the trend.
+constexpr int kBolusRowTop = 437;
+constexpr int kBolusLineTop = kBolusRowTop + 32;
+constexpr int kTrendButtonTop = kBolusLineTop + 32;
 constexpr int kGlyphSize = 18;
 
 const QColor kBlack(0, 0, 0);
@@ -182,13 +186,29 @@ void TForm1::buildDesign() {
   Label18 = MakeLabel(this, "Label18", {456, 376, 145, 17}, "Elapsed", bold13, kBlack, false);
   Label1 = MakeLabel(this, "Label1", {456, 408, 73, 16}, "Label1", bold13, kBlack, false);
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
-  TrendButton = MakeButton(this, "TrendButton", {16, 437, 153, 25}, "&Trend", bold13);
+  buildBolusEntry();
+  TrendButton = MakeButton(this, "TrendButton", {16, kTrendButtonTop, 153, 25}, "&Trend", bold13);
   // Outside the designed tab walk, which it must not change; Alt+T reaches it.
   TrendButton->setFocusPolicy(Qt::NoFocus);
 
   buildTimers();
   buildTabOrder();
   nameForScreenReaders();
+}
+
+void TForm1::buildBolusEntry() {
+  const QFont bold13 = DesignFont(13, true);
+  BolusLabel = MakeLabel(this, "BolusLabel", {16, kBolusRowTop, 177, 25},
+                         QStringLiteral("Bolus (") + profile().doseUnit + u')', bold13, kBlack,
+                         true);
+  BolusEdit = MakeEdit(this, "BolusEdit", {200, kBolusRowTop, 57, 24}, QString(), bold13);
+  BolusButton =
+      MakeButton(this, "BolusButton", {264, kBolusRowTop, 177, 25}, "Give &bolus", bold13);
+  Bolusline = MakeLabel(this, "Bolusline", {16, kBolusLineTop, 425, 25}, QString(), bold13,
+                        profile().rateLineColour, false);
+  // A patient's weight is needed for the dose per kg: open with the patient confirmed.
+  BolusEdit->setEnabled(false);
+  BolusButton->setEnabled(false);
 }
 
 void TForm1::buildConcentrationPanel() {
@@ -230,7 +250,7 @@ void TForm1::buildTimers() {
 void TForm1::buildTabOrder() {
   QWidget* const order[] = {AgeEdit,     HeightEdit,   WeightEdit,  Genderbutton, ConfirmPatient,
                             InfRateEdit, Changebutton, StartButton, AbortButton,  BitBtn3,
-                            Panel1,      datafilename, BitBtn1};
+                            Panel1,      datafilename, BitBtn1,      BolusEdit,    BolusButton};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

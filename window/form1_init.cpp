@@ -47,7 +47,7 @@ void TForm1::connectHandlers() {
   // Edits for their keys and focus; every control for the focus given up (SetEnabled).
   for (QWidget* control : std::initializer_list<QWidget*>{
            AgeEdit, HeightEdit, WeightEdit, Genderbutton, ConfirmPatient, InfRateEdit, Changebutton,
-           StartButton, AbortButton, BitBtn3, datafilename, BitBtn1}) {
+           StartButton, AbortButton, BitBtn3, datafilename, BitBtn1, BolusEdit, BolusButton}) {
     control->installEventFilter(this);
   }
   connect(Genderbutton, &QPushButton::clicked, this, Slot([this] { GenderbuttonClick(); }));
@@ -59,6 +59,7 @@ void TForm1::connectHandlers() {
   connect(StartButton, &QPushButton::clicked, this, Slot([this] { StartButtonClick(); }));
   connect(AbortButton, &QPushButton::clicked, this, Slot([this] { AbortButtonClick(); }));
   connect(BitBtn1, &QPushButton::clicked, this, Slot([this] { BitBtn1Click(); }));
+  connect(BolusButton, &QPushButton::clicked, this, Slot([this] { GiveBolusClick(); }));
   connect(TrendButton, &QPushButton::clicked, this, Slot([this] { TrendButtonClick(); }));
   connect(BitBtn3, &QPushButton::clicked, this, [this] { close(); });
   connect(Timer1, &QTimer::timeout, this, Slot([this] { Timer1Timer(); }));
@@ -111,6 +112,8 @@ void TForm1::dispatchKeyPress(QObject* edit, int key, bool& consumed) {
     WeightEditKeyPress(key, consumed);
   } else if (edit == InfRateEdit) {
     InfRateEditKeyPress(key, consumed);
+  } else if (edit == BolusEdit) {
+    BolusEditKeyPress(key, consumed);
   }
 }
 

@@ -147,6 +147,7 @@ void TForm1::lockPatientEntry() {
   SetEnabled(Genderbutton, false);
   SetEnabled(StartButton, true);
   SetEnabled(ConfirmPatient, false);
+  enableBolusEntry(true);
 }
 
 void TForm1::openPatientEntry() {
@@ -156,6 +157,7 @@ void TForm1::openPatientEntry() {
   SetEnabled(Genderbutton, true);
   SetEnabled(StartButton, false);
   SetEnabled(ConfirmPatient, true);
+  enableBolusEntry(false);
 }
 
 void TForm1::ShowInputError(const QString& message) {

@@ -28,6 +28,7 @@ void TForm1::StartButtonClick() {
   Timer2->start();
   runStartDateTime = services().now();
   runStartTime = ToDays(runStartDateTime);
+  bolusRunStarted();
   Label18->setText(kElapsedPrefix + DurationText(0));
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
@@ -87,6 +88,7 @@ void TForm1::AbortButtonClick() {
   Timer2->stop();
   Timer3->setEnabled(false);
   bedside.Stop();
+  bolusRunStopped();
   openPatientEntry();
   SetEnabled(Changebutton, false);
   CloseDataLog();

@@ -73,7 +73,12 @@ class TForm1 : public QWidget {
   QLabel* Label18 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
-  QPushButton* TrendButton = nullptr;  // in the free strip below the concentrations
+  // below the concentrations: the bolus entry, its line, then the trend
+  QLabel* BolusLabel = nullptr;
+  QLineEdit* BolusEdit = nullptr;
+  QPushButton* BolusButton = nullptr;
+  QLabel* Bolusline = nullptr;
+  QPushButton* TrendButton = nullptr;
   // inside Panel1
   QLabel* Label17 = nullptr;
   QLabel* Label15 = nullptr;
@@ -133,6 +138,9 @@ class TForm1 : public QWidget {
   bool IsValidRateText(const QString& text);
   void RateReminderStep();  // in the tick: counts the pending change, queues the reminder
   void ShowRateReminder();  // after the tick: the reminder box, one at a time
+  // bolus entry (window/bolus_entry.cpp)
+  void BolusEditKeyPress(int key, bool& consumed);
+  void GiveBolusClick();
   // run control and clocks (window/run_control.cpp)
   void StartButtonClick();
   void AbortButtonClick();
@@ -169,6 +177,7 @@ class TForm1 : public QWidget {
   // Private helpers of each file go in that file's section below, to keep edits apart.
   // -- form1_design.cpp / form1_init.cpp / form1_shell.cpp --
   void buildConcentrationPanel();
+  void buildBolusEntry();
   void buildTimers();
   void buildTabOrder();
   void nameForScreenReaders();  // form1_access.cpp
@@ -184,6 +193,20 @@ class TForm1 : public QWidget {
   bool rateComputes(double rate) const;
   void refuseRate(const QString& reason);
   void showPendingCue(bool pending);
+  QString bolusAmountText(double dose) const;  // "140 mg (2 mg/kg)"
+  void refuseBolus(const QString& reason);
+  void giveBolus(double dose);
+  void showBolusLine();
+  void bolusRunStarted();
+  void bolusRunStopped();
+  void enableBolusEntry(bool enabled);
+  // The bolus the line shows: its tick, the amount given for it, and whether it waits for Start.
+  struct ShownBolus {
+    std::int64_t tick = 0;
+    double dose = 0;
+    bool atStart = false;
+  };
+  ShownBolus shownBolus_;
   bool reminderOpen_ = false;
   bool toneFailureReported_ = false;  // BeepTone tells of a failed tone once per program run
   // -- run_control.cpp / data_log.cpp --
@@ -200,6 +223,7 @@ class TForm1 : public QWidget {
   // What the file still lacks while it refuses writes: written, oldest first, once it takes them.
   QStringList dataHeaderUnwritten_;
   QStringList dataRowsUnwritten_;     // bounded
+  double bolusSinceRow_ = 0;          // given in the ticks since the last row
   bool dataFailureReported_ = false;  // one box for a file, whatever else fails
   // -- trend_link.cpp --
   void trendRunStarted();

@@ -17,12 +17,13 @@ TEST(DrugKinetics, EachDrugsModelAndUnits) {
     DrugModel other;
     const char* rateUnit;
     const char* concentrationUnit;
+    const char* doseUnit;
   };
   const Row rows[] = {
       {Drug::Propofol, "propofol", DrugModel::Schnider, "Schnider", DrugModel::EleveldPropofol,
-       "mg/kg/hr", "mcg/ml"},
+       "mg/kg/hr", "mcg/ml", "mg"},
       {Drug::Remifentanil, "remifentanil", DrugModel::Minto, "Minto",
-       DrugModel::EleveldRemifentanil, "mcg/kg/min", "ng/ml"},
+       DrugModel::EleveldRemifentanil, "mcg/kg/min", "ng/ml", "mcg"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -38,6 +39,7 @@ TEST(DrugKinetics, EachDrugsModelAndUnits) {
     EXPECT_FALSE(DescribeModel(row.other).takesLbmVariant);
     EXPECT_EQ(kinetics.rateUnit, row.rateUnit);
     EXPECT_EQ(kinetics.concentrationUnit, row.concentrationUnit);
+    EXPECT_EQ(kinetics.doseUnit, row.doseUnit);
     EXPECT_EQ(FindDrugKinetics(row.name), &kinetics);
   }
   EXPECT_EQ(FindDrugKinetics("Propofol"), nullptr);

@@ -1,0 +1,118 @@
+// Bolus entry: the amount as drawn up in the syringe, given at the start of the next tick (or
+// at Start), and the line that says what the model was last given and when.
+#include <cmath>
+
+#include "platform/formats.h"
+#include "platform/services.h"
+#include "routines/routines.h"
+#include "window/typed_input.h"
+#include "window/unit1.h"
+#include "window/widget_props.h"
+
+namespace velmora {
+
+namespace {
+
+// Above this, per kg of body weight, the user confirms the amount once more.
+constexpr double kLargeBolusPerKg = 5;
+
+// "2", "1.73", "0.5": two decimals at most, no trailing zeros.
+QString PerKgText(double perKg) {
+  QString text = QString::number(perKg, 'f', 2);
+  while (text.endsWith(u'0')) text.chop(1);
+  if (text.endsWith(u'.')) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+QString TForm1::bolusAmountText(double dose) const {
+  const QString unit = profile().doseUnit;
+  return FormatShortest(dose) + u' ' + unit + QStringLiteral(" (") +
+         PerKgText(dose / confirmedPatient.weightKg) + u' ' + unit + QStringLiteral("/kg)");
+}
+
+void TForm1::BolusEditKeyPress(int key, bool& consumed) {
+  if (!IsEnterKey(key)) return;
+  consumed = true;
+  GiveBolusClick();
+}
+
+// A refused amount changes nothing: the text stays for the user to mend.
+void TForm1::GiveBolusClick() {
+  const QString text = BolusEdit->text();
+  std::optional<double> dose;
+  QString reason;
+  try {
+    dose = ReadTypedMeasure(text);
+  } catch (const FloatingPointOverflow&) {
+    reason = QStringLiteral("The model cannot compute this bolus.");
+  }
+  const PatientRecord patient = tickPatient();
+  if (dose && !(*dose > 0)) dose.reset();
+  if (dose && !bedside.BolusComputes(*dose, patient)) {
+    dose.reset();
+    reason = QStringLiteral("The model cannot compute this bolus.");
+  }
+  if (!dose) {
+    refuseBolus(reason);
+    return;
+  }
+  if (*dose / patient.weightKg > kLargeBolusPerKg &&
+      ShowMessageBox(QStringLiteral("Give ") + bolusAmountText(*dose) + u'?', currentCaption(),
+                     MsgButtons::OkCancel) != MsgResult::Ok) {
+    return;
+  }
+  giveBolus(*dose);
+}
+
+void TForm1::refuseBolus(const QString& reason) {
+  QString message = QStringLiteral("Bolus - data not valid. A bolus must be >0 and numeric.");
+  if (!reason.isEmpty()) message += u' ' + reason;
+  ShowInputError(message);
+}
+
+// Given after the box, if one was asked: the bolus enters the tick after the answer.
+void TForm1::giveBolus(double dose) {
+  const std::int64_t tick = bedside.GiveBolus(services().monotonicMs(), dose);
+  const bool sameTick = shownBolus_.dose > 0 && shownBolus_.tick == tick &&
+                        shownBolus_.atStart == !Timer3->enabled();
+  shownBolus_ = {tick, sameTick ? shownBolus_.dose + dose : dose, !Timer3->enabled()};
+  // Cleared, so that a second Enter gives nothing twice.
+  BolusEdit->clear();
+  showBolusLine();
+}
+
+// "Bolus 140 mg (2 mg/kg) at 10:21:05": the time the model gives it, Start for one given
+// before the run.
+void TForm1::showBolusLine() {
+  if (shownBolus_.dose <= 0) {
+    SetCaption(Bolusline, QString());
+    return;
+  }
+  const QString when =
+      shownBolus_.atStart
+          ? QStringLiteral("Start")
+          : LongTimeText(ToDays(runStartDateTime.addMSecs((shownBolus_.tick - 1) * kBedsideTickMs)));
+  SetCaption(Bolusline, QStringLiteral("Bolus ") + bolusAmountText(shownBolus_.dose) +
+                            QStringLiteral(" at ") + when);
+}
+
+// At Start a bolus given before it is given now; at Abort one not yet reached is not given.
+void TForm1::bolusRunStarted() {
+  if (!shownBolus_.atStart) return;
+  shownBolus_.atStart = false;
+  showBolusLine();
+}
+
+void TForm1::bolusRunStopped() {
+  if (shownBolus_.tick > bedside.ticksDone() || shownBolus_.atStart) shownBolus_ = {};
+  showBolusLine();
+}
+
+void TForm1::enableBolusEntry(bool enabled) {
+  SetEnabled(BolusEdit, enabled);
+  SetEnabled(BolusButton, enabled);
+}
+
+}  // namespace velmora
