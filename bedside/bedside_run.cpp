@@ -112,7 +112,6 @@ double BedsideRun::BolusForTick(std::int64_t tick) {
   for (const DueBolus& bolus : boluses_) {
     if (bolus.tick <= tick) dose += bolus.dose;
   }
-  std::erase_if(boluses_, [tick](const DueBolus& bolus) { return bolus.tick <= tick; });
   return dose;
 }
 
@@ -132,6 +131,8 @@ bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  // Given only by a tick that computed: after a failed one the next tick takes them.
+  std::erase_if(boluses_, [tick](const DueBolus& bolus) { return bolus.tick <= tick; });
   if (input.bolusPerKg != 0) record_.AddBolus(record_.ticks(), input.bolusPerKg);
   record_.AppendTick(patient, input.rate);
   lastTick_ = {tick, input.rate, dose, concentrations};

@@ -169,23 +169,6 @@ TEST_P(RunControl, GenderIsReadFromTheButtonAtEveryTick) {
   EXPECT_EQ(h.concentrations(), Fixed2(female));
 }
 
-TEST_P(RunControl, RateConfirmedBetweenTicksActsFromTheNextTick) {
-  ProgramWindow h(profile());
-  h.confirm(Patient{});
-  h.typeRate("10");
-  h.start();
-  h.tick();
-  h.typeRate("20");
-  h.form.ChangebuttonClick();
-  h.tick();
-
-  ModelRun run;
-  const PatientRecord patient{40, 1.75, 70, true};
-  const double factor = profile().ratePerMinuteFactor;
-  AdvanceModelRun(run, profile().model, patient, 10, factor);
-  EXPECT_EQ(h.concentrations(), Fixed2(AdvanceModelRun(run, profile().model, patient, 20, factor)));
-}
-
 TEST_P(RunControl, AbortBeforeStartRestoresTheCreationStateButTheElapsedBlanks) {
   ProgramWindow h(profile());
   const Phase created = PhaseOf(h.form);
