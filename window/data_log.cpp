@@ -120,10 +120,9 @@ QString TForm1::dataRow(const BedsideTick& tick) const {
   for (std::size_t i = 0; i < c.variantCount; ++i) {
     fields << FormatFixed2(c.plasma[i]) << FormatFixed2(c.effect[i]);
   }
-  QString row = JoinLogFields(fields, u", ");
-  // The amount given since the last row; none leaves the field empty, not blank.
-  row += bolusSinceRow_ > 0 ? QStringLiteral(", ") + FormatShortest(bolusSinceRow_) : QStringLiteral(",");
-  return row;
+  // The amount given since the last row; none leaves the field empty.
+  fields << (bolusSinceRow_ > 0 ? FormatShortest(bolusSinceRow_) : QString());
+  return JoinLogFields(fields, u", ");
 }
 
 // Writes what the file still lacks, oldest first: the header, then the rows kept. Each group

@@ -23,7 +23,9 @@ QString JoinLogFields(const QStringList& fields, QStringView separator) {
   QString line;
   for (qsizetype i = 0; i < fields.size(); ++i) {
     const QString& field = fields[i];
-    if (NeedsQuoting(field)) {
+    if (field.isEmpty()) {
+      if (i > 0) line += u',';
+    } else if (NeedsQuoting(field)) {
       if (i > 0) line += u',';
       line += Quoted(field);
     } else {
