@@ -16,11 +16,11 @@ namespace velmora {
 namespace {
 
 constexpr int kClientWidth = 621;
-constexpr int kClientHeight = 538;
-// Below the concentrations, in the rate row's columns: the bolus entry, its line, the trend.
+constexpr int kClientHeight = 494;
+// Below the concentrations, in the rate row's columns: the bolus entry beside the trend, then
+// the bolus line. One row more keeps the window on a 1024-pixel screen at twice the size.
 constexpr int kBolusRowTop = 437;
-constexpr int kBolusLineTop = kBolusRowTop + 32;
-constexpr int kTrendButtonTop = kBolusLineTop + 32;
+constexpr int kBolusLineTop = 466;
 constexpr int kGlyphSize = 18;
 
 const QColor kBlack(0, 0, 0);
@@ -187,7 +187,7 @@ void TForm1::buildDesign() {
   Label1 = MakeLabel(this, "Label1", {456, 408, 73, 16}, "Label1", bold13, kBlack, false);
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
   buildBolusEntry();
-  TrendButton = MakeButton(this, "TrendButton", {16, kTrendButtonTop, 153, 25}, "&Trend", bold13);
+  TrendButton = MakeButton(this, "TrendButton", {448, kBolusRowTop, 153, 25}, "&Trend", bold13);
   // Outside the designed tab walk, which it must not change; Alt+T reaches it.
   TrendButton->setFocusPolicy(Qt::NoFocus);
 
@@ -204,7 +204,7 @@ void TForm1::buildBolusEntry() {
   BolusEdit = MakeEdit(this, "BolusEdit", {200, kBolusRowTop, 57, 24}, QString(), bold13);
   BolusButton =
       MakeButton(this, "BolusButton", {264, kBolusRowTop, 177, 25}, "Give &bolus", bold13);
-  Bolusline = MakeLabel(this, "Bolusline", {16, kBolusLineTop, 425, 25}, QString(), bold13,
+  Bolusline = MakeLabel(this, "Bolusline", {16, kBolusLineTop, 585, 20}, QString(), bold13,
                         profile().rateLineColour, false);
   // A patient's weight is needed for the dose per kg: open with the patient confirmed.
   BolusEdit->setEnabled(false);
