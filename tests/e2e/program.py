@@ -54,7 +54,7 @@ class Profile:
 
 
 # Designed client sizes (width, height) of the two windows, the same in both programs.
-MAIN_SIZE = (621, 474)
+MAIN_SIZE = (621, 494)
 DISCLAIMER_SIZE = (593, 448)
 _MAIN_CONTROLS = {
     "AgeEdit": (72, 80, 49, 24),
@@ -67,7 +67,9 @@ _MAIN_CONTROLS = {
     "StartButton": (448, 216, 153, 25),
     "AbortButton": (448, 280, 153, 25),
     "BitBtn3": (448, 328, 153, 25),  # Close
-    "TrendButton": (16, 437, 153, 25),
+    "BolusEdit": (200, 437, 57, 24),
+    "BolusButton": (264, 437, 177, 25),
+    "TrendButton": (448, 437, 153, 25),
 }
 TREND_TITLES = {"propvelmora": "Propofol trend", "remivelmora": "Remifentanil trend"}
 
@@ -94,14 +96,15 @@ class DataFile:
     """A data file as it lies on the disk: its raw bytes, the header block and the rows."""
     raw: bytes
     header: list  # lines 1 to 11
-    rows: list  # each row split into its eight fields
+    rows: list  # each row split into its nine fields, the blank after each comma dropped
 
     @staticmethod
     def parse(raw):
         text = raw.decode("latin-1")
         lines = text.split("\r\n")
         complete = lines[:-1]  # the part after the last CR LF is not a whole line
-        return DataFile(raw, complete[:11], [line.split(", ") for line in complete[11:]])
+        return DataFile(raw, complete[:11],
+                        [[f.removeprefix(" ") for f in line.split(",")] for line in complete[11:]])
 
 
 class Program:
@@ -329,6 +332,12 @@ class Program:
         """Types a rate into the rate field; Enter confirms it when `confirm`."""
         self.type_into("InfRateEdit", text)
         if confirm:
+            self.key("Return")
+
+    def give_bolus(self, text, press=True):
+        """Types an amount into the bolus field; Enter gives it when `press`."""
+        self.type_into("BolusEdit", text)
+        if press:
             self.key("Return")
 
     # --- run --------------------------------------------------------------------------------

@@ -117,7 +117,7 @@ HEADER = [
     "", "Gender,Male", "Age(y),40", "Height(m),1.75", "Weight(kg),70", "BMI (kg/m2),22.86",
     "LBM (James),56.52", "LBM (Hume),55.96", "LBM (Janmahasation/Han),55.86", "",
     "Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, Han plasma, "
-    "Han effect",
+    "Han effect, Bolus",
 ]
 # The rate typed before Start, and the six concentrations of the rows at 30 s and 60 s
 # (James, Hume, Janmahasatian; plasma, effect), as the README shows them.
@@ -143,8 +143,8 @@ def expect_rows(data, rate, worked, wall_start):
     start = time.gmtime(wall_start)
     start_s = start.tm_hour * 3600 + start.tm_min * 60 + start.tm_sec
     for n, (row, values) in enumerate(zip(data.rows, worked), start=1):
-        expect(len(row) == 8, f"row {n} has {len(row)} fields: {row!r}")
-        expect(row[1] == rate and row[2:] == values,
+        expect(len(row) == 9, f"row {n} has {len(row)} fields: {row!r}")
+        expect(row[1] == rate and row[2:8] == values and row[8] == "",
                f"row {n} is {row!r}; expected rate {rate} and {values!r}")
         offset = (seconds_of_day(row[0]) - start_s) % 86400
         due = 30 * n
@@ -425,16 +425,24 @@ def two_decimals(text):
                                                      rounding=decimal.ROUND_HALF_UP))
 
 
-def simulated_rows(p, rates, duration):
+def shortest(number):
+    """A number as the rows write it: the shortest text that reads back the same double."""
+    return repr(float(number)).removesuffix(".0")
+
+
+def simulated_rows(p, rates, duration, boluses=()):
     """What velmora-sim gives for the worked patient with `rates` ({seconds after Start: rate
-    text}): [(seconds after Start, [rate, six concentrations as a row writes them])], a row
-    every 30 s up to `duration`."""
+    text}) and `boluses` ((seconds after Start, dose per kg text, amount), ...): [(seconds
+    after Start, [rate, six concentrations, bolus as a row writes them])], a row every 30 s up
+    to `duration`."""
     sim = os.path.join(os.path.dirname(p.binary), "velmora-sim")
     args = [sim, "--drug", SIM_DRUGS[p.name], "--sex", "male" if PATIENT["male"] else "female",
             "--age", PATIENT["age"], "--height", PATIENT["height"], "--weight",
             PATIENT["weight"], "--duration", str(duration), "--every", "30"]
     for at, rate in rates.items():
         args += ["--rate", f"{at}={rate}"]
+    for at, per_kg, _ in boluses:
+        args += ["--bolus", f"{at}={per_kg}"]
     try:
         result = subprocess.run(args, capture_output=True, text=True, timeout=STEP_S)
     except OSError as error:
@@ -444,7 +452,11 @@ def simulated_rows(p, rates, duration):
     rows = []
     for line in result.stdout.splitlines()[1:]:
         fields = line.split(",")
-        rows.append((int(fields[0]), [fields[1]] + [two_decimals(f) for f in fields[2:8]]))
+        at = int(fields[0])
+        # The amount given in the ticks since the row before: ticks start 5 s apart.
+        given = sum(amount for when, _, amount in boluses if at - 30 <= when < at)
+        rows.append((at, [fields[1]] + [two_decimals(f) for f in fields[2:8]] +
+                     [shortest(given) if given else ""]))
     return rows
 
 
@@ -780,6 +792,35 @@ def absurd_rate_refused(s):
                           "the data file after 1e308")
     expect(reference.close() == 0, f"exit code {reference.exit_code()} after Close")
     close_after_reminder(p)
+
+
+# A bolus for the worked patient (70 kg): the amount typed, per kg as velmora-sim takes it.
+BOLUSES = {"propvelmora": (("140", "2", 140), ("35", "0.5", 35)),
+           "remivelmora": (("70", "1", 70), ("35", "0.5", 35))}
+
+
+@scenario(timeout=180)
+def bolus_as_velmora_sim(s):
+    """A bolus given before Start enters at Start, one given during the run at the start of the
+    next tick: the rows are velmora-sim's with the same boluses, and the Bolus field of the
+    first row holds both amounts."""
+    p, path = prepare_run(s, "program")
+    (first, first_per_kg, first_amount), (second, second_per_kg, second_amount) = BOLUSES[p.name]
+    p.give_bolus(first)
+    p.start_run()
+    # Typed during the second tick and given half way through the third: it enters at 15 s.
+    p.give_bolus(second, press=False)
+    time.sleep(max(0.0, p.run_started + 12.5 - time.monotonic()))  # the moment is the subject
+    expect(time.monotonic() - p.run_started < 14.0,
+           "the harness typed the second bolus too late to give it before the 15-s tick")
+    p.key("Return")
+    wait_for_rows(p, path, 2)
+    expected = simulated_rows(p, {0: WORKED[p.name][0]}, 60,
+                              ((0, first_per_kg, first_amount),
+                               (15, second_per_kg, second_amount)))
+    expect_simulated_rows(read_data_file(path), expected, p.run_started_wall,
+                          "the data file with two boluses")
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
 @scenario(timeout=120)
