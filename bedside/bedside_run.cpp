@@ -5,10 +5,19 @@
 
 namespace velmora {
 
-BedsideRun::BedsideRun(const ModelChoice& model, double ratePerMinuteFactor)
+BedsideRun::BedsideRun(const ModelChoice& model, double ratePerMinuteFactor,
+                       std::optional<ModelChoice> second)
     : model_(model),
       ratePerMinuteFactor_(ratePerMinuteFactor),
-      record_(model, ratePerMinuteFactor) {}
+      second_(second),
+      record_(model, ratePerMinuteFactor) {
+  if (second_) secondRecord_ = InfusionRecord(*second_, ratePerMinuteFactor);
+}
+
+void BedsideRun::SetSecondModel(const ModelChoice& second) {
+  if (running_) return;
+  second_ = second;
+}
 
 void BedsideRun::Start(std::int64_t nowMs) {
   running_ = true;
@@ -19,6 +28,8 @@ void BedsideRun::Start(std::int64_t nowMs) {
   projectedRate_ = confirmedRate_;
   ResetModelRun(run_);
   record_ = InfusionRecord(model_, ratePerMinuteFactor_);
+  ResetModelRun(secondRun_);
+  secondRecord_ = InfusionRecord(second_.value_or(model_), ratePerMinuteFactor_);
   lastTick_ = {};
 }
 
@@ -54,9 +65,9 @@ bool BedsideRun::BolusComputes(double dose, const PatientRecord& patient) const 
   return TrialComputes(confirmedRate_, dose / patient.weightKg, patient);
 }
 
-bool BedsideRun::TrialComputes(double rate, double bolusPerKg,
-                               const PatientRecord& patient) const {
+bool BedsideRun::TrialComputes(double rate, double bolusPerKg, const PatientRecord& patient) const {
   ModelRun trial = running_ ? run_ : ModelRun{};
+  ModelRun secondTrial = running_ ? secondRun_ : ModelRun{};
   TickInput input;
   input.model = model_;
   input.patient = patient;
@@ -65,6 +76,10 @@ bool BedsideRun::TrialComputes(double rate, double bolusPerKg,
   input.bolusPerKg = bolusPerKg;
   try {
     AdvanceModelRun(trial, input);
+    if (second_) {
+      input.model = *second_;
+      AdvanceModelRun(secondTrial, input);
+    }
   } catch (const FloatingPointOverflow&) {
     return false;
   } catch (const std::bad_alloc&) {
@@ -124,8 +139,15 @@ bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
   const double dose = BolusForTick(tick);
   if (dose != 0) input.bolusPerKg = dose / patient.weightKg;
   TickConcentrations concentrations;
+  TickConcentrations second;
+  ModelRun next = run_;  // kept only when the second model computes too
   try {
-    concentrations = AdvanceModelRun(run_, input);
+    concentrations = AdvanceModelRun(next, input);
+    if (second_) {
+      TickInput secondInput = input;
+      secondInput.model = *second_;
+      second = AdvanceModelRun(secondRun_, secondInput);  // left as it was if it throws
+    }
   } catch (const FloatingPointOverflow&) {
     return false;  // the run's state is as before this tick
   } catch (const std::bad_alloc&) {
@@ -133,9 +155,12 @@ bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
   }
   // Given only by a tick that computed: after a failed one the next tick takes them.
   std::erase_if(boluses_, [tick](const DueBolus& bolus) { return bolus.tick <= tick; });
-  if (input.bolusPerKg != 0) record_.AddBolus(record_.ticks(), input.bolusPerKg);
-  record_.AppendTick(patient, input.rate);
-  lastTick_ = {tick, input.rate, dose, concentrations};
+  run_ = next;
+  for (InfusionRecord* record : {&record_, &secondRecord_}) {
+    if (input.bolusPerKg != 0) record->AddBolus(record->ticks(), input.bolusPerKg);
+    record->AppendTick(patient, input.rate);
+  }
+  lastTick_ = {tick, input.rate, dose, concentrations, second};
   if (running_) projectedRate_ = confirmedRate_;
   for (const TickObserver& observer : observers_) observer(lastTick_);
   return true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/engine.h"
@@ -21,6 +22,7 @@ struct BedsideTick {
   double rate = 0;         // in the drug's rate unit
   double bolusDose = 0;    // drug given at the start of this tick, mg or mcg; 0 when none
   TickConcentrations concentrations;
+  TickConcentrations second;  // the second model's, when the run has one
 };
 
 // How a catch-up went: how many ticks it computed and whether the last of them failed.
@@ -32,7 +34,13 @@ struct CatchUpResult {
 
 class BedsideRun {
  public:
-  BedsideRun(const ModelChoice& model, double ratePerMinuteFactor);
+  // `second` runs beside the model on the same rates and boluses (Eleveld beside the
+  // lean-body-mass variants); a tick is computed for both or for neither.
+  BedsideRun(const ModelChoice& model, double ratePerMinuteFactor,
+             std::optional<ModelChoice> second = std::nullopt);
+  // Its options (Eleveld propofol's opioids) change between runs only.
+  void SetSecondModel(const ModelChoice& second);
+  const std::optional<ModelChoice>& secondModel() const { return second_; }
 
   // ---- The run ----
   // Starts from an empty body at the confirmed rate; boluses given before Start enter at the
@@ -77,6 +85,8 @@ class BedsideRun {
   // The ticks computed, patient and rate of each, for the trend to replay.
   const InfusionRecord& record() const { return record_; }
   const ModelRun& run() const { return run_; }
+  const InfusionRecord& secondRecord() const { return secondRecord_; }
+  const ModelRun& secondRun() const { return secondRun_; }
   ModelRun& run() { return run_; }  // tests set states the model cannot leave
   const BedsideTick& lastTick() const { return lastTick_; }
 
@@ -99,6 +109,7 @@ class BedsideRun {
 
   ModelChoice model_;
   double ratePerMinuteFactor_;
+  std::optional<ModelChoice> second_;
   bool running_ = false;
   std::int64_t startMs_ = 0;
   std::int64_t ticksDone_ = 0;
@@ -110,6 +121,8 @@ class BedsideRun {
   std::vector<DueBolus> boluses_;       // given, not yet reached by a tick
   ModelRun run_;
   InfusionRecord record_;
+  ModelRun secondRun_;
+  InfusionRecord secondRecord_;
   BedsideTick lastTick_;
   std::vector<TickObserver> observers_;
 };

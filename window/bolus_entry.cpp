@@ -75,8 +75,8 @@ void TForm1::refuseBolus(const QString& reason) {
 // Given after the box, if one was asked: the bolus enters the tick after the answer.
 void TForm1::giveBolus(double dose) {
   const std::int64_t tick = bedside.GiveBolus(services().monotonicMs(), dose);
-  const bool sameTick = shownBolus_.dose > 0 && shownBolus_.tick == tick &&
-                        shownBolus_.atStart == !Timer3->enabled();
+  const bool sameTick =
+      shownBolus_.dose > 0 && shownBolus_.tick == tick && shownBolus_.atStart == !Timer3->enabled();
   shownBolus_ = {tick, sameTick ? shownBolus_.dose + dose : dose, !Timer3->enabled()};
   // Cleared, so that a second Enter gives nothing twice.
   BolusEdit->clear();
@@ -90,10 +90,9 @@ void TForm1::showBolusLine() {
     SetCaption(Bolusline, QString());
     return;
   }
-  const QString when =
-      shownBolus_.atStart
-          ? QStringLiteral("Start")
-          : LongTimeText(ToDays(runStartDateTime.addMSecs((shownBolus_.tick - 1) * kBedsideTickMs)));
+  const QString when = shownBolus_.atStart ? QStringLiteral("Start")
+                                           : LongTimeText(ToDays(runStartDateTime.addMSecs(
+                                                 (shownBolus_.tick - 1) * kBedsideTickMs)));
   SetCaption(Bolusline, QStringLiteral("Bolus ") + bolusAmountText(shownBolus_.dose) +
                             QStringLiteral(" at ") + when);
 }

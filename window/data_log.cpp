@@ -107,7 +107,7 @@ QStringList TForm1::dataHeader() const {
           FormatShortGeneral(LbmJanmahasatian(male, p.heightMetres, p.weightKg, p.ageYears))),
       QString(),
       QStringLiteral("Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, "
-                     "Han plasma, Han effect, Bolus"),
+                     "Han plasma, Han effect, Bolus, Eleveld plasma, Eleveld effect"),
   };
 }
 
@@ -122,6 +122,9 @@ QString TForm1::dataRow(const BedsideTick& tick) const {
   }
   // The amount given since the last row; none leaves the field empty.
   fields << (bolusSinceRow_ > 0 ? FormatShortest(bolusSinceRow_) : QString());
+  if (tick.second.variantCount > 0) {
+    fields << FormatFixed2(tick.second.plasma[0]) << FormatFixed2(tick.second.effect[0]);
+  }
   return JoinLogFields(fields, u", ");
 }
 

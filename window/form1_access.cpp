@@ -34,7 +34,8 @@ void TForm1::nameForScreenReaders() {
     QLabel* effect;
   } rows[] = {{Label12, Jameslabel, James1label},
               {Label13, Humelabel, Hume1label},
-              {Label14, Hanlabel, Han1label}};
+              {Label14, Hanlabel, Han1label},
+              {Label21, Eleveldlabel, Eleveld1label}};
   for (const auto& r : rows) {
     SetReadingName(r.plasma, r.row->text() + QLatin1Char(' ') + Label15->text().toLower(), unit);
     SetReadingName(r.effect, r.row->text() + QLatin1Char(' ') + Label16->text().toLower(), unit);

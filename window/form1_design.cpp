@@ -16,11 +16,12 @@ namespace velmora {
 namespace {
 
 constexpr int kClientWidth = 621;
-constexpr int kClientHeight = 494;
-// Below the concentrations, in the rate row's columns: the bolus entry beside the trend, then
-// the bolus line. One row more keeps the window on a 1024-pixel screen at twice the size.
-constexpr int kBolusRowTop = 437;
-constexpr int kBolusLineTop = 466;
+// The concentrations grow by the Eleveld row; below them the bolus entry and its line share
+// one row, and the trend goes to the right column. Ten pixels more than before at most: the
+// window must stay on a 1280x1024 screen with a panel at twice the size.
+constexpr int kClientHeight = 484;
+constexpr int kPanelHeight = 162;
+constexpr int kBolusRowTop = 450;
 constexpr int kGlyphSize = 18;
 
 const QColor kBlack(0, 0, 0);
@@ -160,6 +161,8 @@ void TForm1::buildDesign() {
   datafilename->setReadOnly(true);
   Label9 = MakeLabel(this, "Label9", g.label9, "LBM (Hume)", bold13, kBlack, false);
   BMIlabel = MakeLabel(this, "BMIlabel", g.bmiLabel, "BMI ", bold13, kBlack, g.bmiLabelSizedToText);
+  FFMlabel =
+      MakeLabel(this, "FFMlabel", {16, 120, 265, 25}, "FFM (Al-Sallami)", bold13, kBlack, false);
 
   Label5 = MakeLabel(this, "Label5", g.label5, profile().rateLabelText, bold13, kBlack, true);
   InfRateEdit = MakeEdit(this, "InfRateEdit", {200, 216, 57, 24}, "0", bold13);
@@ -175,7 +178,7 @@ void TForm1::buildDesign() {
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(1);
   Panel1->setFont(bold16);
-  Panel1->setGeometry(16, 280, 425, 145);
+  Panel1->setGeometry(16, 280, 425, kPanelHeight);
   SetBackgroundColour(Panel1, Qt::white);
   buildConcentrationPanel();
 
@@ -187,7 +190,7 @@ void TForm1::buildDesign() {
   Label1 = MakeLabel(this, "Label1", {456, 408, 73, 16}, "Label1", bold13, kBlack, false);
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
   buildBolusEntry();
-  TrendButton = MakeButton(this, "TrendButton", {448, kBolusRowTop, 153, 25}, "&Trend", bold13);
+  TrendButton = MakeButton(this, "TrendButton", {448, 428, 153, 25}, "&Trend", bold13);
   // Outside the designed tab walk, which it must not change; Alt+T reaches it.
   TrendButton->setFocusPolicy(Qt::NoFocus);
 
@@ -198,13 +201,13 @@ void TForm1::buildDesign() {
 
 void TForm1::buildBolusEntry() {
   const QFont bold13 = DesignFont(13, true);
-  BolusLabel = MakeLabel(this, "BolusLabel", {16, kBolusRowTop, 177, 25},
-                         QStringLiteral("Bolus (") + profile().doseUnit + u')', bold13, kBlack,
-                         true);
-  BolusEdit = MakeEdit(this, "BolusEdit", {200, kBolusRowTop, 57, 24}, QString(), bold13);
+  BolusLabel =
+      MakeLabel(this, "BolusLabel", {16, kBolusRowTop, 97, 25},
+                QStringLiteral("Bolus (") + profile().doseUnit + u')', bold13, kBlack, true);
+  BolusEdit = MakeEdit(this, "BolusEdit", {120, kBolusRowTop, 57, 24}, QString(), bold13);
   BolusButton =
-      MakeButton(this, "BolusButton", {264, kBolusRowTop, 177, 25}, "Give &bolus", bold13);
-  Bolusline = MakeLabel(this, "Bolusline", {16, kBolusLineTop, 585, 20}, QString(), bold13,
+      MakeButton(this, "BolusButton", {184, kBolusRowTop, 113, 25}, "Give &bolus", bold13);
+  Bolusline = MakeLabel(this, "Bolusline", {304, kBolusRowTop + 4, 297, 20}, QString(), font(),
                         profile().rateLineColour, false);
   // A patient's weight is needed for the dose per kg: open with the patient confirmed.
   BolusEdit->setEnabled(false);
@@ -231,6 +234,13 @@ void TForm1::buildConcentrationPanel() {
   Label14 = MakeLabel(p, "Label14", {6, 111, 123, 20}, "Janmahasation", bold16, accent, true);
   Hanlabel = MakeLabel(p, "Hanlabel", {228, 111, 105, 20}, "0.00", bold16, kMaroon, false);
   Han1label = MakeLabel(p, "Han1label", {344, 111, 73, 20}, "0.00", bold16, kGreen, false);
+  Label21 = MakeLabel(p, "Label21", {6, 138, 70, 20}, "Eleveld", bold16, accent, true);
+  Eleveldlabel = MakeLabel(p, "Eleveldlabel", {228, 138, 97, 20}, "0.00", bold16, kMaroon, false);
+  Eleveld1label = MakeLabel(p, "Eleveld1label", {344, 138, 73, 20}, "0.00", bold16, kGreen, false);
+  if (profile().drug == Drug::Propofol) {
+    Opioidbutton =
+        MakeButton(p, "Opioidbutton", {84, 136, 129, 24}, "with &opioids", DesignFont(11, true));
+  }
 }
 
 void TForm1::buildTimers() {
@@ -250,8 +260,9 @@ void TForm1::buildTimers() {
 void TForm1::buildTabOrder() {
   QWidget* const order[] = {AgeEdit,     HeightEdit,   WeightEdit,  Genderbutton, ConfirmPatient,
                             InfRateEdit, Changebutton, StartButton, AbortButton,  BitBtn3,
-                            Panel1,      datafilename, BitBtn1,      BolusEdit,    BolusButton};
+                            Panel1,      datafilename, BitBtn1,     BolusEdit,    BolusButton};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  if (Opioidbutton != nullptr) setTabOrder(BolusButton, Opioidbutton);
 }
 
 }  // namespace velmora

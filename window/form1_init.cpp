@@ -2,6 +2,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "engine/drug_kinetics.h"
 #include "platform/formats.h"
 #include "routines/routines.h"
 #include "window/unit1.h"
@@ -10,6 +11,12 @@
 namespace velmora {
 
 namespace {
+
+// The Eleveld row: arterial, and for propofol with or without opioids.
+ModelChoice EleveldChoice(Drug drug, bool opioids) {
+  const DrugModel model = KineticsOf(drug).otherModels[0];
+  return ModelChoice(model, EleveldPropofolOptions{.opioids = opioids, .venous = false});
+}
 
 // A slot for a control's event: takes no arguments whatever the signal carries, and sends an
 // escaping error to the generic error report.
@@ -27,7 +34,9 @@ bool LeavesForAnotherControl(const QFocusEvent* event) {
 }  // namespace
 
 TForm1::TForm1(const DrugProfile& profile, QWidget* parent)
-    : QWidget(parent), bedside(profile.model, profile.ratePerMinuteFactor), profile_(profile) {
+    : QWidget(parent),
+      bedside(profile.model, profile.ratePerMinuteFactor, EleveldChoice(profile.drug, true)),
+      profile_(profile) {
   // Created first, and so the main window: it owns every box, shown or hidden in the tray.
   if (!MainWindow()) SetMainWindow(this);
   buildDesign();
@@ -59,6 +68,9 @@ void TForm1::connectHandlers() {
   connect(StartButton, &QPushButton::clicked, this, Slot([this] { StartButtonClick(); }));
   connect(AbortButton, &QPushButton::clicked, this, Slot([this] { AbortButtonClick(); }));
   connect(BitBtn1, &QPushButton::clicked, this, Slot([this] { BitBtn1Click(); }));
+  if (Opioidbutton != nullptr) {
+    connect(Opioidbutton, &QPushButton::clicked, this, Slot([this] { OpioidbuttonClick(); }));
+  }
   connect(BolusButton, &QPushButton::clicked, this, Slot([this] { GiveBolusClick(); }));
   connect(TrendButton, &QPushButton::clicked, this, Slot([this] { TrendButtonClick(); }));
   connect(BitBtn3, &QPushButton::clicked, this, [this] { close(); });

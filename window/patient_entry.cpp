@@ -43,12 +43,12 @@ QString PatientErrorMessage(bool heightBad, bool weightBad, bool ageBad, const Q
 
 // A volume or clearance of 0 or less makes the run meaningless (a negative V2 drives the
 // concentrations below 0), so such a patient lies outside the model. Names the first one met.
-QString ModelRefusal(DrugModel model, const PatientRecord& patient) {
-  for (std::size_t i = 0; i < VariantCount(model); ++i) {
+QString ModelRefusal(const ModelChoice& model, const PatientRecord& patient) {
+  for (std::size_t i = 0; i < VariantCount(model.model); ++i) {
     const std::vector<NamedParameter> bad =
         NonPositiveParameters(VariantVolumesAndClearances(model, i, patient));
     if (bad.empty()) continue;
-    QString variant = QString::fromLatin1(VariantName(model, i));
+    QString variant = QString::fromLatin1(VariantName(model.model, i));
     variant[0] = variant[0].toUpper();
     return QStringLiteral("The model gives ") + variant + QLatin1Char(' ') +
            QString::fromLatin1(bad.front().name) + QStringLiteral(" = ") +
@@ -123,7 +123,10 @@ void TForm1::ConfirmPatientClick() {
   const PatientRecord patient{*age, *height, *weight, isMale()};
   const BodySizeTexts texts = BodySizeTextsFor(patient, profile().janmahasatianLbmPrefix);
   // The model is built from every field and the gender, so none is singled out.
-  if (const QString why = ModelRefusal(profile().model, patient); !why.isEmpty()) {
+  // The Eleveld row must compute too, or every tick of the run would fail with it.
+  QString why = ModelRefusal(profile().model, patient);
+  if (why.isEmpty() && bedside.secondModel()) why = ModelRefusal(*bedside.secondModel(), patient);
+  if (!why.isEmpty()) {
     ShowInputError(PatientErrorMessage(true, true, true, why));
     return;
   }
@@ -132,6 +135,10 @@ void TForm1::ConfirmPatientClick() {
   SetCaption(Label9, texts.hume);
   SetCaption(Label10, texts.janmahasatian);
   SetCaption(BMIlabel, texts.bmi);
+  SetCaption(FFMlabel,
+             QStringLiteral("FFM (Al-Sallami) = ") +
+                 FormatShortGeneral(FatFreeMassAlSallami(patient.isMale, patient.heightMetres,
+                                                         patient.weightKg, patient.ageYears)));
   lockPatientEntry();
   OpenDataLog();
 }
@@ -147,6 +154,7 @@ void TForm1::lockPatientEntry() {
   SetEnabled(Genderbutton, false);
   SetEnabled(StartButton, true);
   SetEnabled(ConfirmPatient, false);
+  if (Opioidbutton != nullptr) SetEnabled(Opioidbutton, false);
   enableBolusEntry(true);
 }
 
@@ -157,7 +165,18 @@ void TForm1::openPatientEntry() {
   SetEnabled(Genderbutton, true);
   SetEnabled(StartButton, false);
   SetEnabled(ConfirmPatient, true);
+  if (Opioidbutton != nullptr) SetEnabled(Opioidbutton, true);
   enableBolusEntry(false);
+}
+
+// Eleveld propofol with or without opioids; chosen with the patient, before the run.
+void TForm1::OpioidbuttonClick() {
+  if (!bedside.secondModel()) return;
+  ModelChoice choice = *bedside.secondModel();
+  choice.eleveldPropofol.opioids = !choice.eleveldPropofol.opioids;
+  bedside.SetSecondModel(choice);
+  Opioidbutton->setText(choice.eleveldPropofol.opioids ? QStringLiteral("with &opioids")
+                                                       : QStringLiteral("no &opioids"));
 }
 
 void TForm1::ShowInputError(const QString& message) {

@@ -55,6 +55,7 @@ void TForm1::Timer3Timer() {
   }
   if (result.computed > 0) {
     showTickOutputs(bedside.lastTick().concentrations);
+    showSecondOutputs(bedside.lastTick().second);
     pushTrend();
   }
   // A failed tick keeps the last concentrations on show, greyed as no longer current.
@@ -122,8 +123,15 @@ void TForm1::showTickOutputs(const TickConcentrations& c) {
   }
 }
 
+void TForm1::showSecondOutputs(const TickConcentrations& c) {
+  if (c.variantCount == 0) return;
+  Eleveldlabel->setText(FormatFixed2(c.plasma[0]));
+  Eleveld1label->setText(FormatFixed2(c.effect[0]));
+}
+
 void TForm1::resetConcentrationLabels() {
-  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
+  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label,
+                        Eleveldlabel, Eleveld1label}) {
     label->setText(QStringLiteral("0.00"));
   }
   markConcentrationsStale(false);
@@ -131,7 +139,8 @@ void TForm1::resetConcentrationLabels() {
 
 // Stale values draw in the palette's disabled text: greyed, the figures still readable.
 void TForm1::markConcentrationsStale(bool stale) {
-  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label}) {
+  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label,
+                        Eleveldlabel, Eleveld1label}) {
     label->setEnabled(!stale);
   }
 }

@@ -93,6 +93,11 @@ class TForm1 : public QWidget {
   QLabel* Label14 = nullptr;
   QLabel* Hanlabel = nullptr;
   QLabel* Han1label = nullptr;
+  QLabel* Label21 = nullptr;  // "Eleveld": the fourth row, its own model beside the three
+  QLabel* Eleveldlabel = nullptr;
+  QLabel* Eleveld1label = nullptr;
+  QPushButton* Opioidbutton = nullptr;  // propofol only: "with opioids" / "no opioids"
+  QLabel* FFMlabel = nullptr;           // Eleveld's body size, above the lean body masses
   // without a window
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
@@ -126,6 +131,7 @@ class TForm1 : public QWidget {
   void HeightEditKeyPress(int key, bool& consumed);
   void WeightEditKeyPress(int key, bool& consumed);
   void GenderbuttonClick();
+  void OpioidbuttonClick();
   void ConfirmPatientClick();
   bool isMale() const;
   void ShowInputError(const QString& message);
@@ -214,6 +220,7 @@ class TForm1 : public QWidget {
   void reportTickFailure();
   bool tickFailureReported_ = false;
   void showTickOutputs(const TickConcentrations& concentrations);
+  void showSecondOutputs(const TickConcentrations& concentrations);
   void resetConcentrationLabels();
   void markConcentrationsStale(bool stale);
   QStringList dataHeader() const;

@@ -54,7 +54,7 @@ class Profile:
 
 
 # Designed client sizes (width, height) of the two windows, the same in both programs.
-MAIN_SIZE = (621, 494)
+MAIN_SIZE = (621, 484)
 DISCLAIMER_SIZE = (593, 448)
 _MAIN_CONTROLS = {
     "AgeEdit": (72, 80, 49, 24),
@@ -67,9 +67,9 @@ _MAIN_CONTROLS = {
     "StartButton": (448, 216, 153, 25),
     "AbortButton": (448, 280, 153, 25),
     "BitBtn3": (448, 328, 153, 25),  # Close
-    "BolusEdit": (200, 437, 57, 24),
-    "BolusButton": (264, 437, 177, 25),
-    "TrendButton": (448, 437, 153, 25),
+    "BolusEdit": (120, 450, 57, 24),
+    "BolusButton": (184, 450, 113, 25),
+    "TrendButton": (448, 428, 153, 25),
 }
 TREND_TITLES = {"propvelmora": "Propofol trend", "remivelmora": "Remifentanil trend"}
 
@@ -96,7 +96,7 @@ class DataFile:
     """A data file as it lies on the disk: its raw bytes, the header block and the rows."""
     raw: bytes
     header: list  # lines 1 to 11
-    rows: list  # each row split into its nine fields, the blank after each comma dropped
+    rows: list  # each row split into its eleven fields, the blank after each comma dropped
 
     @staticmethod
     def parse(raw):

@@ -117,7 +117,7 @@ HEADER = [
     "", "Gender,Male", "Age(y),40", "Height(m),1.75", "Weight(kg),70", "BMI (kg/m2),22.86",
     "LBM (James),56.52", "LBM (Hume),55.96", "LBM (Janmahasation/Han),55.86", "",
     "Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, Han plasma, "
-    "Han effect, Bolus",
+    "Han effect, Bolus, Eleveld plasma, Eleveld effect",
 ]
 # The rate typed before Start, and the six concentrations of the rows at 30 s and 60 s
 # (James, Hume, Janmahasatian; plasma, effect), as the README shows them.
@@ -143,7 +143,7 @@ def expect_rows(data, rate, worked, wall_start):
     start = time.gmtime(wall_start)
     start_s = start.tm_hour * 3600 + start.tm_min * 60 + start.tm_sec
     for n, (row, values) in enumerate(zip(data.rows, worked), start=1):
-        expect(len(row) == 9, f"row {n} has {len(row)} fields: {row!r}")
+        expect(len(row) == 11, f"row {n} has {len(row)} fields: {row!r}")
         expect(row[1] == rate and row[2:8] == values and row[8] == "",
                f"row {n} is {row!r}; expected rate {rate} and {values!r}")
         offset = (seconds_of_day(row[0]) - start_s) % 86400
@@ -433,12 +433,12 @@ def shortest(number):
 def simulated_rows(p, rates, duration, boluses=()):
     """What velmora-sim gives for the worked patient with `rates` ({seconds after Start: rate
     text}) and `boluses` ((seconds after Start, dose per kg text, amount), ...): [(seconds
-    after Start, [rate, six concentrations, bolus as a row writes them])], a row every 30 s up
-    to `duration`."""
+    after Start, [rate, six concentrations, bolus, Eleveld's two as a row writes them])], a row
+    every 30 s up to `duration`."""
     sim = os.path.join(os.path.dirname(p.binary), "velmora-sim")
     args = [sim, "--drug", SIM_DRUGS[p.name], "--sex", "male" if PATIENT["male"] else "female",
             "--age", PATIENT["age"], "--height", PATIENT["height"], "--weight",
-            PATIENT["weight"], "--duration", str(duration), "--every", "30"]
+            PATIENT["weight"], "--model", "all", "--duration", str(duration), "--every", "30"]
     for at, rate in rates.items():
         args += ["--rate", f"{at}={rate}"]
     for at, per_kg, _ in boluses:
@@ -456,7 +456,8 @@ def simulated_rows(p, rates, duration, boluses=()):
         # The amount given in the ticks since the row before: ticks start 5 s apart.
         given = sum(amount for when, _, amount in boluses if at - 30 <= when < at)
         rows.append((at, [fields[1]] + [two_decimals(f) for f in fields[2:8]] +
-                     [shortest(given) if given else ""]))
+                     [shortest(given) if given else ""] +
+                     [two_decimals(f) for f in fields[8:10]]))
     return rows
 
 
