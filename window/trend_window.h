@@ -20,8 +20,8 @@ class QChartView;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
-class QScatterSeries;
 class QPushButton;
+class QScatterSeries;
 class QValueAxis;
 
 namespace velmora {
