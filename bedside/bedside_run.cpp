@@ -57,6 +57,12 @@ std::int64_t BedsideRun::GiveBolus(std::int64_t nowMs, double dose) {
   return tick;
 }
 
+double BedsideRun::pendingBolusDose() const {
+  double dose = 0;
+  for (const DueBolus& bolus : boluses_) dose += bolus.dose;  // in the order a tick adds them
+  return dose;
+}
+
 bool BedsideRun::RateComputes(double rate, const PatientRecord& patient) const {
   return TrialComputes(rate, 0, patient);
 }

@@ -69,6 +69,8 @@ class BedsideRun {
   // `dose` in mg or mcg, given at the start of the next tick (before Start: at Start).
   // Returns the index of the tick it enters.
   std::int64_t GiveBolus(std::int64_t nowMs, double dose);
+  // Given and not yet reached by a tick (the next tick takes it), mg or mcg; 0 when none.
+  double pendingBolusDose() const;
   // The rate the trend projects: the confirmed rate during a run, the last run's afterwards.
   double projectedRate() const { return projectedRate_; }
 

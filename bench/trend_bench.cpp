@@ -1,5 +1,6 @@
 // The trend window's cost while open: one redraw with a 24-hour history (projections, readouts,
-// series and the paint), and the memory a day-long run adds with the window open (at most 2 MB).
+// series and the paint of the three variants, Eleveld and the bolus marks), and the memory a
+// day-long run adds with the window open (at most 2 MB).
 //
 //   trend_bench [--benchmark_filter=...]   then the day-long figures; exit 1 if they fail
 #include <benchmark/benchmark.h>
@@ -8,8 +9,10 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
+#include "bedside/bedside_run.h"
 #include "profiles/drug_profile.h"
 #include "window/trend_window.h"
 
@@ -28,21 +31,41 @@ double RateOfTick(int tick) {
   return 0.1 + 0.05 * (tick / kTicksPerHour % 7);
 }
 
-// An empty record of the remifentanil program's model.
-velmora::InfusionRecord DayRecord() {
+// A bolus of 1 mcg/kg every four hours: a handful in the day.
+constexpr int kTicksPerBolus = 4 * kTicksPerHour;
+
+// The remifentanil program's run, with Eleveld beside it, started at 0 ms.
+velmora::BedsideRun StartedRun() {
   const velmora::DrugProfile& profile = velmora::RemifentanilProfile();
-  return velmora::InfusionRecord(profile.model, profile.ratePerMinuteFactor);
+  velmora::BedsideRun run(profile.model, profile.ratePerMinuteFactor,
+                          velmora::ModelChoice(velmora::DrugModel::EleveldRemifentanil));
+  run.ConfirmRate(0, RateOfTick(0));
+  run.Start(0);
+  return run;
+}
+
+// The tick from 0 of the run, as the window's tick computes it.
+void Tick(velmora::BedsideRun& run, int tick) {
+  const std::int64_t ms = std::int64_t{tick} * velmora::kBedsideTickMs;
+  if (RateOfTick(tick) != run.confirmedRate()) run.ConfirmRate(ms, RateOfTick(tick));
+  if (tick % kTicksPerBolus == 0) run.GiveBolus(ms, kPatient.weightKg);
+  run.CatchUp(ms + velmora::kBedsideTickMs, kPatient);
+}
+
+velmora::BedsideRun DayRun() {
+  velmora::BedsideRun run = StartedRun();
+  for (int tick = 0; tick < kTicksPerDay; ++tick) Tick(run, tick);
+  return run;
 }
 
 void BM_RedrawWith24HourHistory(benchmark::State& state) {
   QWidget main;
   velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
   trend.show();
-  velmora::InfusionRecord record = DayRecord();
-  for (int tick = 0; tick < kTicksPerDay; ++tick) record.AppendTick(kPatient, RateOfTick(tick));
-  trend.setRun(record, 0.25);  // the day replayed once
+  const velmora::BedsideRun run = DayRun();
+  trend.setRun(run);  // the day replayed once
   for (auto _ : state) {
-    trend.setRun(record, 0.25);
+    trend.setRun(run);
     benchmark::DoNotOptimize(trend.grab());
   }
   state.SetLabel("projections, readouts, series and paint");
@@ -52,12 +75,11 @@ BENCHMARK(BM_RedrawWith24HourHistory)->Unit(benchmark::kMillisecond);
 // Opening the window late in a day-long run: the day's replay and the first redraw.
 void BM_OpenAfter24Hours(benchmark::State& state) {
   QWidget main;
-  velmora::InfusionRecord record = DayRecord();
-  for (int tick = 0; tick < kTicksPerDay; ++tick) record.AppendTick(kPatient, RateOfTick(tick));
+  const velmora::BedsideRun run = DayRun();
   for (auto _ : state) {
     velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
     trend.show();
-    trend.setRun(record, 0.25);
+    trend.setRun(run);
   }
 }
 BENCHMARK(BM_OpenAfter24Hours)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -68,13 +90,13 @@ bool DayWithTrendOpen() {
   QWidget main;
   velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
   trend.show();
-  velmora::InfusionRecord record = DayRecord();
+  velmora::BedsideRun run = StartedRun();
   long before = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int tick = 0; tick < kTicksPerDay; ++tick) {
     if (tick == kTicksPerHour) before = HeapInUse();  // after an hour's warm-up, as for the run
-    record.AppendTick(kPatient, RateOfTick(tick));
-    trend.setRun(record, RateOfTick(tick));
+    Tick(run, tick);
+    trend.setRun(run);
     // Painting is what a redraw costs (measured above), not what memory keeps: a paint every
     // five minutes of run keeps the day within minutes.
     if (tick % kTicksPerPaint == 0) QCoreApplication::processEvents();

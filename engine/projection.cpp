@@ -6,17 +6,20 @@ namespace velmora {
 
 std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoice& model,
                                             const PatientRecord& patient, double rate,
-                                            double ratePerMinuteFactor, int ticks) {
+                                            double ratePerMinuteFactor, int ticks,
+                                            double bolusPerKg) {
   ModelRun copy = run;
   TickInput input;
   input.model = model;
   input.patient = patient;
   input.rate = rate;
   input.ratePerMinuteFactor = ratePerMinuteFactor;
+  input.bolusPerKg = bolusPerKg;
   std::vector<ProjectedCurve> curves(VariantCount(model.model));
   for (ProjectedCurve& curve : curves) curve.reserve(static_cast<std::size_t>(ticks));
   for (int tick = 0; tick < ticks; ++tick) {
     AdvanceModelRun(copy, input);
+    input.bolusPerKg = 0;
     for (std::size_t i = 0; i < curves.size(); ++i) {
       const StateVector& state = copy.variants[i].startState;
       curves[i].push_back(Concentrations{state[kC1], state[kCe]});
@@ -29,6 +32,7 @@ void RunHistory::Clear() {
   state_ = ModelRun{};
   ticks_ = 0;
   curves_.clear();
+  bolusTicks_.clear();
 }
 
 void RunHistory::Append(const ModelRun& run, std::size_t variants) {
@@ -42,7 +46,8 @@ void RunHistory::Append(const ModelRun& run, std::size_t variants) {
 void RunHistory::CatchUp(const InfusionRecord& record) {
   const std::size_t variants = VariantCount(record.model().model);
   Replay(state_, record, ticks_, record.ticks(),
-         [&](std::size_t, const TickInput&, const TickConcentrations&) {
+         [&](std::size_t tick, const TickInput& input, const TickConcentrations&) {
+           if (input.bolusPerKg != 0) bolusTicks_.push_back(tick);
            Append(state_, variants);
            ++ticks_;
          });

@@ -26,10 +26,12 @@ struct Concentrations {
 // tick, bit for bit what AdvanceModelRun would give at the same rate.
 using ProjectedCurve = std::vector<Concentrations>;
 
+// `bolusPerKg` is a bolus already given that the next tick takes, as AdvanceModelRun does.
 // Throws FloatingPointOverflow as AdvanceModelRun does; the run is untouched either way.
 std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoice& model,
                                             const PatientRecord& patient, double rate,
-                                            double ratePerMinuteFactor, int ticks);
+                                            double ratePerMinuteFactor, int ticks,
+                                            double bolusPerKg = 0);
 
 // A run replayed from its record as the trend draws it: per variant, the concentrations after
 // each tick (48 bytes a tick for three variants), and the state after the last one, which is the
@@ -42,6 +44,8 @@ class RunHistory {
   std::size_t ticks() const { return ticks_; }
   const ModelRun& state() const { return state_; }
   const std::vector<std::deque<Concentrations>>& curves() const { return curves_; }
+  // The ticks (from 0) that began with a bolus, in order: a handful in a day.
+  const std::vector<std::size_t>& bolusTicks() const { return bolusTicks_; }
 
  private:
   void Append(const ModelRun& run, std::size_t variants);
@@ -50,6 +54,7 @@ class RunHistory {
   std::size_t ticks_ = 0;
   // Deques grow in small blocks: no doubling of a day-long array.
   std::vector<std::deque<Concentrations>> curves_;  // one per variant
+  std::vector<std::size_t> bolusTicks_;
 };
 
 // The compartment system with the infusion stopped, solved exactly as a sum of exponentials.

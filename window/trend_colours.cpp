@@ -10,16 +10,17 @@ namespace {
 
 // Okabe and Ito's palette, told apart with every common colour-vision deficiency. Each variant
 // has a deep and a light shade of one hue: the deep ones stand out on light backgrounds, the
-// light ones on dark backgrounds.
+// light ones on dark backgrounds. The fourth is the Eleveld model's: Okabe and Ito's reddish
+// purple is too pale on white for its lighter projections, so Tol's purple is its deep shade.
 struct Shades {
   QColor deep;
   QColor light;
 };
 const Shades kVariantShades[] = {
-    {QColor(0, 114, 178), QColor(86, 180, 233)},     // blue, sky blue
-    {QColor(213, 94, 0), QColor(230, 159, 0)},       // vermillion, orange
-    {QColor(0, 158, 115), QColor(0, 158, 115)},      // bluish green serves both
-    {QColor(204, 121, 167), QColor(204, 121, 167)},  // reddish purple serves both
+    {QColor(0, 114, 178), QColor(86, 180, 233)},    // blue, sky blue
+    {QColor(213, 94, 0), QColor(230, 159, 0)},      // vermillion, orange
+    {QColor(0, 158, 115), QColor(0, 158, 115)},     // bluish green serves both
+    {QColor(170, 68, 153), QColor(204, 121, 167)},  // purple, reddish purple
 };
 
 // How much of the curve's colour a projection keeps: plainly lighter, still a line to follow.

@@ -28,7 +28,7 @@ void TForm1::trendRateConfirmed() {
 // The window is told once all the ticks due have been computed.
 void TForm1::pushTrend() {
   if (trendWindow == nullptr || !trendHasRun) return;
-  trendWindow->setRun(bedside.record(), bedside.projectedRate());
+  trendWindow->setRun(bedside);
 }
 
 }  // namespace velmora

@@ -15,6 +15,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QScreen>
 #include <QSettings>
 #include <QSvgGenerator>
@@ -40,11 +41,6 @@ constexpr std::size_t kMaxPointsPerCurve = 1000;
 
 const char* const kVariantNames[] = {"James", "Hume", "Janmahasatian"};
 
-QString VariantName(std::size_t i) {
-  return i < std::size(kVariantNames) ? QString::fromLatin1(kVariantNames[i])
-                                      : QStringLiteral("Variant %1").arg(i + 1);
-}
-
 // The colour comes with the desktop's theme, later.
 QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
   auto* series = new QLineSeries(chart);
@@ -56,7 +52,7 @@ QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, q
   return series;
 }
 
-void SetPenColour(QLineSeries* series, const QColor& colour) {
+void SetPenColour(QXYSeries* series, const QColor& colour) {
   QPen pen = series->pen();
   pen.setColor(colour);
   series->setPen(pen);
@@ -156,21 +152,27 @@ void TrendWindow::buildChart() {
   concentrationAxis_->setTitleText(UnitText(profile_.drug));
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(concentrationAxis_, Qt::AlignLeft);
-  // The three lean-body-mass variants the programs show.
+  // The three lean-body-mass variants the programs show, then the Eleveld model beside them.
   for (std::size_t i = 0; i < std::size(kVariantNames); ++i) {
-    const QString name = VariantName(i);
-    VariantSeries s;
-    s.plasma = AddSeries(chart_, name + " plasma", Qt::SolidLine, 2);
-    s.effect = AddSeries(chart_, name + " effect site", Qt::DashLine, 2);
-    series_.push_back(s);
+    series_.push_back(
+        VariantSeries{.model = 0, .variant = i, .name = QString::fromLatin1(kVariantNames[i])});
   }
-  for (std::size_t i = 0; i < series_.size(); ++i) {
-    VariantSeries& s = series_[i];
+  series_.push_back(VariantSeries{.model = 1, .variant = 0, .name = QStringLiteral("Eleveld")});
+  for (VariantSeries& s : series_) {
+    s.plasma = AddSeries(chart_, s.name + " plasma", Qt::SolidLine, 2);
+    s.effect = AddSeries(chart_, s.name + " effect site", Qt::DashLine, 2);
+  }
+  for (VariantSeries& s : series_) {
     s.ratePlasma = AddSeries(chart_, "Next 20 min at the rate", Qt::SolidLine, 1.5);
     s.rateEffect = AddSeries(chart_, QString(), Qt::DashLine, 1.5);
     s.stoppedEffect = AddSeries(chart_, "Next 20 min if stopped", Qt::DotLine, 1.5);
   }
   levelLine_ = AddSeries(chart_, "Wake-up level", Qt::DashDotLine, 1.5);
+  bolusMarks_ = new QScatterSeries(chart_);
+  bolusMarks_->setName(QStringLiteral("Bolus"));
+  bolusMarks_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+  bolusMarks_->setMarkerSize(9);
+  chart_->addSeries(bolusMarks_);
   for (QAbstractSeries* series : chart_->series()) {
     series->attachAxis(timeAxis_);
     series->attachAxis(concentrationAxis_);
@@ -206,6 +208,8 @@ void TrendWindow::applyColours() {
     }
   }
   SetPenColour(levelLine_, colours.levelLine);
+  SetPenColour(bolusMarks_, colours.ink);
+  bolusMarks_->setBrush(colours.ink);
   QPalette errorPalette = levelError_->palette();
   errorPalette.setColor(QPalette::WindowText, colours.errorText);
   levelError_->setPalette(errorPalette);
@@ -329,93 +333,127 @@ void TrendWindow::levelEdited() {
 }
 
 void TrendWindow::clearRun() {
-  record_ = nullptr;
-  history_.Clear();
+  run_ = nullptr;
+  for (ModelTrend& model : models_) {
+    model.record = nullptr;
+    model.history.Clear();
+  }
   refresh();
 }
 
-void TrendWindow::setRun(const InfusionRecord& record, double rate) {
-  record_ = &record;
-  rate_ = rate;
+void TrendWindow::setRun(const BedsideRun& run) {
+  run_ = &run;
+  models_[0].record = &run.record();
+  models_[1].record = run.secondModel() ? &run.secondRecord() : nullptr;
   refresh();
 }
 
-bool TrendWindow::catchUp() {
-  if (record_ == nullptr || record_->ticks() == 0) return false;
-  if (history_.ticks() > record_->ticks()) history_.Clear();
+bool TrendWindow::catchUp(ModelTrend& model) {
+  const InfusionRecord* record = model.record;
+  if (record == nullptr || record->ticks() == 0) return false;
+  if (model.history.ticks() > record->ticks()) model.history.Clear();
   try {
-    history_.CatchUp(*record_);
+    model.history.CatchUp(*record);
   } catch (const std::exception&) {
     return false;  // the run's own tick failed in the same place and reported it
   }
-  patient_ = record_->InputFor(record_->ticks() - 1).patient;
+  model.patient = record->InputFor(record->ticks() - 1).patient;
   return true;
+}
+
+void TrendWindow::updateWashouts(ModelTrend& model) {
+  const PatientRecord& patient = model.patient;
+  const ModelChoice& choice = model.record->model();
+  const bool samePatient = model.washoutPatient &&
+                           model.washoutPatient->ageYears == patient.ageYears &&
+                           model.washoutPatient->heightMetres == patient.heightMetres &&
+                           model.washoutPatient->weightKg == patient.weightKg &&
+                           model.washoutPatient->isMale == patient.isMale;
+  // Eleveld propofol's opioids may change between runs.
+  const bool sameModel =
+      model.washoutModel && model.washoutModel->model == choice.model &&
+      model.washoutModel->eleveldPropofol.opioids == choice.eleveldPropofol.opioids &&
+      model.washoutModel->eleveldPropofol.venous == choice.eleveldPropofol.venous;
+  if (samePatient && sameModel) return;
+  model.washouts = WashoutsFor(model.history.state(), choice, patient);
+  model.washoutPatient = patient;
+  model.washoutModel = choice;
+}
+
+// `bolusDose` (mg or mcg) is given and not yet reached by a tick: the next tick takes it, as
+// the run divides it by the patient's weight.
+void TrendWindow::project(ModelTrend& model, double bolusDose) {
+  model.atRate.clear();
+  model.stopped.clear();
+  if (!model.hasRun) return;
+  const InfusionRecord& record = *model.record;
+  const double bolusPerKg = bolusDose != 0 ? bolusDose / model.patient.weightKg : 0;
+  try {
+    model.atRate =
+        ProjectModelRun(model.history.state(), record.model(), model.patient, run_->projectedRate(),
+                        record.ratePerMinuteFactor(), kProjectionTicks, bolusPerKg);
+    model.stopped = ProjectModelRun(model.history.state(), record.model(), model.patient, 0,
+                                    record.ratePerMinuteFactor(), kProjectionTicks, bolusPerKg);
+  } catch (const std::exception&) {
+    model.atRate.clear();  // a rate beyond the model's range: the run's own tick reports it
+    model.stopped.clear();
+  }
 }
 
 void TrendWindow::refresh() {
   if (!isVisible()) return;
-  hasRun_ = catchUp();
-  const bool samePatient = washoutPatient_ && washoutPatient_->ageYears == patient_.ageYears &&
-                           washoutPatient_->heightMetres == patient_.heightMetres &&
-                           washoutPatient_->weightKg == patient_.weightKg &&
-                           washoutPatient_->isMale == patient_.isMale;
-  if (hasRun_ && !samePatient) {
-    washouts_ = WashoutsFor(history_.state(), profile_.model, patient_);
-    washoutPatient_ = patient_;
+  // Before Start a bolus belongs to the next run, not to the one shown.
+  const double pending = run_ != nullptr && run_->running() ? run_->pendingBolusDose() : 0;
+  for (ModelTrend& model : models_) {
+    model.hasRun = catchUp(model);
+    if (model.hasRun) updateWashouts(model);
+    project(model, pending);
   }
   double top = level_;
   drawHistory(top);
   drawProjections(top);
   drawLevelAndAxes(top);
+  drawBoluses();
   showReadouts();
 }
 
 void TrendWindow::drawHistory(double& top) {
-  const std::size_t ticks = hasRun_ ? history_.ticks() : 0;
-  for (std::size_t i = 0; i < series_.size(); ++i) {
+  for (VariantSeries& s : series_) {
+    const ModelTrend& model = models_[s.model];
     QList<QPointF> plasma, effect;
-    if (ticks > 0 && i < history_.curves().size()) {
-      const std::deque<Concentrations>& curve = history_.curves()[i];
+    if (model.hasRun && s.variant < model.history.curves().size()) {
+      const std::deque<Concentrations>& curve = model.history.curves()[s.variant];
       plasma = CurvePoints(curve, &Concentrations::plasma, 0, 0.0);
       effect = CurvePoints(curve, &Concentrations::effect, 0, 0.0);
     }
     top = Highest(effect, Highest(plasma, top));
-    series_[i].plasma->replace(plasma);  // one redraw per series, not one per point
-    series_[i].effect->replace(effect);
+    s.plasma->replace(plasma);  // one redraw per series, not one per point
+    s.effect->replace(effect);
   }
 }
 
 void TrendWindow::drawProjections(double& top) {
-  std::vector<ProjectedCurve> atRate, stopped;
-  if (hasRun_) {
-    try {
-      atRate = ProjectModelRun(history_.state(), profile_.model, patient_, rate_,
-                               profile_.ratePerMinuteFactor, kProjectionTicks);
-      stopped = ProjectModelRun(history_.state(), profile_.model, patient_, 0,
-                                profile_.ratePerMinuteFactor, kProjectionTicks);
-    } catch (const std::exception&) {
-      atRate.clear();  // a rate beyond the model's range: the run's own tick reports it
-      stopped.clear();
-    }
-  }
-  const double now = hasRun_ ? static_cast<double>(history_.ticks()) * kTickMinutes : 0;
-  for (std::size_t i = 0; i < series_.size(); ++i) {
+  for (VariantSeries& s : series_) {
+    const ModelTrend& model = models_[s.model];
     QList<QPointF> plasma, effect, stoppedEffect;
-    if (i < atRate.size() && i < stopped.size()) {
-      const StateVector& state = history_.state().variants[i].startState;
-      plasma = CurvePoints(atRate[i], &Concentrations::plasma, now, state[kC1]);
-      effect = CurvePoints(atRate[i], &Concentrations::effect, now, state[kCe]);
-      stoppedEffect = CurvePoints(stopped[i], &Concentrations::effect, now, state[kCe]);
+    if (s.variant < model.atRate.size() && s.variant < model.stopped.size()) {
+      const double now = static_cast<double>(model.history.ticks()) * kTickMinutes;
+      const StateVector& state = model.history.state().variants[s.variant].startState;
+      plasma = CurvePoints(model.atRate[s.variant], &Concentrations::plasma, now, state[kC1]);
+      effect = CurvePoints(model.atRate[s.variant], &Concentrations::effect, now, state[kCe]);
+      stoppedEffect =
+          CurvePoints(model.stopped[s.variant], &Concentrations::effect, now, state[kCe]);
     }
     top = Highest(stoppedEffect, Highest(effect, Highest(plasma, top)));
-    series_[i].ratePlasma->replace(plasma);
-    series_[i].rateEffect->replace(effect);
-    series_[i].stoppedEffect->replace(stoppedEffect);
+    s.ratePlasma->replace(plasma);
+    s.rateEffect->replace(effect);
+    s.stoppedEffect->replace(stoppedEffect);
   }
 }
 
 void TrendWindow::drawLevelAndAxes(double top) {
-  const double now = hasRun_ ? static_cast<double>(history_.ticks()) * kTickMinutes : 0;
+  const ModelTrend& model = models_[0];
+  const double now = model.hasRun ? static_cast<double>(model.history.ticks()) * kTickMinutes : 0;
   const double end = now + kProjectionTicks * kTickMinutes;
   levelLine_->replace(QList<QPointF>{{0, level_}, {end, level_}});
   timeAxis_->setRange(0, end);
@@ -424,30 +462,43 @@ void TrendWindow::drawLevelAndAxes(double top) {
   concentrationAxis_->applyNiceNumbers();
 }
 
+// At the start of the tick each entered, on the time axis.
+void TrendWindow::drawBoluses() {
+  QList<QPointF> marks;
+  const ModelTrend& model = models_[0];
+  if (model.hasRun) {
+    for (const std::size_t tick : model.history.bolusTicks()) {
+      marks.append(QPointF(static_cast<double>(tick) * kTickMinutes, 0));
+    }
+  }
+  bolusMarks_->replace(marks);
+}
+
 void TrendWindow::showReadouts() {
   const QString level = NumberText(level_) + QLatin1Char(' ') + UnitText(profile_.drug);
-  std::vector<std::optional<double>> wake, halving;
-  const ModelRun& run = history_.state();
-  if (hasRun_ && washouts_.size() == run.variants.size()) {
-    wake = WakeUpMinutes(run, washouts_, level_);
-    halving = HalvingMinutes(run, washouts_);
+  std::array<std::vector<std::optional<double>>, 2> wake, halving;
+  for (std::size_t m = 0; m < models_.size(); ++m) {
+    if (!models_[m].hasRun) continue;
+    wake[m] = WakeUpMinutes(models_[m].history.state(), models_[m].washouts, level_);
+    halving[m] = HalvingMinutes(models_[m].history.state(), models_[m].washouts);
   }
   for (std::size_t i = 0; i < readouts_.size(); ++i) {
-    if (i >= wake.size()) {
+    const std::size_t m = series_[i].model, v = series_[i].variant;
+    if (v >= wake[m].size()) {
       readouts_[i]->clear();
       continue;
     }
-    QString text = VariantName(i) + QStringLiteral(": ");
-    if (wake[i] && *wake[i] == 0) {
+    QString text = series_[i].name + QStringLiteral(": ");
+    if (wake[m][v] && *wake[m][v] == 0) {
       text += QStringLiteral("at or below ") + level + QStringLiteral(" now");
     } else {
       text += QStringLiteral("falls to ") + level + QStringLiteral(" in ") +
-              (wake[i] ? DurationText(*wake[i]) : QStringLiteral("more than 24 h")) +
+              (wake[m][v] ? DurationText(*wake[m][v]) : QStringLiteral("more than 24 h")) +
               QStringLiteral(" if stopped now");
     }
-    if (run.variants[i].startState[kCe] > 0) {
+    if (models_[m].history.state().variants[v].startState[kCe] > 0) {
       text += QStringLiteral("; effect site halves in ") +
-              (halving[i] ? DurationText(*halving[i]) : QStringLiteral("more than 24 h"));
+              (halving[m][v] ? DurationText(*halving[m][v]) : QStringLiteral("more than 24 h"));
     }
     readouts_[i]->setText(text);
   }

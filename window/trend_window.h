@@ -1,5 +1,7 @@
 // The trend window: the run's curves from Start, the next 20 minutes at the confirmed rate and
-// with the infusion stopped, the wake-up level and, per variant, the wake-up and halving times.
+// with the infusion stopped, the wake-up level and, per variant, the wake-up and halving times;
+// the program's model in its lean-body-mass variants and the Eleveld model beside them, and a
+// mark where each bolus entered.
 // The engine computes every number; this window only turns them into series and texts. It is
 // created on first use and computes nothing while hidden.
 #pragma once
@@ -9,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "bedside/bedside_run.h"
 #include "engine/projection.h"
 #include "profiles/drug_profile.h"
 
@@ -18,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QPushButton;
+class QScatterSeries;
 class QValueAxis;
 
 namespace velmora {
@@ -30,9 +34,9 @@ class TrendWindow : public QWidget {
 
   // Start: no curves until the first tick.
   void clearRun();
-  // A tick or a confirmed rate: what the run was given so far, and the rate confirmed now.
-  // `record` must outlive this window or the next clearRun.
-  void setRun(const InfusionRecord& record, double rate);
+  // A tick or a confirmed rate: what the run was given so far, the rate confirmed now and a
+  // bolus the next tick takes. `run` must outlive this window or the next clearRun.
+  void setRun(const BedsideRun& run);
 
   double wakeLevel() const { return level_; }
   bool saveImage(const QString& fileName) const;  // PNG, or SVG by the name's suffix
@@ -44,7 +48,21 @@ class TrendWindow : public QWidget {
   void changeEvent(QEvent* event) override;  // a new desktop theme recolours the chart
 
  private:
+  // One model's run as replayed from its record, and what the window computed from it.
+  struct ModelTrend {
+    const InfusionRecord* record = nullptr;
+    RunHistory history;
+    bool hasRun = false;
+    PatientRecord patient{};
+    std::optional<PatientRecord> washoutPatient;  // whose stopped systems washouts are
+    std::optional<ModelChoice> washoutModel;
+    std::vector<Washout> washouts;
+    std::vector<ProjectedCurve> atRate, stopped;
+  };
   struct VariantSeries {
+    std::size_t model = 0;  // in models_
+    std::size_t variant = 0;
+    QString name;
     QLineSeries* plasma = nullptr;
     QLineSeries* effect = nullptr;
     QLineSeries* ratePlasma = nullptr;
@@ -61,11 +79,14 @@ class TrendWindow : public QWidget {
   void levelEdited();
   void saveImageClicked();
   void copyImage() const;
-  bool catchUp();
+  static bool catchUp(ModelTrend& model);
+  void updateWashouts(ModelTrend& model);
+  void project(ModelTrend& model, double bolusDose);
   void refresh();
   void drawHistory(double& top);
   void drawProjections(double& top);
   void drawLevelAndAxes(double top);
+  void drawBoluses();
   void showReadouts();
 
   const DrugProfile& profile_;
@@ -74,15 +95,10 @@ class TrendWindow : public QWidget {
   bool hiddenWithMain_ = false;
   QString lastImageName_;
 
-  // The run as last given; nothing before the first Start. The history is replayed from the
-  // record when shown, so nothing is computed while the window is hidden.
-  const InfusionRecord* record_ = nullptr;
-  bool hasRun_ = false;
-  RunHistory history_;
-  PatientRecord patient_{};
-  double rate_ = 0;
-  std::optional<PatientRecord> washoutPatient_;  // whose stopped systems washouts_ are
-  std::vector<Washout> washouts_;
+  // The run as last given; nothing before the first Start. The histories are replayed from the
+  // records when shown, so nothing is computed while the window is hidden.
+  const BedsideRun* run_ = nullptr;
+  std::array<ModelTrend, 2> models_;  // the program's model, then the second one
 
   QChart* chart_ = nullptr;
   QChartView* view_ = nullptr;
@@ -90,6 +106,7 @@ class TrendWindow : public QWidget {
   QValueAxis* concentrationAxis_ = nullptr;
   std::vector<VariantSeries> series_;
   QLineSeries* levelLine_ = nullptr;
+  QScatterSeries* bolusMarks_ = nullptr;
   QLineEdit* levelEdit_ = nullptr;
   QLabel* levelError_ = nullptr;
   std::vector<QLabel*> readouts_;

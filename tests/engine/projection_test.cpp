@@ -62,6 +62,57 @@ TEST(Projection, EveryTickIsTheRunsOwnBitForBitAndTheRunIsLeftAlone) {
   }
 }
 
+// A bolus given and not yet reached by a tick: the projection gives it at its first tick, as the
+// run's next tick does, in every model the trend projects, at the rate and stopped.
+TEST(Projection, ABolusDueAtTheNextTickIsTheRunsOwnBitForBit) {
+  struct Case {
+    const char* name;
+    ModelChoice model;
+    double factor;
+    double rate;
+    double bolusPerKg;
+  };
+  const Case cases[] = {
+      {"Schnider", DrugModel::Schnider, kPropofol.factor, 10, 2},
+      {"Schnider stopped", DrugModel::Schnider, kPropofol.factor, 0, 1.5},
+      {"Minto", DrugModel::Minto, kRemifentanil.factor, 0.25, 1},
+      {"Eleveld propofol with opioids", ModelChoice(DrugModel::EleveldPropofol, {true, false}),
+       kPropofol.factor, 10, 2},
+      {"Eleveld propofol without opioids", ModelChoice(DrugModel::EleveldPropofol, {false, false}),
+       kPropofol.factor, 10, 2},
+      {"Eleveld remifentanil", DrugModel::EleveldRemifentanil, kRemifentanil.factor, 0.25, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TickInput input;
+    input.model = c.model;
+    input.patient = kMale40;
+    input.rate = c.rate == 0 ? 6 : c.rate;  // a run under way, then the projected rate
+    input.ratePerMinuteFactor = c.factor;
+    ModelRun run;
+    for (int i = 0; i < 40; ++i) AdvanceModelRun(run, input);
+    input.rate = c.rate;
+    const ModelRun before = run;
+
+    const auto curves = ProjectModelRun(run, c.model, kMale40, c.rate, c.factor, 30, c.bolusPerKg);
+    const auto without = ProjectModelRun(run, c.model, kMale40, c.rate, c.factor, 30);
+
+    EXPECT_TRUE(SameBits(&before, &run, sizeof run));
+    ASSERT_EQ(curves.size(), VariantCount(c.model.model));
+    for (int tick = 0; tick < 30; ++tick) {
+      input.bolusPerKg = tick == 0 ? c.bolusPerKg : 0;  // the next tick only
+      AdvanceModelRun(run, input);
+      for (std::size_t v = 0; v < curves.size(); ++v) {
+        SCOPED_TRACE("variant " + std::to_string(v) + " tick " + std::to_string(tick));
+        ASSERT_EQ(curves[v].size(), 30u);
+        EXPECT_EQ(curves[v][tick].plasma, run.variants[v].startState[kC1]);
+        EXPECT_EQ(curves[v][tick].effect, run.variants[v].startState[kCe]);
+        EXPECT_GT(curves[v][tick].plasma, without[v][tick].plasma);
+      }
+    }
+  }
+}
+
 // The trend draws a run replayed from what it was given: the same bits as the run itself, rate
 // changes and a changed patient included, and a record that grows only at a change.
 TEST(RunHistory, ReplayOfTheRecordIsTheRunBitForBit) {
@@ -87,6 +138,27 @@ TEST(RunHistory, ReplayOfTheRecordIsTheRunBitForBit) {
     EXPECT_EQ(history.curves()[2][tick].plasma, shown[tick].plasma) << "tick " << tick;
     EXPECT_EQ(history.curves()[2][tick].effect, shown[tick].effect) << "tick " << tick;
   }
+}
+
+// The trend marks each bolus where it entered: one mark per tick that began with any, found
+// however the replay is split, and forgotten with the history.
+TEST(RunHistory, KnowsTheTicksThatBeganWithABolus) {
+  const auto& drug = kPropofol;
+  InfusionRecord record(drug.model, drug.factor);
+  record.AddBolus(0, 2);  // given before Start
+  record.AddBolus(30, 1);
+  record.AddBolus(30, 0.5);  // two in one tick enter together
+  record.AddBolus(99, 1);
+  for (int tick = 0; tick < 100; ++tick) record.AppendTick(kMale40, 10);
+  RunHistory history;
+  record.SetTicks(30);  // the tick of the second bolus not yet replayed
+  history.CatchUp(record);
+  EXPECT_EQ(history.bolusTicks(), std::vector<std::size_t>({0}));
+  record.SetTicks(100);
+  history.CatchUp(record);
+  EXPECT_EQ(history.bolusTicks(), std::vector<std::size_t>({0, 30, 99}));
+  history.Clear();
+  EXPECT_TRUE(history.bolusTicks().empty());
 }
 
 // ---- An exact solution written apart from the engine: the matrix exponential of the

@@ -8,6 +8,8 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QRegularExpression>
+#include <QScatterSeries>
 #include <QScreen>
 #include <QSettings>
 #include <QSvgRenderer>
@@ -64,6 +66,18 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
     ADD_FAILURE() << "no series " << name.toStdString();
     return nullptr;
   }
+  static QScatterSeries* bolusMarks(TrendWindow* w) {
+    for (QAbstractSeries* s : chart(w)->series()) {
+      if (s->name() == QStringLiteral("Bolus")) return qobject_cast<QScatterSeries*>(s);
+    }
+    ADD_FAILURE() << "no bolus marks";
+    return nullptr;
+  }
+  // A bolus through the bolus entry; a whole kg's worth of the drug's dose unit.
+  static void giveBolus(ProgramWindow& h, const QString& dose = QStringLiteral("70")) {
+    h.form.BolusEdit->setText(dose);
+    h.form.GiveBolusClick();
+  }
   static QString readout(TrendWindow* w, int variant) {
     return w->findChild<QLabel*>(QStringLiteral("wakeReadout%1").arg(variant))->text();
   }
@@ -74,11 +88,11 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
   }
 };
 
-TEST_P(TrendWindowTest, ButtonBelowTheConcentrationsOpensANonModalWindowCreatedOnFirstUse) {
+TEST_P(TrendWindowTest, ButtonBesideTheConcentrationsOpensANonModalWindowCreatedOnFirstUse) {
   ProgramWindow h(profile());
   QPushButton* button = h.form.TrendButton;
-  EXPECT_EQ(button->text(), QStringLiteral("&Trend"));  // Alt+T
-  EXPECT_GE(button->y(), h.form.Panel1->geometry().bottom());
+  EXPECT_EQ(button->text(), QStringLiteral("&Trend"));        // Alt+T
+  EXPECT_GT(button->x(), h.form.Panel1->geometry().right());  // in the right column
   EXPECT_LE(button->geometry().bottom(), h.form.height());
   EXPECT_EQ(h.form.trendWindow, nullptr);
   EXPECT_EQ(h.form.findChild<QWidget*>("TrendWindow"), nullptr);
@@ -91,16 +105,17 @@ TEST_P(TrendWindowTest, ButtonBelowTheConcentrationsOpensANonModalWindowCreatedO
   EXPECT_EQ(w->windowTitle(),
             profile().drug == Drug::Propofol ? "Propofol trend" : "Remifentanil trend");
   EXPECT_TRUE(h.form.isEnabled());
-  // Six run curves, three projections per variant, the wake-up level.
-  EXPECT_EQ(chart(w)->series().size(), 16);
+  // Eight run curves, three projections per variant or model, the wake-up level, the boluses.
+  EXPECT_EQ(chart(w)->series().size(), 22);
   QStringList legend;
   for (QLegendMarker* marker : chart(w)->legend()->markers()) {
     if (marker->isVisible()) legend << marker->label();
   }
   EXPECT_EQ(legend,
             QStringList({"James plasma", "James effect site", "Hume plasma", "Hume effect site",
-                         "Janmahasatian plasma", "Janmahasatian effect site",
-                         "Next 20 min at the rate", "Next 20 min if stopped", "Wake-up level"}));
+                         "Janmahasatian plasma", "Janmahasatian effect site", "Eleveld plasma",
+                         "Eleveld effect site", "Next 20 min at the rate", "Next 20 min if stopped",
+                         "Wake-up level", "Bolus"}));
   h.form.TrendButton->click();  // a second press brings back the same window
   EXPECT_EQ(h.form.findChildren<QWidget*>("TrendWindow").size(), 1);
 }
@@ -129,6 +144,169 @@ TEST_P(TrendWindowTest, CurvesGrowByOnePointPerTickAndTheProjectionStartsWithThe
   }
   EXPECT_EQ(series(w, "Next 20 min at the rate")->count(), 241);  // now and 20 minutes
   EXPECT_EQ(series(w, "Next 20 min if stopped")->count(), 241);
+}
+
+// The rows the trend draws, in their series' order: a row's history and projections are that row's
+// own figures at the bedside, the Eleveld model's included.
+struct Row {
+  const char* name;
+  bool eleveld;
+  std::size_t variant;  // in its model's run
+};
+const Row kRows[] = {
+    {"James", false, 0}, {"Hume", false, 1}, {"Janmahasatian", false, 2}, {"Eleveld", true, 0}};
+
+Concentrations Bedside(const BedsideRun& bedside, const Row& row) {
+  const StateVector& state =
+      (row.eleveld ? bedside.secondRun() : bedside.run()).variants[row.variant].startState;
+  return {state[kC1], state[kCe]};
+}
+
+// With propofol's opioids switched either way (the Eleveld model the run chose, not a default),
+// and with a bolus during the run: every point of every row, bit for bit, and each projection's
+// first step is the next tick.
+TEST_P(TrendWindowTest, EveryRowIsTheBedsideRunsOwnTickByTickEleveldIncluded) {
+  for (const bool opioids : {true, false}) {
+    if (!opioids && profile().drug != Drug::Propofol) continue;
+    SCOPED_TRACE(opioids ? "with opioids" : "no opioids");
+    ProgramWindow h(profile());
+    if (!opioids) h.form.OpioidbuttonClick();
+    startRun(h, 1);
+    ASSERT_TRUE(h.form.bedside.secondModel());
+    EXPECT_EQ(h.form.bedside.secondRecord().model().eleveldPropofol.opioids, opioids);
+    TrendWindow* w = open(h);
+    std::vector<std::array<Concentrations, 4>> shown(1);  // Start: an empty body
+    const auto keep = [&] {
+      std::array<Concentrations, 4> tick;
+      for (std::size_t r = 0; r < 4; ++r) tick[r] = Bedside(h.form.bedside, kRows[r]);
+      shown.push_back(tick);
+    };
+    keep();
+    for (int tick = 2; tick <= 12; ++tick) {
+      if (tick == 6) {
+        giveBolus(h);
+        w->setRun(h.form.bedside);  // as the main window tells it
+      }
+      std::array<QPointF, 4> next;
+      for (int r = 0; r < 4; ++r) next[r] = series(w, "Next 20 min at the rate", r)->at(1);
+      h.tick();
+      keep();
+      for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(std::string(kRows[r].name) + " tick " + std::to_string(tick));
+        EXPECT_EQ(series(w, QString(kRows[r].name) + " plasma")->at(tick), next[r]);
+      }
+    }
+    for (std::size_t r = 0; r < 4; ++r) {
+      const QString name = kRows[r].name;
+      const QLineSeries* plasma = series(w, name + " plasma");
+      const QLineSeries* effect = series(w, name + " effect site");
+      ASSERT_EQ(plasma->count(), static_cast<int>(shown.size()));
+      for (std::size_t t = 0; t < shown.size(); ++t) {
+        SCOPED_TRACE(name.toStdString() + " point " + std::to_string(t));
+        EXPECT_EQ(plasma->at(static_cast<int>(t)).y(), shown[t][r].plasma);
+        EXPECT_EQ(effect->at(static_cast<int>(t)).y(), shown[t][r].effect);
+      }
+    }
+    // The Eleveld row is its own model, drawn in its own colour.
+    EXPECT_NE(shown.back()[3].plasma, shown.back()[0].plasma);
+    EXPECT_NE(series(w, "Eleveld plasma")->pen().color(), series(w, "James plasma")->pen().color());
+  }
+}
+
+// A bolus given, not yet reached by a tick: both projections of every row give it at the next
+// tick, as the run will. Given between runs it belongs to the next run, not the one shown.
+TEST_P(TrendWindowTest, ProjectionsTakeABolusGivenForTheNextTick) {
+  ProgramWindow h(profile());
+  startRun(h, 24);
+  TrendWindow* w = open(h);
+  std::array<QPointF, 4> withoutAtRate, withoutStopped;
+  for (int r = 0; r < 4; ++r) {
+    withoutAtRate[r] = series(w, "Next 20 min at the rate", r)->at(1);
+    withoutStopped[r] = series(w, "Next 20 min if stopped", r)->at(1);
+  }
+  giveBolus(h);
+  EXPECT_GT(h.form.bedside.pendingBolusDose(), 0);
+  w->setRun(h.form.bedside);  // as the main window tells it
+  std::array<QPointF, 4> atRate;
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(kRows[r].name);
+    atRate[r] = series(w, "Next 20 min at the rate", r)->at(1);
+    EXPECT_GT(atRate[r].y(), withoutAtRate[r].y());
+    EXPECT_GT(series(w, "Next 20 min if stopped", r)->at(1).y(), withoutStopped[r].y());
+  }
+  h.tick();
+  EXPECT_EQ(h.form.bedside.pendingBolusDose(), 0);
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(kRows[r].name);
+    EXPECT_EQ(atRate[r].y(), Bedside(h.form.bedside, kRows[r]).plasma);
+    EXPECT_EQ(series(w, QString(kRows[r].name) + " plasma")->points().back(), atRate[r]);
+  }
+
+  h.form.AbortButtonClick();
+  const QList<QPointF> before = series(w, "Next 20 min at the rate", 3)->points();
+  h.form.bedside.GiveBolus(h.fake.monotonicMs(), 70);  // for the next run
+  w->setRun(h.form.bedside);
+  EXPECT_EQ(series(w, "Next 20 min at the rate", 3)->points(), before);
+}
+
+// Each bolus is marked at the bottom of the plot at the time it entered the model: one given
+// before Start at Start, one during the run at the start of the next tick, none for one that
+// no tick has reached yet.
+TEST_P(TrendWindowTest, BolusesAreMarkedWhereTheyEnteredTheModel) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  h.typeRate(rate());
+  giveBolus(h);  // before Start
+  h.start();
+  h.tick(7);
+  TrendWindow* w = open(h);
+  ASSERT_NE(bolusMarks(w), nullptr);
+  EXPECT_EQ(bolusMarks(w)->points(), QList<QPointF>({{0, 0}}));
+  giveBolus(h, QStringLiteral("35"));  // enters the eighth tick, which begins 35 s after Start
+  h.tick(4);
+  giveBolus(h, QStringLiteral("35"));  // not yet reached
+  w->setRun(h.form.bedside);
+  const QList<QPointF> marks = bolusMarks(w)->points();
+  ASSERT_EQ(marks.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_DOUBLE_EQ(marks[i].x(), i == 0 ? 0 : 35.0 / 60) << "bolus " << i;
+    EXPECT_EQ(marks[i].y(), 0) << "bolus " << i;
+  }
+}
+
+// "falls to 1 mcg/ml in 4 min 10 s if stopped now; effect site halves in 3 min 2 s": seconds.
+std::optional<double> Seconds(const QString& readout, const QString& before) {
+  const QRegularExpression duration(QRegularExpression::escape(before) +
+                                    R"( (?:(\d+) h )?(?:(\d+) min ?)?(?:(\d+) s)?)");
+  const QRegularExpressionMatch match = duration.match(readout);
+  if (!match.hasMatch()) return std::nullopt;
+  return match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 +
+         match.captured(3).toDouble();
+}
+
+// The Eleveld readout is its own model's stopped system from its own state: a James washout on
+// the Eleveld state, or the other way round, would be minutes out.
+TEST_P(TrendWindowTest, EleveldReadoutsAnswerFromTheEleveldRun) {
+  ProgramWindow h(profile());
+  startRun(h, 240);
+  TrendWindow* w = open(h);
+  const BedsideRun& bedside = h.form.bedside;
+  const PatientRecord patient = bedside.secondRecord().InputFor(0).patient;
+  const auto washouts = WashoutsFor(bedside.secondRun(), *bedside.secondModel(), patient);
+  const std::optional<double> wake = WakeUpMinutes(bedside.secondRun(), washouts, 1.0)[0];
+  const std::optional<double> halving = HalvingMinutes(bedside.secondRun(), washouts)[0];
+  ASSERT_TRUE(wake && halving && *wake > 0);
+  const QString text = readout(w, 3);
+  EXPECT_TRUE(text.startsWith("Eleveld: falls to 1 ")) << text.toStdString();
+  const std::optional<double> shownWake = Seconds(text, QStringLiteral("in"));
+  const std::optional<double> shownHalving = Seconds(text, QStringLiteral("halves in"));
+  ASSERT_TRUE(shownWake && shownHalving) << text.toStdString();
+  EXPECT_NEAR(*shownWake, *wake * 60, 1) << text.toStdString();
+  EXPECT_NEAR(*shownHalving, *halving * 60, 1) << text.toStdString();
+  EXPECT_NE(text.mid(text.indexOf(':')), readout(w, 0).mid(readout(w, 0).indexOf(':')));
+
+  setLevel(w, QStringLiteral("1000"));
+  EXPECT_TRUE(readout(w, 3).startsWith("Eleveld: at or below 1000 ")) << text.toStdString();
 }
 
 TEST_P(TrendWindowTest, ProjectionAndReadoutsFollowTheConfirmedRateAndTheLevel) {
