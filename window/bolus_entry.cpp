@@ -81,6 +81,7 @@ void TForm1::giveBolus(double dose) {
   // Cleared, so that a second Enter gives nothing twice.
   BolusEdit->clear();
   showBolusLine();
+  pushTrend();  // its projections include the bolus at once
 }
 
 // "Bolus 140 mg (2 mg/kg) at 10:21:05": the time the model gives it, Start for one given
