@@ -1,6 +1,7 @@
-// Any text typed into the rate field must leave a data row of exactly eight fields, and the
-// rate field must read back exactly as typed. The reader below is written from the CSV rules
-// alone (RFC 4180 plus the blank after each separator), not from the writer.
+// Any text typed into the rate field must leave a data row of exactly nine fields, the last
+// the Bolus field, empty or holding an amount, and every field must read back exactly as
+// written. The reader below is written from the CSV rules alone (RFC 4180 plus the blank
+// after each separator but an empty field), not from the writer.
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -54,12 +55,21 @@ std::optional<QStringList> ReadRow(const QString& line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString rate =
       QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const QStringList written{QStringLiteral("10:00:30"), rate,
-                            QStringLiteral("1.76"),     QStringLiteral("0.40"),
-                            QStringLiteral("1.75"),     QStringLiteral("0.40"),
-                            QStringLiteral("1.75"),     QStringLiteral("0.39")};
-  const QString row = velmora::JoinLogFields(written, u", ");
-  const std::optional<QStringList> read = ReadRow(row);
-  if (!read || read->size() != 8 || *read != written) std::abort();
+  for (const QString& bolus : {QString(), QStringLiteral("140")}) {
+    const QStringList written{QStringLiteral("10:00:30"),
+                              rate,
+                              QStringLiteral("1.76"),
+                              QStringLiteral("0.40"),
+                              QStringLiteral("1.75"),
+                              QStringLiteral("0.40"),
+                              QStringLiteral("1.75"),
+                              QStringLiteral("0.39"),
+                              bolus};
+    const QString row = velmora::JoinLogFields(written, u", ");
+    const std::optional<QStringList> read = ReadRow(row);
+    if (!read || read->size() != 9 || *read != written) std::abort();
+    // A row without a bolus ends in its empty field: the comma, no blank after it.
+    if (bolus.isEmpty() && !row.endsWith(QStringLiteral("0.39,"))) std::abort();
+  }
   return 0;
 }

@@ -106,7 +106,8 @@ void TForm1::bolusRunStarted() {
 }
 
 void TForm1::bolusRunStopped() {
-  if (shownBolus_.tick > bedside.ticksDone() || shownBolus_.atStart) shownBolus_ = {};
+  // Only a tick that computed gave it: a failed one counts as done but passed it on.
+  if (shownBolus_.tick > bedside.lastTick().index || shownBolus_.atStart) shownBolus_ = {};
   showBolusLine();
 }
 

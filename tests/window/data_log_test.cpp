@@ -30,7 +30,7 @@ const Patient kWorkedPatient{"40", "1.70", "70", true};
 
 const QByteArray kColumnLine =
     "Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, Han plasma, "
-    "Han effect\r\n";
+    "Han effect, Bolus\r\n";
 
 const QByteArray kWorkedHeader =
     "\r\n"
@@ -45,8 +45,9 @@ const QByteArray kWorkedHeader =
     "\r\n" +
     kColumnLine;
 
-// A row: the time, the rate as typed and six concentrations with two decimals.
-const QRegularExpression kRowPattern(R"(^\d\d:\d\d:\d\d, [^,]*(, \d+\.\d\d){6}$)");
+// A row: the time, the rate as typed, six concentrations with two decimals and the Bolus
+// field, empty where none was given (none is, here).
+const QRegularExpression kRowPattern(R"(^\d\d:\d\d:\d\d, [^,]*(, \d+\.\d\d){6},$)");
 
 // Splits a CSV line the way RFC 4180 readers do: quotes open a field only at its start.
 QList<QByteArray> SplitCsv(const QByteArray& line) {
@@ -76,6 +77,11 @@ QList<QByteArray> SplitCsv(const QByteArray& line) {
 
 QByteArray Utf8(const QStringList& texts, const char* separator) {
   return texts.join(QString::fromLatin1(separator)).toUtf8();
+}
+
+// A row of a tick with no bolus since the row before: its Bolus field, the last, is empty.
+QByteArray RowWithoutBolus(const QString& time, const QString& rate, const QStringList& shown) {
+  return Utf8(QStringList{time, rate} + shown, ", ") + ",";
 }
 
 class DataLog : public EachProgram {
@@ -170,7 +176,7 @@ TEST_P(DataLog, RowEverySixthTickWithWhatTheWindowShows) {
     h.tick();
     if (tick % 6 == 0) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
-      expectedRows += Utf8(QStringList{time, "10"} + h.concentrations(), ", ") + "\r\n";
+      expectedRows += RowWithoutBolus(time, "10", h.concentrations()) + "\r\n";
     }
   }
   h.form.AbortButtonClick();
@@ -215,7 +221,7 @@ TEST_P(DataLog, RowCarriesTheRateItsTickRanAt) {
     ASSERT_EQ(lines.size(), 12);
     const QByteArray& row = lines[11];
     EXPECT_TRUE(row.startsWith(c.written)) << row.data();
-    EXPECT_EQ(SplitCsv(row).size(), 8) << row.data();
+    EXPECT_EQ(SplitCsv(row).size(), 9) << row.data();
   }
 }
 
@@ -235,7 +241,7 @@ TEST_P(DataLog, ExistingFileIsTruncatedAndEveryRowIsOnTheDiskAtOnce) {
     h.tick();
     if (tick % 6 == 0) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
-      written += Utf8(QStringList{time, "10"} + h.concentrations(), ", ") + "\r\n";
+      written += RowWithoutBolus(time, "10", h.concentrations()) + "\r\n";
     }
     EXPECT_EQ(ReadAll(path()), written) << "tick " << tick;
   }
@@ -253,7 +259,7 @@ QByteArray TickToRowShown(ProgramWindow& h) {
   EXPECT_EQ(h.fake.boxes.size(), boxes) << "a box opened inside the tick";
   QCoreApplication::processEvents();
   const QString time = h.fake.now().time().toString("HH:mm:ss");
-  return Utf8(QStringList{time, h.form.InfRateEdit->text()} + h.concentrations(), ", ") + "\r\n";
+  return RowWithoutBolus(time, h.form.InfRateEdit->text(), h.concentrations()) + "\r\n";
 }
 
 QString FailureText(const char* box, const QString& file, int code) {
@@ -563,7 +569,7 @@ TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
   const QList<QByteArray> lines = CrLfLines(file);
   ASSERT_EQ(lines.size(), 12);
   EXPECT_TRUE(kRowPattern.match(QString::fromUtf8(lines[11])).hasMatch()) << lines[11].data();
-  EXPECT_EQ(SplitCsv(lines[11]).size(), 8);
+  EXPECT_EQ(SplitCsv(lines[11]).size(), 9);
 }
 
 TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
@@ -579,7 +585,7 @@ TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
   const QList<QByteArray> lines = CrLfLines(ReadAll(dir.filePath("us.csv")));
   ASSERT_EQ(lines.size(), 12);
   EXPECT_TRUE(lines[11].startsWith("02:05:30 PM, 0, ")) << lines[11].data();
-  EXPECT_EQ(SplitCsv(lines[11]).size(), 8);
+  EXPECT_EQ(SplitCsv(lines[11]).size(), 9);
 }
 
 }  // namespace

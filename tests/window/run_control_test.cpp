@@ -364,7 +364,7 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
   EXPECT_EQ(h.concentrations(), Fixed2(last));
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
   ASSERT_EQ(lines.size(), 13);
-  EXPECT_EQ(lines[11], ("10:00:30, 20, " + Fixed2(at30s).join(", ") + "\r").toUtf8())
+  EXPECT_EQ(lines[11], ("10:00:30, 20, " + Fixed2(at30s).join(", ") + ",\r").toUtf8())
       << "the row of the tick of 30 s, at its time and rate";
 
   h.tick();  // 47 s: one tick, on time again
@@ -399,7 +399,7 @@ TEST_P(RunControl, ReminderHeldOpenLeavesNoLag) {
                            profile().ratePerMinuteFactor);
     if (tick % 6 == 0) {
       rows.push_back(QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss") + ", 10, " +
-                     Fixed2(last).join(", "));
+                     Fixed2(last).join(", ") + ",");
     }
   }
   EXPECT_EQ(h.concentrations(), Fixed2(last));
@@ -452,7 +452,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
   ASSERT_EQ(lines.size(), 13);
-  EXPECT_TRUE(lines[11].endsWith(h.concentrations().join(", ").toUtf8() + "\r"))
+  EXPECT_TRUE(lines[11].endsWith(h.concentrations().join(", ").toUtf8() + ",\r"))
       << lines[11].data();
 
   PushToTheEdgeOfTheDoubleRange(h.form);

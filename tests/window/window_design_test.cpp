@@ -44,6 +44,10 @@ TEST_P(WindowDesign, StartsInTheIdleState) {
   EXPECT_EQ(form.Label2->text(), "Label2");
   // Three blanks at creation; the texts written later have two.
   EXPECT_EQ(form.Label18->text(), "Elapsed   0:00:00");
+  EXPECT_EQ(form.BolusEdit->text(), "");
+  EXPECT_FALSE(form.BolusEdit->isEnabled()) << "no patient to give a bolus to";
+  EXPECT_FALSE(form.BolusButton->isEnabled());
+  EXPECT_EQ(form.Bolusline->text(), "");
 
   EXPECT_EQ(form.bedside.rateChangeState(), 1);
   EXPECT_EQ(form.bedside.confirmedRate(), 0.0);
@@ -86,6 +90,9 @@ TEST_P(WindowDesign, ControlsCarryTheirDesignedTexts) {
       {"Label12", "James"},
       {"Label13", "Hume"},
       {"Label14", "Janmahasation"},
+      {"BolusLabel", "Bolus (" + profile().doseUnit + ")"},
+      {"BolusButton", "Give &bolus"},
+      {"TrendButton", "&Trend"},
   };
   for (const auto& c : cases) {
     QWidget* widget = w.control<QWidget>(c.name);
@@ -124,6 +131,11 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
       {"Hume1label", 16, true, kGreen},
       {"Label14", 16, true, accent},
       {"Label18", 13, true, kBlack},
+      {"BolusLabel", 13, true, kBlack},
+      {"BolusEdit", 13, true, kBlack},
+      {"BolusButton", 13, true, kBlack},
+      {"Bolusline", 13, true, profile().rateLineColour},
+      {"TrendButton", 13, true, kBlack},
   };
   for (const auto& c : cases) {
     QWidget* widget = w.control<QWidget>(c.name);
@@ -144,7 +156,7 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
 TEST_P(WindowDesign, GeometryFollowsTheProgram) {
   const MainWindowGeometry& g = profile().mainWindow;
   EXPECT_EQ(form.pos(), g.formPosition);
-  EXPECT_EQ(form.size(), QSize(621, 474));
+  EXPECT_EQ(form.size(), QSize(621, 538));
   const struct {
     const char* name;
     QRect rect;
@@ -165,6 +177,10 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"Hanlabel", {228, 111, 105, 20}},
       {"datafilename", {448, 176, 153, 21}},
       {"StartButton", {448, 216, 153, 25}},
+      {"BolusEdit", {200, 437, 57, 24}},
+      {"BolusButton", {264, 437, 177, 25}},
+      {"Bolusline", {16, 469, 425, 25}},
+      {"TrendButton", {16, 501, 153, 25}},
   };
   for (const auto& c : fixed) {
     if (QWidget* widget = w.control<QWidget>(c.name)) {
@@ -182,6 +198,7 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"datafileopenlabel", g.dataFileOpenLabel.topLeft()},
       {"Label15", {228, 8}},
       {"Label14", {6, 111}},
+      {"BolusLabel", {16, 437}},
   };
   for (const auto& c : sized) {
     auto* label = w.control<QLabel>(c.name);
@@ -291,14 +308,18 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
                                      "BitBtn3",        "BitBtn1",     "AgeEdit"};
   EXPECT_EQ(TabWalk(form, 9), idle);
 
-  // With every control enabled and shown, the whole order; the panel takes no focus.
+  // With every control enabled and shown, the whole order; the panel and the trend button
+  // take no focus.
   form.Changebutton->setEnabled(true);
   form.StartButton->setEnabled(true);
+  form.BolusEdit->setEnabled(true);
+  form.BolusButton->setEnabled(true);
   form.datafilename->show();
   const std::vector<QString> all = {"HeightEdit",  "WeightEdit",   "Genderbutton", "ConfirmPatient",
                                     "InfRateEdit", "Changebutton", "StartButton",  "AbortButton",
-                                    "BitBtn3",     "datafilename", "BitBtn1",      "AgeEdit"};
-  EXPECT_EQ(TabWalk(form, 12), all);
+                                    "BitBtn3",     "datafilename", "BitBtn1",      "BolusEdit",
+                                    "BolusButton", "AgeEdit"};
+  EXPECT_EQ(TabWalk(form, 14), all);
   form.hide();
 }
 
