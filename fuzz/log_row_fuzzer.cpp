@@ -1,7 +1,7 @@
-// Any text typed into the rate field must leave a data row of exactly nine fields, the last
-// the Bolus field, empty or holding an amount, and every field must read back exactly as
-// written. The reader below is written from the CSV rules alone (RFC 4180 plus the blank
-// after each separator but an empty field), not from the writer.
+// Any text typed into the rate field must leave a data row of exactly eleven fields, with the
+// Bolus field after the six concentrations empty or holding an amount, and every field must
+// read back exactly as written. The reader below is written from the CSV rules alone (RFC 4180 plus
+// the blank after each separator but an empty field), not from the writer.
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -64,12 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               QStringLiteral("0.40"),
                               QStringLiteral("1.75"),
                               QStringLiteral("0.39"),
-                              bolus};
+                              bolus,
+                              QStringLiteral("1.37"),
+                              QStringLiteral("0.11")};
     const QString row = velmora::JoinLogFields(written, u", ");
     const std::optional<QStringList> read = ReadRow(row);
-    if (!read || read->size() != 9 || *read != written) std::abort();
-    // A row without a bolus ends in its empty field: the comma, no blank after it.
-    if (bolus.isEmpty() && !row.endsWith(QStringLiteral("0.39,"))) std::abort();
+    if (!read || read->size() != 11 || *read != written) std::abort();
+    // An empty Bolus field is the comma alone, no blank after it.
+    if (bolus.isEmpty() && !row.endsWith(QStringLiteral("0.39,, 1.37, 0.11"))) std::abort();
   }
   return 0;
 }

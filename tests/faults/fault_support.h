@@ -17,11 +17,12 @@ namespace velmora::testing {
 inline const Patient kFaultPatient{"40", "1.75", "70", true};
 inline constexpr int kHeaderLines = 11;
 
-// A data row: the time, the rate as typed (no separator in it here), six concentrations and
-// the Bolus field, empty as no bolus is given in these runs: nine fields in all; `line` still
-// carries its CR.
+// A data row: the time, the rate as typed (no separator in it here), six concentrations, the
+// Bolus field, empty as no bolus is given in these runs, and Eleveld's two concentrations:
+// eleven fields in all; `line` still carries its CR.
 inline bool WellFormedRow(const QByteArray& line) {
-  static const QRegularExpression row(R"(^\d\d:\d\d:\d\d, [^,]*(, \d+\.\d\d){6},\r$)");
+  static const QRegularExpression row(
+      R"(^\d\d:\d\d:\d\d, [^,]*(, \d+\.\d\d){6},(, \d+\.\d\d){2}\r$)");
   return row.match(QString::fromUtf8(line)).hasMatch();
 }
 

@@ -77,6 +77,8 @@ class ProgramWindow {
     return {form.Jameslabel->text(), form.James1label->text(), form.Humelabel->text(),
             form.Hume1label->text(), form.Hanlabel->text(),    form.Han1label->text()};
   }
+  // The Eleveld row beside them: plasma, effect.
+  QStringList eleveld() const { return {form.Eleveldlabel->text(), form.Eleveld1label->text()}; }
 
   std::vector<QString> boxTexts() const {
     std::vector<QString> texts;

@@ -65,16 +65,16 @@ class BolusEntry : public EachProgram {
     QTest::keyClick(h.form.BolusEdit, Qt::Key_Return);
   }
 
-  // The run the model should have made for the window's patient at `rateValue` from Start,
-  // with these boluses (those of one tick summed in the order given, as the syringe adds
-  // them), replayed by the engine from an empty body through as many ticks as the window
-  // computed; `last` gets the last tick's concentrations.
-  ModelRun expectedRun(const ProgramWindow& h, double rateValue, const std::vector<Dose>& doses,
-                       TickConcentrations& last) const {
+  // The run `model` should have made for the window's patient at `rateValue` from Start, with
+  // these boluses (those of one tick summed in the order given, as the syringe adds them),
+  // replayed by the engine from an empty body through as many ticks as the window computed;
+  // `last` gets the last tick's concentrations.
+  ModelRun expectedRun(const ProgramWindow& h, const ModelChoice& model, double rateValue,
+                       const std::vector<Dose>& doses, TickConcentrations& last) const {
     const PatientRecord patient = h.form.confirmedPatient;
     std::map<std::int64_t, double> perTick;
     for (const Dose& d : doses) perTick[d.tick] += d.amount;
-    InfusionRecord record(profile().model, profile().ratePerMinuteFactor, patient);
+    InfusionRecord record(model, profile().ratePerMinuteFactor, patient);
     record.SetRate(0, rateValue);
     for (const auto& [tick, amount] : perTick) {
       record.AddBolus(std::size_t(tick - 1), amount / patient.weightKg);
@@ -86,16 +86,23 @@ class BolusEntry : public EachProgram {
     return run;
   }
 
-  // The window shows, and its model holds, what the engine computes with exactly these doses;
-  // without them the figures would differ, so the comparison means something.
+  // The window shows, and its models hold, what the engine computes with exactly these doses,
+  // in the three variants and in the Eleveld row; without them the figures would differ, so
+  // the comparison means something.
   void expectModelGiven(const ProgramWindow& h, const std::vector<Dose>& doses) const {
-    const double rateValue = h.form.bedside.confirmedRate();
-    TickConcentrations last, plain;
-    EXPECT_TRUE(SameState(h.form.bedside.run(), expectedRun(h, rateValue, doses, last)))
+    const BedsideRun& bedside = h.form.bedside;
+    const double rateValue = bedside.confirmedRate();
+    TickConcentrations last, eleveld, plain;
+    EXPECT_TRUE(SameState(bedside.run(), expectedRun(h, profile().model, rateValue, doses, last)))
         << "the model's state";
     EXPECT_EQ(h.concentrations(), Fixed2(last)) << "the figures shown";
+    ASSERT_TRUE(bedside.secondModel());
+    EXPECT_TRUE(SameState(bedside.secondRun(),
+                          expectedRun(h, *bedside.secondModel(), rateValue, doses, eleveld)))
+        << "the Eleveld model's state";
+    EXPECT_EQ(h.eleveld(), Fixed2(eleveld)) << "the Eleveld row shown";
     if (!doses.empty()) {
-      expectedRun(h, rateValue, {}, plain);
+      expectedRun(h, profile().model, rateValue, {}, plain);
       EXPECT_NE(Fixed2(last), Fixed2(plain)) << "the boluses change the figures";
     }
   }
@@ -348,8 +355,8 @@ TEST_P(BolusEntry, DosePerKgIsOfTheConfirmedWeight) {
   expectModelGiven(h, {{1, 140.1}});
 }
 
-// The row's Bolus field holds what was given in the ticks since the row before, whenever it
-// was given; a row without one ends in an empty field.
+// The row's Bolus field, after the six concentrations, holds what was given in the ticks since
+// the row before, whenever it was given; a row without one has the field empty.
 TEST_P(BolusEntry, RowsCarryTheBolusGivenSinceTheRowBefore) {
   struct Given {
     int afterTick;  // the ticks done when it is given; -1: before Start
@@ -395,14 +402,16 @@ TEST_P(BolusEntry, RowsCarryTheBolusGivenSinceTheRowBefore) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
       const QString bolus = c.fields[std::size_t(tick / 6 - 1)];
       const QString row = (QStringList{time, rate()} + h.concentrations()).join(", ");
-      expected.push_back((row + (bolus.isEmpty() ? "," : ", " + bolus)).toUtf8());
+      expected.push_back(
+          (row + (bolus.isEmpty() ? "," : ", " + bolus) + ", " + h.eleveld().join(", ")).toUtf8());
     }
     expectModelGiven(h, doses);
     h.form.AbortButtonClick();
     EXPECT_TRUE(h.fake.boxes.empty());
     const QList<QByteArray> lines = CrLfLines(ReadAll(file));
     ASSERT_EQ(lines.size(), 11 + 3);
-    EXPECT_TRUE(lines[10].endsWith(", Han effect, Bolus")) << lines[10].data();
+    EXPECT_TRUE(lines[10].endsWith(", Han effect, Bolus, Eleveld plasma, Eleveld effect"))
+        << lines[10].data();
     EXPECT_EQ(std::vector<QByteArray>(lines.begin() + 11, lines.end()), expected);
   }
 }

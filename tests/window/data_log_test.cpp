@@ -30,7 +30,7 @@ const Patient kWorkedPatient{"40", "1.70", "70", true};
 
 const QByteArray kColumnLine =
     "Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, Han plasma, "
-    "Han effect, Bolus\r\n";
+    "Han effect, Bolus, Eleveld plasma, Eleveld effect\r\n";
 
 const QByteArray kWorkedHeader =
     "\r\n"
@@ -45,9 +45,9 @@ const QByteArray kWorkedHeader =
     "\r\n" +
     kColumnLine;
 
-// A row: the time, the rate as typed, six concentrations with two decimals and the Bolus
-// field, empty where none was given (none is, here).
-const QRegularExpression kRowPattern(R"(^\d\d:\d\d:\d\d, [^,]*(, \d+\.\d\d){6},$)");
+// A row: the time, the rate as typed, six concentrations with two decimals, the Bolus field,
+// empty where none was given (none is, here), and Eleveld's two concentrations.
+const QRegularExpression kRowPattern(R"(^\d\d:\d\d:\d\d, [^,]*(, \d+\.\d\d){6},(, \d+\.\d\d){2}$)");
 
 // Splits a CSV line the way RFC 4180 readers do: quotes open a field only at its start.
 QList<QByteArray> SplitCsv(const QByteArray& line) {
@@ -79,9 +79,10 @@ QByteArray Utf8(const QStringList& texts, const char* separator) {
   return texts.join(QString::fromLatin1(separator)).toUtf8();
 }
 
-// A row of a tick with no bolus since the row before: its Bolus field, the last, is empty.
-QByteArray RowWithoutBolus(const QString& time, const QString& rate, const QStringList& shown) {
-  return Utf8(QStringList{time, rate} + shown, ", ") + ",";
+// A row of a tick with no bolus since the row before: its Bolus field, after the six
+// concentrations and before Eleveld's, is empty.
+QByteArray RowWithoutBolus(const QString& time, const QString& rate, const ProgramWindow& h) {
+  return Utf8(QStringList{time, rate} + h.concentrations(), ", ") + ",, " + Utf8(h.eleveld(), ", ");
 }
 
 class DataLog : public EachProgram {
@@ -176,7 +177,7 @@ TEST_P(DataLog, RowEverySixthTickWithWhatTheWindowShows) {
     h.tick();
     if (tick % 6 == 0) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
-      expectedRows += RowWithoutBolus(time, "10", h.concentrations()) + "\r\n";
+      expectedRows += RowWithoutBolus(time, "10", h) + "\r\n";
     }
   }
   h.form.AbortButtonClick();
@@ -221,7 +222,7 @@ TEST_P(DataLog, RowCarriesTheRateItsTickRanAt) {
     ASSERT_EQ(lines.size(), 12);
     const QByteArray& row = lines[11];
     EXPECT_TRUE(row.startsWith(c.written)) << row.data();
-    EXPECT_EQ(SplitCsv(row).size(), 9) << row.data();
+    EXPECT_EQ(SplitCsv(row).size(), 11) << row.data();
   }
 }
 
@@ -241,7 +242,7 @@ TEST_P(DataLog, ExistingFileIsTruncatedAndEveryRowIsOnTheDiskAtOnce) {
     h.tick();
     if (tick % 6 == 0) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
-      written += RowWithoutBolus(time, "10", h.concentrations()) + "\r\n";
+      written += RowWithoutBolus(time, "10", h) + "\r\n";
     }
     EXPECT_EQ(ReadAll(path()), written) << "tick " << tick;
   }
@@ -259,7 +260,7 @@ QByteArray TickToRowShown(ProgramWindow& h) {
   EXPECT_EQ(h.fake.boxes.size(), boxes) << "a box opened inside the tick";
   QCoreApplication::processEvents();
   const QString time = h.fake.now().time().toString("HH:mm:ss");
-  return RowWithoutBolus(time, h.form.InfRateEdit->text(), h.concentrations()) + "\r\n";
+  return RowWithoutBolus(time, h.form.InfRateEdit->text(), h) + "\r\n";
 }
 
 QString FailureText(const char* box, const QString& file, int code) {
@@ -569,7 +570,7 @@ TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
   const QList<QByteArray> lines = CrLfLines(file);
   ASSERT_EQ(lines.size(), 12);
   EXPECT_TRUE(kRowPattern.match(QString::fromUtf8(lines[11])).hasMatch()) << lines[11].data();
-  EXPECT_EQ(SplitCsv(lines[11]).size(), 9);
+  EXPECT_EQ(SplitCsv(lines[11]).size(), 11);
 }
 
 TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
@@ -585,7 +586,7 @@ TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
   const QList<QByteArray> lines = CrLfLines(ReadAll(dir.filePath("us.csv")));
   ASSERT_EQ(lines.size(), 12);
   EXPECT_TRUE(lines[11].startsWith("02:05:30 PM, 0, ")) << lines[11].data();
-  EXPECT_EQ(SplitCsv(lines[11]).size(), 9);
+  EXPECT_EQ(SplitCsv(lines[11]).size(), 11);
 }
 
 }  // namespace

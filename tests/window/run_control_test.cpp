@@ -51,6 +51,19 @@ QStringList Fixed2(const TickOutputs& o) {
           FormatFixed2(o.janmahasatianPlasma), FormatFixed2(o.janmahasatianEffect)};
 }
 
+// One tick of the Eleveld row beside the three variants, in the model the window runs there,
+// as a row writes it: plasma, effect.
+QString EleveldFields(ModelRun& run, const TForm1& form, const PatientRecord& patient,
+                      double rate) {
+  TickInput input;
+  input.model = *form.bedside.secondModel();
+  input.patient = patient;
+  input.rate = rate;
+  input.ratePerMinuteFactor = form.profile().ratePerMinuteFactor;
+  const TickConcentrations c = AdvanceModelRun(run, input);
+  return FormatFixed2(c.plasma[0]) + ", " + FormatFixed2(c.effect[0]);
+}
+
 double ModelMinutes(const TForm1& form) {
   return form.bedside.run().variants[0].startState[kT];
 }
@@ -356,15 +369,23 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
   ModelRun reference;
   const PatientRecord patient{40, 1.75, 70, true};
   const double factor = profile().ratePerMinuteFactor;
+  ModelRun eleveld;
   TickOutputs at30s{}, last{};
+  QString eleveldAt30s;
   for (int tick = 1; tick <= 8; ++tick) {
-    last = AdvanceModelRun(reference, profile().model, patient, tick <= 4 ? 10 : 20, factor);
-    if (tick == 6) at30s = last;
+    const double rate = tick <= 4 ? 10 : 20;
+    last = AdvanceModelRun(reference, profile().model, patient, rate, factor);
+    const QString eleveldFields = EleveldFields(eleveld, h.form, patient, rate);
+    if (tick == 6) {
+      at30s = last;
+      eleveldAt30s = eleveldFields;
+    }
   }
   EXPECT_EQ(h.concentrations(), Fixed2(last));
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
   ASSERT_EQ(lines.size(), 13);
-  EXPECT_EQ(lines[11], ("10:00:30, 20, " + Fixed2(at30s).join(", ") + ",\r").toUtf8())
+  EXPECT_EQ(lines[11],
+            ("10:00:30, 20, " + Fixed2(at30s).join(", ") + ",, " + eleveldAt30s + "\r").toUtf8())
       << "the row of the tick of 30 s, at its time and rate";
 
   h.tick();  // 47 s: one tick, on time again
@@ -391,15 +412,16 @@ TEST_P(RunControl, ReminderHeldOpenLeavesNoLag) {
   h.tick();  // 71 s
   EXPECT_EQ(h.form.bedside.ticksDone(), 14);
 
-  ModelRun reference;
+  ModelRun reference, eleveld;
   TickOutputs last{};
   std::vector<QString> rows;
+  const PatientRecord patient{40, 1.75, 70, true};
   for (int tick = 1; tick <= 14; ++tick) {
-    last = AdvanceModelRun(reference, profile().model, PatientRecord{40, 1.75, 70, true}, 10,
-                           profile().ratePerMinuteFactor);
+    last = AdvanceModelRun(reference, profile().model, patient, 10, profile().ratePerMinuteFactor);
+    const QString eleveldFields = EleveldFields(eleveld, h.form, patient, 10);
     if (tick % 6 == 0) {
       rows.push_back(QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss") + ", 10, " +
-                     Fixed2(last).join(", ") + ",");
+                     Fixed2(last).join(", ") + ",, " + eleveldFields);
     }
   }
   EXPECT_EQ(h.concentrations(), Fixed2(last));
@@ -452,7 +474,8 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
   ASSERT_EQ(lines.size(), 13);
-  EXPECT_TRUE(lines[11].endsWith(h.concentrations().join(", ").toUtf8() + ",\r"))
+  EXPECT_TRUE(lines[11].endsWith(
+      (h.concentrations().join(", ") + ",, " + h.eleveld().join(", ") + "\r").toUtf8()))
       << lines[11].data();
 
   PushToTheEdgeOfTheDoubleRange(h.form);

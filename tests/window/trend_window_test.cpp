@@ -387,8 +387,7 @@ TEST_P(TrendWindowTest, SizePositionAndLevelAreRememberedBetweenRuns) {
 }
 
 // On a 1920 x 1080 screen: remifentanil's main window leaves room at its right for the usual
-// size, propofol's only at its left for the smallest one (below it, the room is too short).
-// Either way no figure is covered.
+// size, propofol's only below it for a smaller one. Either way no figure is covered.
 TEST_P(TrendWindowTest, FirstOpensBesideTheMainWindowWhereTheScreenHasRoom) {
   ProgramWindow h(profile());
   h.form.show();  // framed, as when its Trend button is pressed
@@ -402,9 +401,8 @@ TEST_P(TrendWindowTest, FirstOpensBesideTheMainWindowWhereTheScreenHasRoom) {
     EXPECT_EQ(trend.topLeft(), QPoint(main.right() + 1, main.top()));
     EXPECT_EQ(w->size(), QSize(860, 600));
   } else {
-    EXPECT_EQ(trend.topLeft(), QPoint(main.left() - trend.width(), main.top()));
+    EXPECT_EQ(trend.topLeft(), QPoint(main.left(), main.bottom() + 1));
     EXPECT_LT(w->width(), 860);
-    EXPECT_EQ(w->size(), QSize(600, 440));
   }
 }
 

@@ -134,7 +134,7 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
       {"BolusLabel", 13, true, kBlack},
       {"BolusEdit", 13, true, kBlack},
       {"BolusButton", 13, true, kBlack},
-      {"Bolusline", 13, true, profile().rateLineColour},
+      {"Bolusline", 11, false, profile().rateLineColour},
       {"TrendButton", 13, true, kBlack},
   };
   for (const auto& c : cases) {
@@ -156,7 +156,7 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
 TEST_P(WindowDesign, GeometryFollowsTheProgram) {
   const MainWindowGeometry& g = profile().mainWindow;
   EXPECT_EQ(form.pos(), g.formPosition);
-  EXPECT_EQ(form.size(), QSize(621, 538));
+  EXPECT_EQ(form.size(), QSize(621, 484));
   const struct {
     const char* name;
     QRect rect;
@@ -171,16 +171,16 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"ConfirmPatient", g.confirmPatient},
       {"WeightEdit", g.weightEdit},
       {"BitBtn1", g.bitBtn1},
-      {"Panel1", {16, 280, 425, 145}},
+      {"Panel1", {16, 280, 425, 162}},
       {"InfRateEdit", {200, 216, 57, 24}},
       {"Jameslabel", {228, 53, 97, 20}},
       {"Hanlabel", {228, 111, 105, 20}},
       {"datafilename", {448, 176, 153, 21}},
       {"StartButton", {448, 216, 153, 25}},
-      {"BolusEdit", {200, 437, 57, 24}},
-      {"BolusButton", {264, 437, 177, 25}},
-      {"Bolusline", {16, 469, 425, 25}},
-      {"TrendButton", {16, 501, 153, 25}},
+      {"BolusEdit", {120, 450, 57, 24}},
+      {"BolusButton", {184, 450, 113, 25}},
+      {"Bolusline", {304, 454, 297, 20}},
+      {"TrendButton", {448, 428, 153, 25}},
   };
   for (const auto& c : fixed) {
     if (QWidget* widget = w.control<QWidget>(c.name)) {
@@ -198,7 +198,7 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"datafileopenlabel", g.dataFileOpenLabel.topLeft()},
       {"Label15", {228, 8}},
       {"Label14", {6, 111}},
-      {"BolusLabel", {16, 437}},
+      {"BolusLabel", {16, 450}},
   };
   for (const auto& c : sized) {
     auto* label = w.control<QLabel>(c.name);
@@ -303,10 +303,13 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.AgeEdit->setFocus();
-  const std::vector<QString> idle = {"HeightEdit",     "WeightEdit",  "Genderbutton",
-                                     "ConfirmPatient", "InfRateEdit", "AbortButton",
-                                     "BitBtn3",        "BitBtn1",     "AgeEdit"};
-  EXPECT_EQ(TabWalk(form, 9), idle);
+  // Propofol's opioid switch, chosen with the patient, comes last.
+  const std::vector<QString> last = propofol() ? std::vector<QString>{"Opioidbutton", "AgeEdit"}
+                                               : std::vector<QString>{"AgeEdit"};
+  std::vector<QString> idle = {"HeightEdit",  "WeightEdit",  "Genderbutton", "ConfirmPatient",
+                               "InfRateEdit", "AbortButton", "BitBtn3",      "BitBtn1"};
+  idle.insert(idle.end(), last.begin(), last.end());
+  EXPECT_EQ(TabWalk(form, int(idle.size())), idle);
 
   // With every control enabled and shown, the whole order; the panel and the trend button
   // take no focus.
@@ -315,11 +318,12 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.BolusEdit->setEnabled(true);
   form.BolusButton->setEnabled(true);
   form.datafilename->show();
-  const std::vector<QString> all = {"HeightEdit",  "WeightEdit",   "Genderbutton", "ConfirmPatient",
-                                    "InfRateEdit", "Changebutton", "StartButton",  "AbortButton",
-                                    "BitBtn3",     "datafilename", "BitBtn1",      "BolusEdit",
-                                    "BolusButton", "AgeEdit"};
-  EXPECT_EQ(TabWalk(form, 14), all);
+  std::vector<QString> all = {"HeightEdit",  "WeightEdit",   "Genderbutton", "ConfirmPatient",
+                              "InfRateEdit", "Changebutton", "StartButton",  "AbortButton",
+                              "BitBtn3",     "datafilename", "BitBtn1",      "BolusEdit",
+                              "BolusButton"};
+  all.insert(all.end(), last.begin(), last.end());
+  EXPECT_EQ(TabWalk(form, int(all.size())), all);
   form.hide();
 }
 
