@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Empty Qt window"));
-  window.resize(621, 474);
+  window.resize(621, 484);
   window.show();
   return QApplication::exec();
 }

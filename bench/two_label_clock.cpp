@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Two-label clock"));
-  window.resize(621, 474);
+  window.resize(621, 484);
   QLabel* date = ClockLabel(&window, {456, 408, 73, 16});
   QLabel* time = ClockLabel(&window, {536, 408, 65, 16});
   QTimer clock;
