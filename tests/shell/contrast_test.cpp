@@ -12,6 +12,7 @@
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -209,7 +210,13 @@ void ExpectChartReadable(QChart* chart, const char* state) {
   // The run's curves and the level are lines to follow (3:1); the projections are lighter by
   // design, yet plainly there.
   for (QAbstractSeries* series : chart->series()) {
-    const auto* line = static_cast<QLineSeries*>(series);
+    // The bolus marks are points, drawn in their fill; every other series is a line.
+    if (const auto* marks = qobject_cast<QScatterSeries*>(series)) {
+      expectAtLeast(marks->color(), 3.0, marks->name().toStdString());
+      continue;
+    }
+    const auto* line = qobject_cast<QLineSeries*>(series);
+    ASSERT_NE(line, nullptr) << series->name().toStdString();
     const bool projection = line->name().isEmpty() || line->name().startsWith("Next");
     expectAtLeast(line->pen().color(), projection ? 2.5 : 3.0, line->name().toStdString());
   }
