@@ -74,12 +74,7 @@ bool BedsideRun::BolusComputes(double dose, const PatientRecord& patient) const 
 bool BedsideRun::TrialComputes(double rate, double bolusPerKg, const PatientRecord& patient) const {
   ModelRun trial = running_ ? run_ : ModelRun{};
   ModelRun secondTrial = running_ ? secondRun_ : ModelRun{};
-  TickInput input;
-  input.model = model_;
-  input.patient = patient;
-  input.rate = rate;
-  input.ratePerMinuteFactor = ratePerMinuteFactor_;
-  input.bolusPerKg = bolusPerKg;
+  TickInput input{model_, patient, rate, ratePerMinuteFactor_, bolusPerKg};
   try {
     AdvanceModelRun(trial, input);
     if (second_) {
@@ -137,13 +132,10 @@ double BedsideRun::BolusForTick(std::int64_t tick) {
 }
 
 bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
-  TickInput input;
-  input.model = model_;
-  input.patient = patient;
-  input.rate = RateForTick(tick);
-  input.ratePerMinuteFactor = ratePerMinuteFactor_;
   const double dose = BolusForTick(tick);
-  if (dose != 0) input.bolusPerKg = dose / patient.weightKg;
+  // Without a bolus the input holds exactly 0, as a record replayed without one does.
+  TickInput input{model_, patient, RateForTick(tick), ratePerMinuteFactor_,
+                  dose != 0 ? dose / patient.weightKg : 0};
   TickConcentrations concentrations;
   TickConcentrations second;
   ModelRun next = run_;  // kept only when the second model computes too

@@ -9,12 +9,7 @@ std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoi
                                             double ratePerMinuteFactor, int ticks,
                                             double bolusPerKg) {
   ModelRun copy = run;
-  TickInput input;
-  input.model = model;
-  input.patient = patient;
-  input.rate = rate;
-  input.ratePerMinuteFactor = ratePerMinuteFactor;
-  input.bolusPerKg = bolusPerKg;
+  TickInput input{model, patient, rate, ratePerMinuteFactor, bolusPerKg};
   std::vector<ProjectedCurve> curves(VariantCount(model.model));
   for (ProjectedCurve& curve : curves) curve.reserve(static_cast<std::size_t>(ticks));
   for (int tick = 0; tick < ticks; ++tick) {
