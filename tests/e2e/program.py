@@ -14,7 +14,8 @@ Steps (all methods of Program):
   run           start_run(), abort(), wait_for_tick(), concentrations()
   screen        picture(control), concentrations() (Images: compare, count colours)
   tray, window  hide_to_tray(), show_from_tray(), minimise(), restore()
-  boxes         wait_for_box(title), answer_box(box, "ok" | "cancel"), visible_dialogs()
+  boxes         wait_for_box(title), answer_box(box, "ok" | "cancel"), visible_dialogs(),
+                activate(window)
   input         click(control), type_into(control, text), type_text(text), key(*names)
   end           close(), kill(), alive(), exit_code()
   data file     read_data_file(path) -> DataFile
@@ -248,9 +249,20 @@ class Program:
         Escape. Waits until the box has gone."""
         keys = {"ok": "Return", "cancel": "Escape"}
         log(f"answer the box: {answer}")
-        self.desktop.x("xdotool", "windowactivate", "--sync", str(box), check=False)
+        self.activate(box)
         self.desktop.x("xdotool", "key", "--clearmodifiers", keys[answer])
-        wait_for("box to close", lambda: not self.desktop.is_viewable(box), STEP_TIMEOUT_S)
+        wait_for("box to close", lambda: not self.desktop.is_viewable(box), WINDOW_TIMEOUT_S,
+                 watch=self)
+
+    def activate(self, window):
+        """Makes a window of this program the one the keyboard reaches, as a click on it would,
+        and waits until it is (or has gone). xdotool's own --sync wait has a fixed limit that a
+        loaded machine outlasts; this wait ends at once if the program ends. On a bare X server
+        nothing hands out activation, and the keyboard goes where the program put the focus."""
+        self.desktop.x("xdotool", "windowactivate", str(window), check=False)
+        if self.desktop.window_manager:
+            wait_for("window active", lambda: self.desktop.active_window() == window
+                     or not self.desktop.is_viewable(window), WINDOW_TIMEOUT_S, watch=self)
 
     # --- input ------------------------------------------------------------------------------
 
@@ -433,7 +445,10 @@ class Program:
         """Restores the minimised main window, as a click on its taskbar entry does."""
         log("restore")
         main = self._main
-        self.desktop.x("xdotool", "windowactivate", "--sync", str(main), check=False)
+        # xdotool's own wait here, not activate(): the few milliseconds it takes longer keep a
+        # click straight after the restore from being lost under openbox now and then.
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(main), check=False,
+                       timeout=WINDOW_TIMEOUT_S)
         wait_for("main window restored",
                  lambda: self.desktop.is_viewable(main) and not self.desktop.is_iconic(main),
                  STEP_TIMEOUT_S, watch=self)

@@ -206,7 +206,7 @@ def trend_during_run(s):
     expect(s.desktop.screenshot(os.path.join(s.workdir, "screen.png")) is not None,
            "no screenshot of the screen with the trend")
     s.desktop.x("import", "-silent", "-window", str(trend), os.path.join(s.workdir, "trend.png"))
-    s.desktop.x("xdotool", "windowactivate", "--sync", str(trend), check=False)
+    p.activate(trend)
     p.key("alt+s")
     dialog = p.wait_for_box("Save image")
     image = s.path("trend-image.png")
@@ -217,7 +217,7 @@ def trend_during_run(s):
              STEP_S, watch=p)
     with open(image, "rb") as saved:
         expect(saved.read(8) == b"\x89PNG\r\n\x1a\n", "the saved image is not a PNG")
-    s.desktop.x("xdotool", "windowactivate", "--sync", str(p.main_window()), check=False)
+    p.activate(p.main_window())
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
@@ -1027,7 +1027,7 @@ def dark_theme(s):
     expect(luminance(face) < 0.2, f"the trend window's face is {face}: the dark theme was not "
                                   "in force, and the main window's light faces prove nothing")
     expect(luminance(chart) < 0.2, f"the trend's chart is {chart} under the dark theme")
-    s.desktop.x("xdotool", "windowactivate", "--sync", str(p.main_window()), check=False)
+    p.activate(p.main_window())
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
