@@ -16,8 +16,10 @@ namespace {
 // Above this, per kg of body weight, the user confirms the amount once more.
 constexpr double kLargeBolusPerKg = 5;
 
-// "2", "1.73", "0.5": two decimals at most, no trailing zeros.
+// "2", "1.73", "0.5": two decimals at most, no trailing zeros. An absurd amount the model can
+// still compute reads in the dose's own general form rather than as hundreds of digits.
 QString PerKgText(double perKg) {
+  if (perKg >= 1e15) return FormatShortest(perKg);
   QString text = QString::number(perKg, 'f', 2);
   while (text.endsWith(u'0')) text.chop(1);
   if (text.endsWith(u'.')) text.chop(1);

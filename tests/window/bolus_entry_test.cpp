@@ -182,6 +182,7 @@ TEST_P(BolusEntry, LargeBolusIsAskedAgain) {
        "Bolus 400 %1 (5.71 %1/kg) at 10:00:05"},
       {"400", "Give 400 %1 (5.71 %1/kg)?", MsgResult::Ok, true,
        "Bolus 400 %1 (5.71 %1/kg) at 10:00:10"},
+      {"7e20", "Give 7E20 %1 (1E19 %1/kg)?", MsgResult::Cancel, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + (c.answer == MsgResult::Ok ? " OK" : " Cancel") +

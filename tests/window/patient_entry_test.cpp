@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <clocale>
 #include <string>
 
+#include "engine/engine.h"
+#include "platform/formats.h"
 #include "tests/support/number_texts.h"
 #include "tests/support/program_window.h"
 #include "tests/support/scoped_locale.h"
@@ -416,6 +419,90 @@ TEST_P(PatientEntry, GenderIsLockedWhileConfirmed) {
   form.ConfirmPatientClick();
   QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
   EXPECT_EQ(form.Genderbutton->text(), "Male");
+}
+
+// The Eleveld row's model as the program should choose it, built here rather than read from
+// the window: propofol's with or without opioids (arterial), or remifentanil's.
+ModelChoice EleveldModel(const DrugProfile& profile, bool opioids) {
+  if (profile.model == DrugModel::Schnider) {
+    return ModelChoice(DrugModel::EleveldPropofol, {.opioids = opioids, .venous = false});
+  }
+  return ModelChoice(DrugModel::EleveldRemifentanil);
+}
+
+// The Eleveld row after `ticks` ticks at `rate` for the worked patient, as the window shows it.
+QStringList EleveldRow(const DrugProfile& profile, const ModelChoice& model, double rate,
+                       int ticks) {
+  ModelRun run;
+  TickInput input;
+  input.model = model;
+  input.patient = {40, 1.75, 70, true};
+  input.rate = rate;
+  input.ratePerMinuteFactor = profile.ratePerMinuteFactor;
+  TickConcentrations c{};
+  for (int i = 0; i < ticks; ++i) c = AdvanceModelRun(run, input);
+  return {FormatFixed2(c.plasma[0]), FormatFixed2(c.effect[0])};
+}
+
+// The fat-free mass beside the lean body masses, of the confirmed patient.
+TEST_P(PatientEntry, FatFreeMassIsShownWithThePatient) {
+  EXPECT_EQ(form.FFMlabel->text(), "FFM (Al-Sallami)");
+  const struct {
+    Patient patient;
+    QString shown;
+  } cases[] = {{{"40", "1.75", "70", true}, "FFM (Al-Sallami) = 55.86"},
+               {{"30", "1.65", "60", false}, "FFM (Al-Sallami) = 40.02"}};
+  for (const auto& c : cases) {
+    w.confirm(c.patient);
+    EXPECT_EQ(form.FFMlabel->text(), c.shown) << c.patient.age.toStdString();
+    form.AbortButtonClick();
+  }
+}
+
+// By default the row is Eleveld propofol with opioids, or Eleveld remifentanil.
+TEST_P(PatientEntry, EleveldRowRunsTheProgramsOwnEleveldModel) {
+  w.confirm(Patient{});
+  w.typeRate("10");
+  w.start();
+  w.tick(6);
+  EXPECT_EQ(w.eleveld(), EleveldRow(profile(), EleveldModel(profile(), true), 10, 6));
+  EXPECT_NE(w.eleveld(), QStringList({"0.00", "0.00"}));
+}
+
+// Propofol's opioid switch chooses the Eleveld model before the run and is locked with the
+// patient; a click on it while locked changes neither the caption nor the model.
+TEST(OpioidSwitch, ChoosesTheEleveldModelAndLocksWithThePatient) {
+  ProgramWindow w(PropofolProfile());
+  QPushButton* button = w.control<QPushButton>("Opioidbutton");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "with &opioids");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), "no &opioids");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), "with &opioids");
+  QTest::mouseClick(button, Qt::LeftButton);
+
+  w.confirm(Patient{});
+  EXPECT_FALSE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), "no &opioids");
+  w.typeRate("10");
+  w.start();
+  w.tick(6);
+  const QStringList without =
+      EleveldRow(w.form.profile(), EleveldModel(w.form.profile(), false), 10, 6);
+  EXPECT_EQ(w.eleveld(), without);
+  EXPECT_NE(without, EleveldRow(w.form.profile(), EleveldModel(w.form.profile(), true), 10, 6))
+      << "the two models must differ for this test to show the switch";
+
+  w.form.AbortButtonClick();
+  EXPECT_TRUE(button->isEnabled()) << "the switch opens with the patient after Abort";
+}
+
+// Remifentanil has one Eleveld model: no switch.
+TEST(OpioidSwitch, RemifentanilHasNone) {
+  ProgramWindow w(RemifentanilProfile());
+  EXPECT_EQ(w.form.findChild<QPushButton*>(QStringLiteral("Opioidbutton")), nullptr);
 }
 
 // Sets a user locale whose decimal separator is a comma, and restores the previous one after.
