@@ -86,7 +86,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { dispatchKeyPress(watched, key, consumed); })();
     if (consumed) return true;
   } else if (event->type() == QEvent::FocusIn) {
-    keepFocusGivenUp(watched, static_cast<QFocusEvent*>(event));
+    // Swallowed when taken back: a field that saw the focus-in would blink its cursor on.
+    if (keepFocusGivenUp(watched, static_cast<QFocusEvent*>(event))) return true;
   } else if (event->type() == QEvent::FocusOut && watched == InfRateEdit &&
              profile().rateExitMarksChangeButton &&
              LeavesForAnotherControl(static_cast<QFocusEvent*>(event))) {
@@ -106,13 +107,16 @@ void TForm1::SetEnabled(QWidget* control, bool enabled) {
 }
 
 // Qt hands the focus to the first control when the window is activated again (after a box,
-// from the tray); the focus given up stays with none until the user moves it.
-void TForm1::keepFocusGivenUp(QObject* watched, const QFocusEvent* event) {
+// from the tray); the focus given up stays with none until the user moves it. True when it
+// was taken back.
+bool TForm1::keepFocusGivenUp(QObject* watched, const QFocusEvent* event) {
   if (event->reason() != Qt::ActiveWindowFocusReason) {
     focusGivenUp_ = false;
-  } else if (focusGivenUp_) {
-    static_cast<QWidget*>(watched)->clearFocus();
+    return false;
   }
+  if (!focusGivenUp_) return false;
+  static_cast<QWidget*>(watched)->clearFocus();
+  return true;
 }
 
 void TForm1::dispatchKeyPress(QObject* edit, int key, bool& consumed) {

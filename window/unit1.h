@@ -189,7 +189,7 @@ class TForm1 : public QWidget {
   void nameForScreenReaders();  // form1_access.cpp
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   void SetEnabled(QWidget* control, bool enabled);
-  void keepFocusGivenUp(QObject* watched, const QFocusEvent* event);
+  bool keepFocusGivenUp(QObject* watched, const QFocusEvent* event);
   bool focusGivenUp_ = false;  // a control was disabled under the focus, and none has it
   // -- patient_entry.cpp / rate_entry.cpp --
   void lockPatientEntry();

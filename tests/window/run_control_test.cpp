@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -526,6 +527,58 @@ TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
       EXPECT_FALSE(h.form.ConfirmPatient->isEnabled());
       h.form.hide();
     }
+  }
+}
+
+// Counts the paint events of every edit field of a window.
+class EditPaints : public QObject {
+ public:
+  explicit EditPaints(QWidget& window) {
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) edit->installEventFilter(this);
+  }
+  QStringList painted;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted << watched->objectName();
+    return false;
+  }
+};
+
+// The focus given up stays given up, also inside the field Qt offers it to when the window is
+// activated again: no text cursor blinks there, neither while the window is active nor after
+// another window has taken over (a field that kept blinking cost a run more CPU than a clock).
+TEST_P(RunControl, NoCursorBlinksWhereTheFocusWasGivenUp) {
+  ProgramWindow h(profile());
+  h.form.show();
+  h.form.activateWindow();
+  if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+  h.confirm(Patient{});
+  h.form.InfRateEdit->setText("10");
+  h.form.StartButton->setFocus();
+  QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
+  ASSERT_TRUE(h.form.Timer3->enabled());
+  h.form.Timer3->setInterval(24 * 3600 * 1000);
+  QWidget other;
+  for (const bool backInFront : {true, false}) {
+    SCOPED_TRACE(backInFront ? "the window active again" : "another window active");
+    if (backInFront) {
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+      other.hide();
+      h.form.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&h.form));
+    } else {
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+    QCoreApplication::processEvents();
+    EditPaints paints(h.form);
+    // Three half-periods of the cursor's blink: a blinking cursor repaints its field.
+    QTest::qWait(QApplication::cursorFlashTime() * 3 / 2);
+    EXPECT_EQ(paints.painted, QStringList()) << "fields repainted while nothing changed";
   }
 }
 
