@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/sim.h"
+#include "engine/dosing_advice.h"
 #include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 #include "engine/projection.h"
@@ -146,5 +147,21 @@ void BM_WakeUpAndHalving(benchmark::State& state) {
   state.SetLabel(std::string(drug.name));
 }
 BENCHMARK(BM_WakeUpAndHalving)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Dosing advice for 4 hours at changes every 5 minutes, the target raised and lowered twice:
+// the goal is under 5 ms.
+void BM_PlanFourHours(benchmark::State& state) {
+  const DrugKinetics& drug = KineticsOf(Drug::Propofol);
+  const velmora::ModelParameters model = velmora::VariantModelParameters(
+      velmora::DrugModel::Schnider, velmora::LbmVariant::James, kPatient);
+  const std::vector<velmora::TargetLevel> targets = {{0, 4}, {3600, 3}, {7200, 4.5}, {10800, 2.5}};
+  const velmora::PlanOptions options{.changeEverySeconds = 300, .endSeconds = 4 * 3600};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velmora::PlanToTarget(model, kPatient.weightKg,
+                                                   drug.ratePerMinuteFactor, velmora::StateVector{},
+                                                   targets, options));
+  }
+}
+BENCHMARK(BM_PlanFourHours)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
