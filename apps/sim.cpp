@@ -67,7 +67,7 @@ std::optional<std::int64_t> ReadTickSeconds(const std::string& option, const std
   if (!value) return std::nullopt;
   const double seconds = *value;
   if (!(seconds > 0 && seconds <= kMaxDurationSeconds) || std::floor(seconds) != seconds ||
-      static_cast<std::int64_t>(seconds) % kTickSeconds != 0) {
+      static_cast<std::int64_t>(seconds) % velmora::kTickSeconds != 0) {
     message = option + " " + Quoted(text) + " must be a positive multiple of 5 seconds, at most " +
               std::to_string(kMaxDurationSeconds);
     return std::nullopt;
@@ -376,7 +376,7 @@ InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model) {
   for (const Bolus& bolus : InTimeOrder(options.boluses)) {
     record.AddBolus(InfusionRecord::TickAtOrAfter(bolus.atSeconds), bolus.dosePerKg);
   }
-  record.SetTicks(static_cast<std::size_t>(options.durationSeconds / kTickSeconds));
+  record.SetTicks(static_cast<std::size_t>(options.durationSeconds / velmora::kTickSeconds));
   return record;
 }
 
@@ -584,7 +584,7 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
   try {
     for (; ticksDone < ticks; ++ticksDone) {
       const double rate = AdvanceParts(parts, ticksDone);
-      const auto tickEnd = static_cast<std::int64_t>(ticksDone + 1) * kTickSeconds;
+      const auto tickEnd = static_cast<std::int64_t>(ticksDone + 1) * velmora::kTickSeconds;
       if (tickEnd % options.everySeconds == 0) {
         AppendRow(csv, tickEnd, rate, parts, options.wakeLevel);
       }
@@ -596,7 +596,7 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
   } catch (const FloatingPointOverflow&) {
     out << csv << std::flush;
     err << "velmora-sim: the concentrations are not finite in the tick ending at "
-        << std::to_string((ticksDone + 1) * kTickSeconds) << " s\n";
+        << std::to_string((ticksDone + 1) * velmora::kTickSeconds) << " s\n";
     return 3;
   }
   out << csv << std::flush;

@@ -13,8 +13,6 @@
 
 namespace velmora::sim {
 
-inline constexpr std::int64_t kTickSeconds = 5;
-
 // A rate confirmed `atSeconds` after Start; it acts from the first tick starting at or after it.
 struct RateChange {
   double atSeconds = 0;

@@ -14,7 +14,7 @@
 
 namespace velmora {
 
-inline constexpr std::int64_t kBedsideTickMs = 5000;
+inline constexpr std::int64_t kBedsideTickMs = std::int64_t{kTickSeconds} * 1000;
 
 // What one tick computed, as the window shows it and its row records it.
 struct BedsideTick {

@@ -19,9 +19,10 @@ function(velmora_add_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-    list(APPEND env
-      "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/desktop_screen.json")
-    list(APPEND labels gui)
+# velmora_add_test(NAME SRCS ... DEPS ... [GUI] [SLOW] [TIMEOUT SECONDS])
+# A GoogleTest binary that ctest runs in the C.UTF-8 locale and UTC, labelled unit (or slow for
+# day-long and hostile runs). GUI tests also get the label gui and Qt's offscreen platform on a
+# desktop-sized screen. Without TIMEOUT a test may take 300 s.
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "GUI;SLOW" "TIMEOUT" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})

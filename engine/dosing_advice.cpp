@@ -15,7 +15,6 @@ namespace velmora {
 
 namespace {
 
-constexpr double kTickSeconds = 5;
 // Far beyond any peak of the effect site after a bolus or a stop (minutes).
 constexpr double kPeakHorizonMinutes = 24 * 60;
 

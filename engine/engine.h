@@ -96,6 +96,8 @@ inline constexpr std::size_t kMaxVariants = 3;
 std::size_t VariantCount(DrugModel model);
 // "james", "hume", "janmahasatian" or "eleveld".
 std::string_view VariantName(DrugModel model, std::size_t variant);
+// As the programs show it: "James", "Hume", "Janmahasatian" or "Eleveld".
+std::string_view VariantTitle(DrugModel model, std::size_t variant);
 VolumesAndClearances VariantVolumesAndClearances(const ModelChoice& choice, std::size_t variant,
                                                  const PatientRecord& patient);
 
@@ -173,6 +175,12 @@ class IntegrationFailure : public std::runtime_error {
 };
 
 // ---- Model run ----
+
+// Every run advances in ticks of 5 seconds; tick i (from 0) covers the seconds 5i to 5i + 5
+// after Start.
+inline constexpr int kTickSeconds = 5;
+inline constexpr double kTickMinutes = 1.0 / 12;  // the same double as kTickSeconds / 60.0
+static_assert(kTickMinutes == kTickSeconds / 60.0);
 
 inline constexpr int kTickResultRows = 13;
 

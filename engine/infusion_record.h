@@ -1,5 +1,5 @@
 // What a patient was given from Start, and the replay of a run through it. Time is counted in
-// the run's 5-second ticks: tick i (from 0) covers the seconds 5i to 5i + 5 after Start.
+// the run's ticks (kTickSeconds).
 #pragma once
 
 #include <cstddef>
@@ -9,8 +9,6 @@
 #include "engine/engine.h"
 
 namespace velmora {
-
-inline constexpr int kTickSecondsInRecord = 5;
 
 class InfusionRecord {
  public:

@@ -22,6 +22,11 @@ std::string_view VariantName(DrugModel model, std::size_t variant) {
   return TakesLbmVariant(model) ? kLbmNames.at(variant) : "eleveld";
 }
 
+std::string_view VariantTitle(DrugModel model, std::size_t variant) {
+  static constexpr std::array<std::string_view, 3> kLbmTitles = {"James", "Hume", "Janmahasatian"};
+  return TakesLbmVariant(model) ? kLbmTitles.at(variant) : "Eleveld";
+}
+
 VolumesAndClearances VariantVolumesAndClearances(const ModelChoice& choice, std::size_t variant,
                                                  const PatientRecord& patient) {
   const PatientRecord& p = patient;

@@ -10,7 +10,6 @@ namespace velmora {
 namespace {
 
 constexpr int kEquations = 4;
-constexpr double kTickMinutes = 1.0 / 12;
 constexpr int kTickSteps = 5;
 
 bool AllFinite(const StateVector& row) {

@@ -82,11 +82,21 @@ std::optional<QString> RunSaveDialog(const SaveDialogRequest& request) {
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
   dialog->setDefaultSuffix(request.defaultSuffix);
+  if (!request.nameFilters.isEmpty()) {
+    dialog->setNameFilters(request.nameFilters);
+    // A name typed without a suffix takes the chosen filter's ("*.svg": svg).
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [d = dialog.data()](const QString& filter) {
+                       const qsizetype star = filter.lastIndexOf(QStringLiteral("*."));
+                       if (star >= 0) d->setDefaultSuffix(filter.mid(star + 2).section(u')', 0, 0));
+                     });
+  }
   if (!request.initialFolder.isEmpty()) dialog->setDirectory(request.initialFolder);
   if (!request.initialFileName.isEmpty()) dialog->selectFile(request.initialFileName);
   const bool accepted = dialog->exec() == QDialog::Accepted;
   if (!dialog) return std::nullopt;
   const QStringList files = dialog->selectedFiles();
+  if (request.chosenFilter != nullptr) *request.chosenFilter = dialog->selectedNameFilter();
   delete dialog.data();
   if (!accepted || files.isEmpty()) return std::nullopt;
   return QFileInfo(files.first()).absoluteFilePath();
@@ -183,6 +193,12 @@ QString DocumentsFolder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
   return QDir::homePath();
+}
+
+QString PicturesFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return DocumentsFolder();
 }
 
 Services RealServices() {

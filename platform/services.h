@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,6 +23,10 @@ struct SaveDialogRequest {
   QString defaultSuffix;    // "csv"
   QString initialFileName;  // the last name chosen, offered again
   QString initialFolder;    // where the dialog opens when there is no name to offer
+  // Offered in this order, the first chosen at first ("PNG image (*.png)"); none: any file.
+  QStringList nameFilters;
+  // Where given, receives the filter the user left chosen.
+  QString* chosenFilter = nullptr;
   bool promptOverwrite = true;
   bool pathMustExist = true;
   QWidget* owner = nullptr;
@@ -81,6 +86,8 @@ bool DocumentHandlerLookupRunning();
 // The user's documents folder (XDG_DOCUMENTS_DIR), else the home folder when that folder does
 // not exist.
 QString DocumentsFolder();
+// The user's pictures folder where it exists, else DocumentsFolder().
+QString PicturesFolder();
 
 Services& services();
 Services RealServices();

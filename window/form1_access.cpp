@@ -2,21 +2,12 @@
 // in front of it, and each concentration by its row, its column and its unit. Buttons read
 // their captions by themselves.
 #include <QFrame>
+#include <string_view>
 
 #include "platform/accessible.h"
 #include "window/unit1.h"
 
 namespace velmora {
-
-namespace {
-
-// "( ng / ml )" reads "ng/ml".
-QString SpokenUnit(QString unitText) {
-  unitText.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char(' '));
-  return unitText;
-}
-
-}  // namespace
 
 void TForm1::nameForScreenReaders() {
   Label11->setBuddy(AgeEdit);
@@ -27,7 +18,8 @@ void TForm1::nameForScreenReaders() {
   datafileopenlabel->setBuddy(datafilename);
   Panel1->setAccessibleName(Label17->text());
 
-  const QString unit = SpokenUnit(profile().concentrationUnitText);
+  const std::string_view spoken = profile().kinetics().concentrationUnit;
+  const QString unit = QString::fromLatin1(spoken.data(), static_cast<qsizetype>(spoken.size()));
   const struct {
     QLabel* row;
     QLabel* plasma;

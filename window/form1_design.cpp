@@ -252,7 +252,7 @@ void TForm1::buildTimers() {
   Timer2->setInterval(1000);
   Timer3 = new TThreadedTimer(this);
   Timer3->setObjectName(QStringLiteral("Timer3"));
-  Timer3->setInterval(5000);
+  Timer3->setInterval(static_cast<int>(kBedsideTickMs));
   Timer3->setThreadPriority(QThread::HighestPriority);
   Timer3->setEnabled(false);
 }

@@ -97,13 +97,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // A control that is disabled loses the keyboard focus and no other control takes it, so that a
-// stray Enter or space acts on nothing the user did not move to.
+// stray Enter or space acts on nothing the user did not move to. Enabled again while none has
+// taken the focus (Abort at every tick), it has its focus back: the user chose it.
 void TForm1::SetEnabled(QWidget* control, bool enabled) {
   if (!enabled && focusWidget() == control) {
     control->clearFocus();
     focusGivenUp_ = true;
+    focusToGiveBack_ = control;
   }
   control->setEnabled(enabled);
+  if (enabled && focusGivenUp_ && focusToGiveBack_ == control) {
+    focusGivenUp_ = false;
+    focusToGiveBack_ = nullptr;
+    control->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 // Qt hands the focus to the first control when the window is activated again (after a box,
@@ -112,6 +119,7 @@ void TForm1::SetEnabled(QWidget* control, bool enabled) {
 bool TForm1::keepFocusGivenUp(QObject* watched, const QFocusEvent* event) {
   if (event->reason() != Qt::ActiveWindowFocusReason) {
     focusGivenUp_ = false;
+    focusToGiveBack_ = nullptr;
     return false;
   }
   if (!focusGivenUp_) return false;
@@ -140,7 +148,7 @@ void TForm1::init() {
   resetConcentrationLabels();
   Timer2->stop();
   Timer3->setEnabled(false);
-  Timer3->setInterval(5000);
+  Timer3->setInterval(static_cast<int>(kBedsideTickMs));
   Timer3->setAligned(true);
   openPatientEntry();
   // The rate field already reads "0": writing it again is no edit of the rate.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/placement.h"
 #include "platform/services.h"
@@ -34,12 +36,10 @@ namespace velmora {
 namespace {
 
 constexpr int kProjectionTicks = 20 * 12;  // 20 minutes
-constexpr double kTickMinutes = 1.0 / 12;
+constexpr double kHighestLevel = 100;      // the wake-up level, in either unit
 // More points than the plot has pixels across add nothing but time to every redraw, and Qt
 // Charts keeps paths in proportion to them: 1000 keeps a day-long run within 2 MB.
 constexpr std::size_t kMaxPointsPerCurve = 1000;
-
-const char* const kVariantNames[] = {"James", "Hume", "Janmahasatian"};
 
 // The colour comes with the desktop's theme, later.
 QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
@@ -70,7 +70,8 @@ QSettings Settings() {
 }
 
 QString UnitText(Drug drug) {
-  return drug == Drug::Propofol ? QStringLiteral("mcg/ml") : QStringLiteral("ng/ml");
+  const std::string_view unit = KineticsOf(drug).concentrationUnit;
+  return QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
 }
 
 QString DrugName(Drug drug) {
@@ -141,6 +142,9 @@ TrendWindow::~TrendWindow() {
 void TrendWindow::buildChart() {
   chart_ = new QChart;
   chart_->legend()->setAlignment(Qt::AlignRight);
+  // Each entry drawn in its series' own line, so that solid plasma, dashed effect site and the
+  // projections' styles read apart, not only the colours.
+  chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
   timeAxis_ = new QValueAxis(chart_);
   timeAxis_->setTitleText(QStringLiteral("Minutes since Start"));
   timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
@@ -153,11 +157,17 @@ void TrendWindow::buildChart() {
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(concentrationAxis_, Qt::AlignLeft);
   // The three lean-body-mass variants the programs show, then the Eleveld model beside them.
-  for (std::size_t i = 0; i < std::size(kVariantNames); ++i) {
+  const auto title = [](DrugModel model, std::size_t variant) {
+    const std::string_view name = VariantTitle(model, variant);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  };
+  const DrugKinetics& kinetics = profile_.kinetics();
+  for (std::size_t i = 0; i < VariantCount(kinetics.defaultModel); ++i) {
     series_.push_back(
-        VariantSeries{.model = 0, .variant = i, .name = QString::fromLatin1(kVariantNames[i])});
+        VariantSeries{.model = 0, .variant = i, .name = title(kinetics.defaultModel, i)});
   }
-  series_.push_back(VariantSeries{.model = 1, .variant = 0, .name = QStringLiteral("Eleveld")});
+  series_.push_back(
+      VariantSeries{.model = 1, .variant = 0, .name = title(kinetics.otherModels.front(), 0)});
   for (VariantSeries& s : series_) {
     s.plasma = AddSeries(chart_, s.name + " plasma", Qt::SolidLine, 2);
     s.effect = AddSeries(chart_, s.name + " effect site", Qt::DashLine, 2);
@@ -189,6 +199,7 @@ void TrendWindow::buildChart() {
   view_->setObjectName(QStringLiteral("trendChart"));
   view_->setRenderHint(QPainter::Antialiasing);
   view_->setMinimumSize(480, 300);
+  view_->setFocusPolicy(Qt::NoFocus);  // nothing to do with the keyboard there
 }
 
 void TrendWindow::applyColours() {
@@ -262,7 +273,7 @@ void TrendWindow::restoreSettings() {
   }
   bool ok = false;
   const double level = settings.value(QStringLiteral("trend/wakeLevel")).toDouble(&ok);
-  if (ok && level > 0 && std::isfinite(level)) level_ = level;
+  if (ok && level > 0 && level <= kHighestLevel) level_ = level;
   levelEdit_->setText(level_ == 1.0 ? QStringLiteral("1.0") : NumberText(level_));
 }
 
@@ -305,6 +316,14 @@ bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TrendWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TrendWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   refresh();  // nothing was computed while hidden
@@ -321,7 +340,8 @@ void TrendWindow::levelEdited() {
     level = ReadTypedNumber(levelEdit_->text().trimmed());
   } catch (const FloatingPointOverflow&) {
   }
-  if (!level || !(*level > 0)) {
+  // Above 100 no drug of these programs is a level to wake from, and the axis would follow it.
+  if (!level || !(*level > 0) || *level > kHighestLevel) {
     levelError_->setText(QStringLiteral("The level must be a number greater than 0."));
     return;
   }
@@ -504,8 +524,8 @@ void TrendWindow::showReadouts() {
   }
 }
 
-bool TrendWindow::saveImage(const QString& fileName) const {
-  if (QFileInfo(fileName).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+bool TrendWindow::saveImage(const QString& fileName, bool svg) const {
+  if (svg) {
     QSvgGenerator svg;
     svg.setFileName(fileName);
     svg.setSize(view_->size());
@@ -519,17 +539,29 @@ bool TrendWindow::saveImage(const QString& fileName) const {
   return view_->grab().save(fileName, "PNG");
 }
 
+// The format is the chosen filter's, and the name carries its suffix: "x.jpg" saved as PNG
+// becomes "x.jpg.png" rather than a PNG under a name that says otherwise.
 void TrendWindow::saveImageClicked() {
+  static const QString kPng = QStringLiteral("PNG image (*.png)");
+  static const QString kSvg = QStringLiteral("SVG drawing (*.svg)");
   SaveDialogRequest request;
   request.title = QStringLiteral("Save image");
+  request.nameFilters = {kPng, kSvg};
   request.defaultSuffix = QStringLiteral("png");
   request.initialFileName = lastImageName_;
+  if (lastImageName_.isEmpty()) request.initialFolder = PicturesFolder();
+  QString filter;
+  request.chosenFilter = &filter;
   request.owner = this;
   const std::optional<QString> chosen = services().saveFile(request);
   if (!chosen) return;
-  lastImageName_ = *chosen;
-  if (!saveImage(*chosen)) {
-    services().messageBox(QStringLiteral("The image could not be saved to\n%1").arg(*chosen),
+  const bool svg = filter == kSvg;
+  const QString suffix = svg ? QStringLiteral("svg") : QStringLiteral("png");
+  QString name = *chosen;
+  if (QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) != 0) name += u'.' + suffix;
+  lastImageName_ = name;
+  if (!saveImage(name, svg)) {
+    services().messageBox(QStringLiteral("The image could not be saved to\n%1").arg(name),
                           windowTitle(), MsgButtons::Ok, MsgIcon::Stop);
   }
 }

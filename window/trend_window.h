@@ -39,13 +39,14 @@ class TrendWindow : public QWidget {
   void setRun(const BedsideRun& run);
 
   double wakeLevel() const { return level_; }
-  bool saveImage(const QString& fileName) const;  // PNG, or SVG by the name's suffix
+  bool saveImage(const QString& fileName, bool svg) const;  // PNG, or SVG
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void changeEvent(QEvent* event) override;  // a new desktop theme recolours the chart
+  void changeEvent(QEvent* event) override;       // a new desktop theme recolours the chart
+  void keyPressEvent(QKeyEvent* event) override;  // Escape closes, as in a dialog
 
  private:
   // One model's run as replayed from its record, and what the window computed from it.

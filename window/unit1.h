@@ -190,7 +190,8 @@ class TForm1 : public QWidget {
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   void SetEnabled(QWidget* control, bool enabled);
   bool keepFocusGivenUp(QObject* watched, const QFocusEvent* event);
-  bool focusGivenUp_ = false;  // a control was disabled under the focus, and none has it
+  bool focusGivenUp_ = false;           // a control was disabled under the focus, and none has it
+  QWidget* focusToGiveBack_ = nullptr;  // that control, while none has the focus
   // -- patient_entry.cpp / rate_entry.cpp --
   void lockPatientEntry();
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled

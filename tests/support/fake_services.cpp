@@ -21,6 +21,13 @@ Services FakeServices::recorders() {
   };
   s.saveFile = [this](const SaveDialogRequest& request) -> std::optional<QString> {
     saveDialogs.push_back(request);
+    if (request.chosenFilter != nullptr) {
+      *request.chosenFilter = request.nameFilters.value(0);
+      if (!saveFilterAnswers.empty()) {
+        *request.chosenFilter = saveFilterAnswers.front();
+        saveFilterAnswers.pop_front();
+      }
+    }
     if (saveAnswers.empty()) return std::nullopt;
     auto answer = saveAnswers.front();
     saveAnswers.pop_front();

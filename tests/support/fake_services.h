@@ -46,6 +46,8 @@ class FakeServices {
   // Scripted answers, consumed front first; when empty the defaults above apply.
   std::deque<MsgResult> boxAnswers;
   std::deque<std::optional<QString>> saveAnswers;
+  // The filter left chosen in a dialog that offers filters; none scripted: the first offered.
+  std::deque<QString> saveFilterAnswers;
   std::deque<bool> toneAnswers;
   int openDocumentResult = 42;
   // Runs inside each message box, as a modal loop would (e.g. to drive a tick); may be empty.

@@ -488,7 +488,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
 }
 
 // A control that is disabled under the focus gives it up to none: a stray Enter or space that
-// follows acts on nothing the user did not move to.
+// follows acts on nothing the user did not move to, also after a tick.
 TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
   enum class Moment { AfterStart, AfterATick, BackFromAnotherWindow };
   for (const Moment moment :
@@ -501,15 +501,10 @@ TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
       if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
       h.confirm(Patient{});
       h.form.Timer3->setInterval(24 * 3600 * 1000);
-      if (moment == Moment::AfterATick) {
-        h.start();
-        h.form.AbortButton->setFocus();
-        h.tick();
-      } else {
-        h.form.StartButton->setFocus();
-        QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);  // Start from the keyboard
-        ASSERT_TRUE(h.form.Timer3->enabled());
-      }
+      h.form.StartButton->setFocus();
+      QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);  // Start from the keyboard
+      ASSERT_TRUE(h.form.Timer3->enabled());
+      if (moment == Moment::AfterATick) h.tick();
       if (moment == Moment::BackFromAnotherWindow) {  // as a box would, or the tray
         QWidget other;
         other.show();
@@ -580,6 +575,41 @@ TEST_P(RunControl, NoCursorBlinksWhereTheFocusWasGivenUp) {
     QTest::qWait(QApplication::cursorFlashTime() * 3 / 2);
     EXPECT_EQ(paints.painted, QStringList()) << "fields repainted while nothing changed";
   }
+}
+
+// The control the user put the focus on has it back as soon as it is enabled again while none
+// has taken it: Abort after each tick (so that space then aborts), Start after Abort. One the
+// user left meanwhile does not take the focus back.
+TEST_P(RunControl, FocusComesBackToTheControlTheUserChose) {
+  ProgramWindow h(profile());
+  h.form.show();
+  h.form.activateWindow();
+  if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+  h.confirm(Patient{});
+  h.typeRate("10");
+  h.start();
+  h.form.AbortButton->setFocus(Qt::TabFocusReason);
+  h.tick();
+  EXPECT_EQ(QApplication::focusWidget(), h.form.AbortButton) << "after a tick";
+  QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
+  EXPECT_FALSE(h.form.Timer3->enabled()) << "space on Abort aborted";
+
+  h.confirm(Patient{});
+  h.form.StartButton->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
+  ASSERT_TRUE(h.form.Timer3->enabled());
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Start disabled under the focus";
+  h.form.AbortButtonClick();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Start still disabled";
+  h.confirm(Patient{});
+  EXPECT_EQ(QApplication::focusWidget(), h.form.StartButton) << "Start enabled again";
+
+  QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
+  ASSERT_TRUE(h.form.Timer3->enabled());
+  h.form.InfRateEdit->setFocus(Qt::TabFocusReason);  // the user moves on
+  h.form.AbortButtonClick();
+  h.confirm(Patient{});
+  EXPECT_EQ(QApplication::focusWidget(), h.form.InfRateEdit) << "Start takes nothing back";
 }
 
 // Disabling under the focus also after confirming the patient from the keyboard.

@@ -4,7 +4,10 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -305,8 +308,8 @@ TEST_P(TrendWindowTest, EleveldReadoutsAnswerFromTheEleveldRun) {
   EXPECT_NEAR(*shownHalving, *halving * 60, 1) << text.toStdString();
   EXPECT_NE(text.mid(text.indexOf(':')), readout(w, 0).mid(readout(w, 0).indexOf(':')));
 
-  setLevel(w, QStringLiteral("1000"));
-  EXPECT_TRUE(readout(w, 3).startsWith("Eleveld: at or below 1000 ")) << text.toStdString();
+  setLevel(w, QStringLiteral("100"));
+  EXPECT_TRUE(readout(w, 3).startsWith("Eleveld: at or below 100 ")) << text.toStdString();
 }
 
 TEST_P(TrendWindowTest, ProjectionAndReadoutsFollowTheConfirmedRateAndTheLevel) {
@@ -328,12 +331,13 @@ TEST_P(TrendWindowTest, ProjectionAndReadoutsFollowTheConfirmedRateAndTheLevel) 
   EXPECT_EQ(w->wakeLevel(), 0.1);
   EXPECT_NE(readout(w, 0), before);
   EXPECT_EQ(series(w, "Wake-up level")->at(0).y(), 0.1);
-  setLevel(w, QStringLiteral("1000"));
-  EXPECT_TRUE(readout(w, 2).startsWith("Janmahasatian: at or below 1000 "))
+  setLevel(w, QStringLiteral("100"));  // the highest level taken
+  EXPECT_TRUE(readout(w, 2).startsWith("Janmahasatian: at or below 100 "))
       << readout(w, 2).toStdString();
-  for (const char* bad : {"0", "-1", "1,5", "x", "1e999"}) {
+  // 1e308 once drew an axis up to "inf".
+  for (const char* bad : {"0", "-1", "1,5", "x", "1e999", "100.01", "1000", "1e308"}) {
     setLevel(w, QString::fromLatin1(bad));
-    EXPECT_EQ(w->wakeLevel(), 1000) << bad;
+    EXPECT_EQ(w->wakeLevel(), 100) << bad;
     EXPECT_FALSE(w->findChild<QLabel*>("wakeLevelError")->text().isEmpty()) << bad;
   }
 }
@@ -369,6 +373,36 @@ TEST_P(TrendWindowTest, HidesAndShowsWithTheMainWindowThroughTheTray) {
   h.form.TrayIconMessage(kTrayCallbackMessage, 0, kMouseRightDown);
   h.form.TrayIconMessage(kTrayCallbackMessage, 0, kMouseLeftDown);
   EXPECT_FALSE(w->isVisible());
+}
+
+// The legend draws each entry in its series' line: plasma, effect site and the two projections
+// differ in style, not only in colour.
+TEST_P(TrendWindowTest, LegendTellsTheLinesApartByTheirStyle) {
+  ProgramWindow h(profile());
+  TrendWindow* w = open(h);
+  EXPECT_EQ(chart(w)->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
+  const auto style = [&](const QString& name) { return series(w, name)->pen().style(); };
+  EXPECT_NE(style("James plasma"), style("James effect site"));
+  EXPECT_NE(style("Eleveld plasma"), style("Eleveld effect site"));
+  EXPECT_NE(style("Next 20 min at the rate"), style("Next 20 min if stopped"));
+}
+
+// Escape closes the window, also from the level field; Tab walks the controls and never
+// stops on the chart.
+TEST_P(TrendWindowTest, EscapeClosesAndTheChartIsNoTabStop) {
+  ProgramWindow h(profile());
+  TrendWindow* w = open(h);
+  QWidget* chartView = w->findChild<QWidget*>(QStringLiteral("trendChart"));
+  ASSERT_NE(chartView, nullptr);
+  EXPECT_FALSE(chartView->focusPolicy() & Qt::TabFocus);
+  for (const bool fromTheField : {false, true}) {
+    SCOPED_TRACE(fromTheField ? "from the level field" : "from the window");
+    w->show();
+    QWidget* target = w;
+    if (fromTheField) target = w->findChild<QLineEdit*>("wakeLevelEdit");
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+  }
 }
 
 TEST_P(TrendWindowTest, SizePositionAndLevelAreRememberedBetweenRuns) {
@@ -435,6 +469,7 @@ TEST_P(TrendWindowTest, SavedPngAndSvgReadBack) {
   h.fake.saveAnswers.push_back(png);
   w->findChild<QPushButton*>("saveImageButton")->click();
   h.fake.saveAnswers.push_back(svg);
+  h.fake.saveFilterAnswers.push_back("SVG drawing (*.svg)");
   w->findChild<QPushButton*>("saveImageButton")->click();
   const QImage image(png);
   EXPECT_FALSE(image.isNull());
@@ -447,6 +482,72 @@ TEST_P(TrendWindowTest, SavedPngAndSvgReadBack) {
   w->findChild<QPushButton*>("saveImageButton")->click();
   ASSERT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_TRUE(h.fake.boxes[0].text.startsWith("The image could not be saved"));
+}
+
+// The format follows the filter chosen, whatever the name says, and a name without the
+// filter's suffix gets it; the dialog offers PNG first, then SVG.
+TEST_P(TrendWindowTest, SavedImageTakesTheChosenFiltersFormatAndSuffix) {
+  ProgramWindow h(profile());
+  startRun(h, 12);
+  TrendWindow* w = open(h);
+  QTemporaryDir dir;
+  const QString png = "PNG image (*.png)", svg = "SVG drawing (*.svg)";
+  const struct {
+    const char* typed;
+    QString filter;
+    const char* written;
+    bool isSvg;
+  } cases[] = {{"a", png, "a.png", false},        {"b.jpg", png, "b.jpg.png", false},
+               {"c.pdf", svg, "c.pdf.svg", true}, {"d", svg, "d.svg", true},
+               {"e.PNG", png, "e.PNG", false},    {"f.svg", png, "f.svg.png", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    h.fake.saveAnswers.push_back(dir.filePath(c.typed));
+    h.fake.saveFilterAnswers.push_back(c.filter);
+    w->findChild<QPushButton*>("saveImageButton")->click();
+    ASSERT_FALSE(h.fake.saveDialogs.empty());
+    EXPECT_EQ(h.fake.saveDialogs.back().nameFilters, QStringList({png, svg}));
+    const QString written = dir.filePath(c.written);
+    ASSERT_TRUE(QFileInfo::exists(written));
+    if (c.isSvg) {
+      EXPECT_TRUE(QSvgRenderer(written).isValid());
+    } else {
+      EXPECT_FALSE(QImage(written, "PNG").isNull());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(c.typed)) && QString(c.typed) != c.written)
+        << "nothing under the name as typed";
+  }
+  EXPECT_TRUE(h.fake.boxes.empty());
+}
+
+// The first dialog opens among the user's pictures, else documents, else home; later ones
+// offer the last name.
+TEST_P(TrendWindowTest, FirstSaveImageDialogOpensAmongThePictures) {
+  QTemporaryDir home;
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  const QString pictures = home.filePath("Pictures"), documents = home.filePath("Documents");
+  const struct {
+    bool hasPictures, hasDocuments;
+    QString folder;
+  } cases[] = {{true, true, pictures}, {false, true, documents}, {false, false, home.path()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.toStdString());
+    QDir(pictures).removeRecursively();
+    QDir(documents).removeRecursively();
+    if (c.hasPictures) QDir().mkpath(pictures);
+    if (c.hasDocuments) QDir().mkpath(documents);
+    ProgramWindow h(profile());
+    startRun(h, 1);
+    TrendWindow* w = open(h);
+    w->findChild<QPushButton*>("saveImageButton")->click();  // cancelled
+    ASSERT_FALSE(h.fake.saveDialogs.empty());
+    const SaveDialogRequest& dialog = h.fake.saveDialogs.back();
+    EXPECT_EQ(dialog.title, "Save image");
+    EXPECT_EQ(dialog.initialFolder, c.folder);
+    EXPECT_TRUE(dialog.initialFileName.isEmpty());
+  }
+  qputenv("HOME", savedHome);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, TrendWindowTest,
