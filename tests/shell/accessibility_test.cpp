@@ -57,9 +57,14 @@ TEST_P(Accessibility, MainWindowControlsSayWhatTheyAre) {
       {"Hume1label", "Hume effect 0.00 " + unit},
       {"Hanlabel", "Janmahasation plasma 0.00 " + unit},
       {"Han1label", "Janmahasation effect 0.00 " + unit},
+      {"Eleveldlabel", "Eleveld plasma 0.00 " + unit},
+      {"Eleveld1label", "Eleveld effect 0.00 " + unit},
   };
   for (const NameRow& row : rows) {
     EXPECT_EQ(AccessibleName(w.control<QWidget>(row.control)), row.name) << row.control;
+  }
+  if (profile().drug == Drug::Propofol) {
+    EXPECT_EQ(AccessibleName(w.control<QWidget>("Opioidbutton")), "with opioids");
   }
 }
 
