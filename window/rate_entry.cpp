@@ -14,6 +14,7 @@ namespace velmora {
 namespace {
 
 const QColor kPendingCueColour(255, 255, 0);
+const QColor kPendingCueGreyedText(89, 89, 89);  // 6.5:1 on the yellow
 const QString kRateNotComputable = QStringLiteral("The model cannot compute this rate.");
 // No patient weighs more; the patient entry refuses heavier ones.
 constexpr double kHeaviestPatientKg = 500;
@@ -135,12 +136,16 @@ void TForm1::ShowRateReminder() {
 }
 
 // A yellow face on the confirm button while a typed rate waits for confirmation; the caption
-// stays black so that it remains readable.
+// stays black so that it remains readable, and greyed (before Start) a grey dark enough to
+// read on the yellow.
 void TForm1::showPendingCue(bool pending) {
   if (!profile().changeButtonPendingCue) return;
   QPalette palette = Changebutton->palette();
   palette.setColor(QPalette::Button,
                    pending ? kPendingCueColour : this->palette().color(QPalette::Button));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                   pending ? kPendingCueGreyedText
+                           : this->palette().color(QPalette::Disabled, QPalette::ButtonText));
   Changebutton->setPalette(palette);
   Changebutton->setProperty("pendingCue", pending);
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <string>
 
+#include "platform/faces.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -289,6 +290,30 @@ TEST_P(RateEntry, PendingCueOnlyInTheRemifentanilProgram) {
   // Leaving with nothing pending shows nothing.
   leaveRateEdit();
   EXPECT_FALSE(cueShown());
+}
+
+// The cue reads at 4.5:1 at least, also on the button greyed after Abort, until the next Start
+// takes the typed rate (pale grey on yellow once made the caption unreadable).
+TEST_P(RateEntry, PendingCueCaptionReadsEnabledOrNot) {
+  if (!profile().changeButtonPendingCue) GTEST_SKIP() << "no cue in this program";
+  for (const bool aborted : {false, true}) {
+    SCOPED_TRACE(aborted ? "after Abort" : "during a run");
+    ProgramWindow w(profile());
+    w.confirm(Patient{});
+    w.typeRate("1");
+    w.start();
+    w.form.InfRateEdit->setText("2");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w.form.InfRateEdit, &out);
+    if (aborted) w.form.AbortButtonClick();
+    const QPushButton* button = w.form.Changebutton;
+    ASSERT_EQ(button->palette().color(QPalette::Button), kYellow);
+    const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    EXPECT_EQ(button->isEnabled(), !aborted);
+    EXPECT_GE(ContrastRatio(button->palette().color(group, QPalette::ButtonText),
+                            button->palette().color(group, QPalette::Button)),
+              4.5);
+  }
 }
 
 TEST_P(RateEntry, PendingCueIgnoresTheWindowLosingActivation) {
