@@ -191,8 +191,8 @@ void TForm1::buildDesign() {
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
   buildBolusEntry();
   TrendButton = MakeButton(this, "TrendButton", {448, 428, 153, 25}, "&Trend", bold13);
-  // Outside the designed tab walk, which it must not change; Alt+T reaches it.
-  TrendButton->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it after the designed walk (buildTabOrder); a click leaves the focus where it was.
+  TrendButton->setFocusPolicy(Qt::TabFocus);
 
   buildTimers();
   buildTabOrder();
@@ -262,7 +262,12 @@ void TForm1::buildTabOrder() {
                             InfRateEdit, Changebutton, StartButton, AbortButton,  BitBtn3,
                             Panel1,      datafilename, BitBtn1,     BolusEdit,    BolusButton};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-  if (Opioidbutton != nullptr) setTabOrder(BolusButton, Opioidbutton);
+  QWidget* last = BolusButton;
+  if (Opioidbutton != nullptr) {
+    setTabOrder(BolusButton, Opioidbutton);
+    last = Opioidbutton;
+  }
+  setTabOrder(last, TrendButton);
 }
 
 }  // namespace velmora

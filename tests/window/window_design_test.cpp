@@ -303,16 +303,16 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.AgeEdit->setFocus();
-  // Propofol's opioid switch, chosen with the patient, comes last.
-  const std::vector<QString> last = propofol() ? std::vector<QString>{"Opioidbutton", "AgeEdit"}
-                                               : std::vector<QString>{"AgeEdit"};
+  // Propofol's opioid switch, chosen with the patient, and the trend button come last.
+  const std::vector<QString> last =
+      propofol() ? std::vector<QString>{"Opioidbutton", "TrendButton", "AgeEdit"}
+                 : std::vector<QString>{"TrendButton", "AgeEdit"};
   std::vector<QString> idle = {"HeightEdit",  "WeightEdit",  "Genderbutton", "ConfirmPatient",
                                "InfRateEdit", "AbortButton", "BitBtn3",      "BitBtn1"};
   idle.insert(idle.end(), last.begin(), last.end());
   EXPECT_EQ(TabWalk(form, int(idle.size())), idle);
 
-  // With every control enabled and shown, the whole order; the panel and the trend button
-  // take no focus.
+  // With every control enabled and shown, the whole order; the panel takes no focus.
   form.Changebutton->setEnabled(true);
   form.StartButton->setEnabled(true);
   form.BolusEdit->setEnabled(true);
