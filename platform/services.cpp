@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -26,6 +28,20 @@ namespace velmora {
 
 namespace {
 
+// A box sized to a short text is narrower than its caption, and the window manager cuts the
+// caption ("Pro... ora"): a spacer across the box's grid keeps it as wide as the caption with
+// the title bar's icon and buttons.
+void WidenForCaption(QMessageBox& box, const QString& caption) {
+  constexpr int kTitleBarExtras = 120;  // icon, three buttons and margins at 96 dpi
+  QFont title = QApplication::font("QMdiSubWindowTitleBar");
+  title.setBold(true);
+  const int wide = QFontMetrics(title).horizontalAdvance(caption) + kTitleBarExtras;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 MsgResult ShowRealMessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                              MsgIcon icon) {
   // On the heap and watched: if its owner goes away while the box is open, the box goes with
@@ -42,6 +58,7 @@ MsgResult ShowRealMessageBox(const QString& text, const QString& caption, MsgBut
   box->setDefaultButton(ok);
   // Escape and the close box answer Cancel where there is one, otherwise OK.
   box->setEscapeButton(cancel ? cancel : ok);
+  WidenForCaption(*box, caption);
   box->exec();
   if (!box) return cancel ? MsgResult::Cancel : MsgResult::Ok;
   const bool cancelled = cancel && box->clickedButton() == cancel;

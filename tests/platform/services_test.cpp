@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -124,6 +125,24 @@ TEST(RealMessageBox, ShowsTextCaptionIconAndButtonsAsAsked) {
   RealServices().simpleMessage("Help file not found.", "PropVelmora");
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
   EXPECT_EQ(seen.buttons, 1);
+}
+
+// A box with a short text is still as wide as its caption and the title bar's buttons, so that
+// the window manager need not cut the caption.
+TEST(RealMessageBox, IsWideEnoughForItsCaption) {
+  for (const QString& caption : {QStringLiteral("PropVelmora"),
+                                 QStringLiteral("Remifentanil Velmora v1"), QStringLiteral("P")}) {
+    SCOPED_TRACE(caption.toStdString());
+    int width = 0;
+    ModalScript script({[&](QWidget* w) {
+      width = w->width();
+      w->close();
+    }});
+    RealServices().messageBox("OK?", caption, MsgButtons::Ok, MsgIcon::None);
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    EXPECT_GE(width, QFontMetrics(title).horizontalAdvance(caption) + 100);
+  }
 }
 
 // Boxes belong to the main window, shown or hidden, or to the modal window on top of it; a box
