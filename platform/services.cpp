@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -229,6 +230,7 @@ Services RealServices() {
   s.openDocument = OpenDocument;
   s.trayAdd = ShellTrayAdd;
   s.trayDelete = ShellTrayDelete;
+  s.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   s.exitProcess = ExitProcess;
   s.now = [] { return QDateTime::currentDateTime(); };
   s.monotonicMs = [] {

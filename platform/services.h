@@ -70,6 +70,8 @@ struct Services {
   std::function<int(const QString& document, QWidget* owner)> openDocument;
   std::function<bool(const TrayIconData&)> trayAdd;
   std::function<bool(const TrayIconData&)> trayDelete;
+  // Whether a notification area is there to hold an icon now.
+  std::function<bool()> trayAvailable;
   std::function<void(int exitCode)> exitProcess;
   std::function<QDateTime()> now;
   // Milliseconds on a clock that never jumps (no daylight saving, no clock setting): what

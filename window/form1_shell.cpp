@@ -53,6 +53,25 @@ void TForm1::onclose() {
   DeleteTrayIcon(trayIconData);
 }
 
+// A window hidden to the tray would be lost when the notification area goes (its panel closed
+// or restarting): it is shown again. When an area comes back the icon is put into it anew.
+void TForm1::followNotificationArea() {
+  if (!firstShowDone || !services().trayAvailable) return;
+  const bool available = services().trayAvailable();
+  if (available == trayWasAvailable_) return;
+  trayWasAvailable_ = available;
+  if (!available) {
+    if (isHidden()) {
+      show();
+      raise();
+      activateWindow();
+    }
+    return;
+  }
+  DeleteTrayIcon(trayIconData);
+  AddTrayIcon(trayIconData);
+}
+
 void TForm1::TrayIconMessage(std::uint32_t, std::uintptr_t, std::uintptr_t lParam) {
   // Until the disclaimer has been answered the window is in the middle of its first show.
   if (!firstShowDone) return;

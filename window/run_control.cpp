@@ -96,6 +96,7 @@ void TForm1::AbortButtonClick() {
 }
 
 void TForm1::Timer1Timer() {
+  followNotificationArea();
   const double now = NowDays();
   Label1->setText(ShortDateText(now));
   Label2->setText(LongTimeText(now));

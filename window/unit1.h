@@ -114,6 +114,8 @@ class TForm1 : public QWidget {
   std::unique_ptr<TextFile> dataFile;
   std::uint8_t ticksSinceRow = 0;
   bool firstShowDone = false;
+  bool trayWasAvailable_ = true;
+  void followNotificationArea();  // each second, with the clock
   TrayIconData trayIconData;
   QString saveDialogFileName;  // SaveDialog1 keeps the last name and offers it again
   // The trend draws the run's record from Start; the window is created on first use.

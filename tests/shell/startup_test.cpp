@@ -173,6 +173,33 @@ TEST_P(Startup, TrayPressesShowAndHideTheMainWindow) {
   EXPECT_TRUE(fakes.boxes.empty());
 }
 
+// The notification area going away (its panel closed or restarting) would leave a window
+// hidden to it out of reach: the window comes back at the clock's next second. When an area
+// returns the icon is put into it anew; a shown window stays as it is.
+TEST_P(Startup, WindowComesBackWhenTheNotificationAreaGoes) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(StartAndAnswer(program));
+  TForm1& form1 = program.mainWindow();
+  PressTray(form1, kMouseRightDown);
+  ASSERT_FALSE(form1.isVisible());
+  form1.Timer1Timer();
+  EXPECT_FALSE(form1.isVisible()) << "the area is there: the window stays in it";
+
+  fakes.trayAvailable = false;
+  form1.Timer1Timer();
+  EXPECT_TRUE(form1.isVisible()) << "back on the screen once the area has gone";
+  EXPECT_EQ(fakes.trayAdds.size(), 1u);
+
+  fakes.trayAvailable = true;
+  form1.Timer1Timer();
+  ASSERT_EQ(fakes.trayAdds.size(), 2u) << "the icon put into the new area";
+  EXPECT_EQ(fakes.trayAdds[1].hWnd, &form1);
+  EXPECT_EQ(fakes.trayAdds[1].szTip, fakes.trayAdds[0].szTip);
+  EXPECT_TRUE(form1.isVisible());
+  form1.Timer1Timer();
+  EXPECT_EQ(fakes.trayAdds.size(), 2u) << "once";
+}
+
 TEST_P(Startup, OtherCallbackMessagesAreNotTrayPresses) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(StartAndAnswer(program));

@@ -52,6 +52,7 @@ Services FakeServices::recorders() {
     trayDeletes.push_back(data);
     return true;
   };
+  s.trayAvailable = [this] { return trayAvailable; };
   s.exitProcess = [this](int code) { exitCodes.push_back(code); };
   s.now = [this] { return now_; };
   s.monotonicMs = [this] { return monotonicMs_; };

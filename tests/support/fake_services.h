@@ -50,6 +50,7 @@ class FakeServices {
   std::deque<QString> saveFilterAnswers;
   std::deque<bool> toneAnswers;
   int openDocumentResult = 42;
+  bool trayAvailable = true;  // the notification area is there
   // Runs inside each message box, as a modal loop would (e.g. to drive a tick); may be empty.
   std::function<void(const ShownBox&)> whileBoxOpen;
 
