@@ -137,6 +137,9 @@ TrendWindow::TrendWindow(const DrugProfile& profile, QWidget* mainWindow)
 
 TrendWindow::~TrendWindow() {
   if (isVisible()) saveGeometrySetting();
+  // The level field, losing the focus as the children go, would report its edit to a window
+  // that is no longer one.
+  levelEdit_->disconnect(this);
 }
 
 void TrendWindow::buildChart() {
