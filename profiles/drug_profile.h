@@ -65,7 +65,7 @@ struct DrugProfile {
   bool rateExitMarksChangeButton;      // remifentanil: setRateExit
   bool rateLineTakesWindowColour;      // remifentanil
   bool disclaimerVisibleAtCreation;    // propofol
-  bool disclaimerBreaksBeforeHitting;  // propofol line 23/24 break
+  bool disclaimerBreaksBeforeHitting;  // propofol: the text's 24th line begins with "hitting"
   bool changeButtonPendingCue;         // remifentanil: visible cue while a change is pending
   bool acceptShowsMainBeforeHiding;    // propofol: Accept shows the main window, then hides
 
