@@ -487,6 +487,14 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   EXPECT_EQ(GreyedLabels(h.form), none) << "the zeros after Abort are current";
 }
 
+// Shows a window and makes it the active one, as the user or a box would; false where the
+// platform activates nothing.
+bool ShowActive(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
 // A control that is disabled under the focus gives it up to none: a stray Enter or space that
 // follows acts on nothing the user did not move to, also after a tick.
 TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
@@ -496,9 +504,7 @@ TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
       SCOPED_TRACE(::testing::Message() << "moment " << int(moment) << ", key " << key);
       ProgramWindow h(profile());
-      h.form.show();
-      h.form.activateWindow();
-      if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+      if (!ShowActive(h.form)) GTEST_SKIP() << "no window activation here";
       h.confirm(Patient{});
       h.form.Timer3->setInterval(24 * 3600 * 1000);
       h.form.StartButton->setFocus();
@@ -507,12 +513,9 @@ TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
       if (moment == Moment::AfterATick) h.tick();
       if (moment == Moment::BackFromAnotherWindow) {  // as a box would, or the tray
         QWidget other;
-        other.show();
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(ShowActive(other));
         other.hide();
-        h.form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&h.form));
+        ASSERT_TRUE(ShowActive(h.form));
       }
       EXPECT_EQ(h.form.focusWidget(), nullptr);
       EXPECT_EQ(QApplication::focusWidget(), nullptr);
@@ -545,9 +548,7 @@ class EditPaints : public QObject {
 // another window has taken over (a field that kept blinking cost a run more CPU than a clock).
 TEST_P(RunControl, NoCursorBlinksWhereTheFocusWasGivenUp) {
   ProgramWindow h(profile());
-  h.form.show();
-  h.form.activateWindow();
-  if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+  if (!ShowActive(h.form)) GTEST_SKIP() << "no window activation here";
   h.confirm(Patient{});
   h.form.InfRateEdit->setText("10");
   h.form.StartButton->setFocus();
@@ -557,17 +558,10 @@ TEST_P(RunControl, NoCursorBlinksWhereTheFocusWasGivenUp) {
   QWidget other;
   for (const bool backInFront : {true, false}) {
     SCOPED_TRACE(backInFront ? "the window active again" : "another window active");
+    ASSERT_TRUE(ShowActive(other));
     if (backInFront) {
-      other.show();
-      other.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
       other.hide();
-      h.form.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&h.form));
-    } else {
-      other.show();
-      other.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+      ASSERT_TRUE(ShowActive(h.form));
     }
     QCoreApplication::processEvents();
     EditPaints paints(h.form);
@@ -582,9 +576,7 @@ TEST_P(RunControl, NoCursorBlinksWhereTheFocusWasGivenUp) {
 // user left meanwhile does not take the focus back.
 TEST_P(RunControl, FocusComesBackToTheControlTheUserChose) {
   ProgramWindow h(profile());
-  h.form.show();
-  h.form.activateWindow();
-  if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+  if (!ShowActive(h.form)) GTEST_SKIP() << "no window activation here";
   h.confirm(Patient{});
   h.typeRate("10");
   h.start();
@@ -615,9 +607,7 @@ TEST_P(RunControl, FocusComesBackToTheControlTheUserChose) {
 // Disabling under the focus also after confirming the patient from the keyboard.
 TEST_P(RunControl, ConfirmingFromTheKeyboardLeavesTheFocusWithNone) {
   ProgramWindow h(profile());
-  h.form.show();
-  h.form.activateWindow();
-  if (!QTest::qWaitForWindowActive(&h.form)) GTEST_SKIP() << "no window activation here";
+  if (!ShowActive(h.form)) GTEST_SKIP() << "no window activation here";
   h.form.AgeEdit->setText("40");
   h.form.HeightEdit->setText("1.7");
   h.form.WeightEdit->setText("70");
