@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/dosing_advice.h"
 #include "engine/drug_kinetics.h"
+#include "engine/infusion_record.h"
 
 namespace velmora::sim {
 
@@ -39,6 +41,11 @@ struct SimOptions {
   std::int64_t everySeconds = 30;
   std::optional<double> wakeLevel;  // adds the wake-up columns
   bool parametersOnly = false;      // --parameters: the model's parameters instead of a run
+  // --target: a plan to reach and hold these instead of a run; the rates and boluses are the
+  // history before the first.
+  std::vector<TargetLevel> targets;  // in the order given
+  PlanOptions plan;                  // its end is --duration
+  std::size_t variant = 0;           // --variant: the lean-body-mass equation planned for
 };
 
 std::string Usage();
@@ -54,6 +61,18 @@ void WarnNonPositiveParameters(const SimOptions& options, std::ostream& err);
 // Writes variant,V1,V2,V3,CL1,CL2,CL3,ke0 and a row per variant of each model; returns the exit
 // code (0, or 1 when the output could not be written).
 int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& err);
+
+// Writes time_s,bolus,rate: the plan's steps; returns the exit code (0, 1 when the output could
+// not be written, 3 when a dose is not finite).
+int PrintPlan(const SimOptions& options, std::ostream& out, std::ostream& err);
+
+// Appends `value` in the shortest form that reads back to it.
+void AppendNumber(std::string& line, double value);
+// Writes `csv` and returns 0, or 1 after a message on err when it could not be written.
+int WriteOut(const std::string& csv, std::ostream& out, std::ostream& err);
+
+// The record of rates and boluses as given, for one model, ticks up to --duration.
+InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model);
 
 // Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a concentration is not
 // finite, after a message on err).

@@ -22,9 +22,10 @@ double Minutes(double seconds) {
   return seconds / 60;
 }
 
-// The first tick at or after `seconds`; a time a rounding error past a tick stays on it.
+// The first tick at or after `seconds`; a time a rounding error past a tick stays on it. Start is
+// 0, not the -0 that ceil gives just below it.
 double TickAtOrAfter(double seconds) {
-  return std::ceil(seconds / kTickSeconds - 1e-9) * kTickSeconds;
+  return std::max(0.0, std::ceil(seconds / kTickSeconds - 1e-9)) * kTickSeconds;
 }
 
 // (exp(rate t) - 1) / rate, exact also where rate t is small.
@@ -171,9 +172,14 @@ double FallenTo(const exact::ExpSum& effect, double level, double fromMinutes) {
   return minutes;
 }
 
+// Steps of a whole fraction of the unit (0.1, 0.05) divide, so that 3 steps of 0.1 are 0.3, the
+// rate the pump shows, not 0.30000000000000004.
 double RoundToStep(double rate, double step) {
   if (step <= 0) return rate;
-  return std::floor(rate / step + 0.5) * step;
+  const double steps = std::floor(rate / step + 0.5);
+  const double perUnit = std::round(1 / step);
+  if (perUnit >= 1 && std::abs(1 / step - perUnit) <= 1e-9 * perUnit) return steps / perUnit;
+  return steps * step;
 }
 
 class Planner {

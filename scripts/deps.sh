@@ -8,6 +8,8 @@ VELMORA_PACKAGES=(
   # The trend window; qt6-charts-dev needs the OpenGL module's CMake files but does not pull them.
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   libasound2-dev
+  # velmora-sim's command line.
+  libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
   xdg-utils locales

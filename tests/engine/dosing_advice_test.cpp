@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/dosing_advice.h"
@@ -10,45 +11,10 @@
 #include "engine/engine.h"
 #include "engine/infusion_record.h"
 #include "tests/engine/expect_digits.h"
+#include "tests/support/worked_plans.h"
 
 namespace velmora::testing {
 namespace {
-
-const PatientRecord kMale170{40, 1.70, 70, true};
-
-struct Worked {
-  const char* name;
-  DrugModel model;
-  Drug drug;
-  std::vector<TargetLevel> targets;
-  PlanOptions options;
-  std::vector<PlanStep> steps;  // as given, to nine significant digits
-};
-
-const Worked kWorked[] = {
-    {"Schnider, up, down and up again",
-     DrugModel::Schnider,
-     Drug::Propofol,
-     {{0, 4}, {1200, 3}, {1800, 4.5}},
-     {.changeEverySeconds = 300, .endSeconds = 2400},
-     {{0, 0.992673963, 0},
-      {95, 0, 12.4209704},
-      {395, 0, 10.9090488},
-      {695, 0, 10.2259194},
-      {995, 0, 9.65743603},
-      {1200, 0, 0},
-      {1325, 0, 7.43110158},
-      {1625, 0, 5.44772105},
-      {1800, 0.46886977, 0},
-      {1870, 0, 10.8068649},
-      {2170, 0, 10.1366857}}},
-    {"Minto, a pump step of 0.01",
-     DrugModel::Minto,
-     Drug::Remifentanil,
-     {{0, 4}},
-     {.changeEverySeconds = 600, .rateStep = 0.01, .endSeconds = 1800},
-     {{0, 0.977119069, 0}, {90, 0, 0.18}, {690, 0, 0.15}, {1290, 0, 0.15}}},
-};
 
 std::vector<PlanStep> Plan(const Worked& w, const StateVector& state = {}) {
   const ModelParameters model = VariantModelParameters(w.model, LbmVariant::James, kMale170);
@@ -183,6 +149,21 @@ TEST(PlanToTarget, NoBolusBelowTheMinimum) {
   EXPECT_EQ(steps[0].bolusPerKg, 0);
   EXPECT_GT(steps[0].rate, 0);
   for (const PlanStep& step : steps) EXPECT_EQ(step.bolusPerKg, 0);
+}
+
+// A rate rounded to the pump's step is the figure the pump shows: 3 steps of 0.1 are 0.3, not
+// 0.30000000000000004, which the command line would write as such.
+TEST(PlanToTarget, RatesOnAStepAreThePumpsFigures) {
+  for (const double perUnit : {10.0, 20.0, 100.0}) {
+    SCOPED_TRACE(perUnit);
+    for (const Worked& worked : kWorked) {
+      Worked w = worked;
+      w.options.rateStep = 1 / perUnit;
+      for (const PlanStep& step : Plan(w)) {
+        EXPECT_EQ(step.rate, std::round(step.rate * perUnit) / perUnit) << step.seconds;
+      }
+    }
+  }
 }
 
 // Targets and steps stay within the plan's end; a target after it plans nothing.
