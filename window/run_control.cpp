@@ -25,7 +25,7 @@ void TForm1::StartButtonClick() {
   trendRunStarted();
   Timer3->setEnabled(true);
   SetEnabled(StartButton, false);
-  Timer2->start();
+  startElapsedInStepWithClock();
   runStartDateTime = services().now();
   runStartTime = ToDays(runStartDateTime);
   bolusRunStarted();
@@ -100,13 +100,27 @@ void TForm1::Timer1Timer() {
   const double now = NowDays();
   Label1->setText(ShortDateText(now));
   Label2->setText(LongTimeText(now));
+  if (Timer2->isActive()) showElapsed();
   // Re-arming a running timer would shift its phase, so only set what is not already so.
   if (Timer1->interval() != 1000) Timer1->setInterval(1000);
   if (!Timer1->isActive()) Timer1->start();
 }
 
-// A duration on the monotonic clock: no wrap at a day, no jump when the clock is set.
 void TForm1::Timer2Timer() {
+  showElapsed();
+  if (Timer2->interval() != 1000) Timer2->setInterval(1000);
+}
+
+// The elapsed time turns over with the clock's second, not a second of its own: two labels
+// changing at two moments a second cost two repaints, each with a round trip to the X server.
+// The clock writes it too, so that the two timers meeting in either order give one repaint.
+void TForm1::startElapsedInStepWithClock() {
+  const int untilClock = Timer1->isActive() ? Timer1->remainingTime() : -1;
+  Timer2->start(untilClock > 0 ? untilClock : 1000);
+}
+
+// A duration on the monotonic clock: no wrap at a day, no jump when the clock is set.
+void TForm1::showElapsed() {
   Label18->setText(kElapsedPrefix + DurationText(services().monotonicMs() - bedside.startMs()));
 }
 

@@ -220,6 +220,8 @@ class TForm1 : public QWidget {
   bool toneFailureReported_ = false;  // BeepTone tells of a failed tone once per program run
   // -- run_control.cpp / data_log.cpp --
   PatientRecord tickPatient() const;
+  void startElapsedInStepWithClock();
+  void showElapsed();
   void reportTickFailure();
   bool tickFailureReported_ = false;
   void showTickOutputs(const TickConcentrations& concentrations);

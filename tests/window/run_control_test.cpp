@@ -1,4 +1,6 @@
 // Start, the model tick, Abort and the clocks of the main window, in both programs.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -136,6 +138,29 @@ TEST_P(RunControl, ElapsedTimeIsADurationOnTheMonotonicClock) {
     h.form.Timer2Timer();
     EXPECT_EQ(h.form.Label18->text(), c.text) << c.afterMs << " ms after Start";
   }
+}
+
+// The elapsed time changes with the clock's second, in one repaint with it: a second moment of
+// its own each second doubled what an idle run costs. Before Start and after Abort the clock
+// leaves it alone.
+TEST_P(RunControl, ElapsedTimeTurnsOverWithTheClock) {
+  ProgramWindow h(profile());
+  h.form.Timer1Timer();
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed   0:00:00") << "no run: the design's text stays";
+  h.confirm(Patient{});
+  h.start();
+  ASSERT_TRUE(h.form.Timer1->isActive());
+  EXPECT_LE(std::abs(h.form.Timer2->remainingTime() - h.form.Timer1->remainingTime()), 50)
+      << "the elapsed time's timer is due with the clock's";
+  h.fake.advance(7000);
+  h.form.Timer1Timer();
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:07");
+  h.form.Timer2Timer();
+  EXPECT_EQ(h.form.Timer2->interval(), 1000) << "after its first turn, every second";
+  h.form.AbortButtonClick();
+  h.fake.advance(3000);
+  h.form.Timer1Timer();
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
 }
 
 TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
