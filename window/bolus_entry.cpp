@@ -83,6 +83,7 @@ void TForm1::giveBolus(double dose) {
   // Cleared, so that a second Enter gives nothing twice.
   BolusEdit->clear();
   showBolusLine();
+  showPlan();
   pushTrend();  // its projections include the bolus at once
 }
 

@@ -172,6 +172,15 @@ void TForm1::buildDesign() {
   StartButton->setEnabled(false);
   Infratelabel = MakeLabel(this, "Infratelabel", g.infRateLabel, QString(), bold13,
                            profile().rateLineColour, false);
+  // After the rate line's text, to the right edge: a due step on a bright ground, read at a
+  // glance beside the rate the pump runs at.
+  QFont plan = font();
+  plan.setPixelSize(12);
+  Planline = MakeLabel(this, "Planline", {372, g.infRateLabel.y() + 2, 229, 21}, QString(), plan,
+                       kBlack, false);
+  Planline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetBackgroundColour(Planline, QColor(255, 228, 92));
+  Planline->setAutoFillBackground(false);
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -141,6 +141,7 @@ void TForm1::ConfirmPatientClick() {
                                                          patient.weightKg, patient.ageYears)));
   lockPatientEntry();
   OpenDataLog();
+  makePlan(false);  // for this patient
 }
 
 // The edits show the numbers as stored, so that after Abort the same patient confirms again.
@@ -177,6 +178,7 @@ void TForm1::OpioidbuttonClick() {
   bedside.SetSecondModel(choice);
   Opioidbutton->setText(choice.eleveldPropofol.opioids ? QStringLiteral("with &opioids")
                                                        : QStringLiteral("no &opioids"));
+  makePlan(false);
 }
 
 void TForm1::ShowInputError(const QString& message) {

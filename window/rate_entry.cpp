@@ -94,6 +94,7 @@ bool TForm1::confirmTypedRate() {
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
   showPendingCue(false);
+  showPlan();  // a due step confirmed is no longer due
   trendRateConfirmed();
   return true;
 }

@@ -32,6 +32,7 @@ void TForm1::StartButtonClick() {
   Label18->setText(kElapsedPrefix + DurationText(0));
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
+  makePlan(false);  // from Start, as the run now is
   // A refused text leaves the rate as it was and stays pending, to be confirmed during the run;
   // a line left empty by it says what the run goes at.
   if (!confirmTypedRate() && Infratelabel->text().isEmpty()) {
@@ -56,6 +57,7 @@ void TForm1::Timer3Timer() {
   if (result.computed > 0) {
     showTickOutputs(bedside.lastTick().concentrations);
     showSecondOutputs(bedside.lastTick().second);
+    followPlan();
     pushTrend();
   }
   // A failed tick keeps the last concentrations on show, greyed as no longer current.
@@ -90,6 +92,7 @@ void TForm1::AbortButtonClick() {
   Timer3->setEnabled(false);
   bedside.Stop();
   bolusRunStopped();
+  makePlan(false);  // for the next run, from an empty body
   openPatientEntry();
   SetEnabled(Changebutton, false);
   CloseDataLog();

@@ -8,7 +8,12 @@ namespace velmora {
 void TForm1::TrendButtonClick() {
   if (trendWindow == nullptr) {
     trendWindow = new TrendWindow(profile(), this);  // on first use: start-up never pays
+    trendWindow->setPlanRequested(
+        [this](double target, std::size_t row, double changeEverySeconds, double syringePerMl) {
+          SetPlanRequest(target, row, changeEverySeconds, syringePerMl);
+        });
     pushTrend();
+    showPlan();
   }
   trendWindow->show();
   trendWindow->raise();

@@ -35,8 +35,7 @@ namespace velmora {
 
 namespace {
 
-constexpr int kProjectionTicks = 20 * 12;  // 20 minutes
-constexpr double kHighestLevel = 100;      // the wake-up level, in either unit
+constexpr double kHighestLevel = 100;  // the wake-up level, in either unit
 // More points than the plot has pixels across add nothing but time to every redraw, and Qt
 // Charts keeps paths in proportion to them: 1000 keeps a day-long run within 2 MB.
 constexpr std::size_t kMaxPointsPerCurve = 1000;
@@ -132,6 +131,7 @@ TrendWindow::TrendWindow(const DrugProfile& profile, QWidget* mainWindow)
   buildReadouts();
   applyColours();
   restoreSettings();
+  restorePlanSettings();
   mainWindow_->installEventFilter(this);
 }
 
@@ -259,6 +259,7 @@ void TrendWindow::buildReadouts() {
   controls->addWidget(copyButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(view_, 1);
+  buildPlanControls(layout);
   layout->addLayout(controls);
   for (std::size_t i = 0; i < series_.size(); ++i) {
     auto* readout = new QLabel;
@@ -421,6 +422,7 @@ void TrendWindow::project(ModelTrend& model, double bolusDose) {
     model.atRate.clear();  // a rate beyond the model's range: the run's own tick reports it
     model.stopped.clear();
   }
+  projectPlan(model);  // while a target is set, what the plan would give instead
 }
 
 void TrendWindow::refresh() {
@@ -432,6 +434,9 @@ void TrendWindow::refresh() {
     if (model.hasRun) updateWashouts(model);
     project(model, pending);
   }
+  const bool planned = plan_ != nullptr && plan_->active();
+  series_.front().ratePlasma->setName(planned ? QStringLiteral("Next 20 min on the plan")
+                                              : QStringLiteral("Next 20 min at the rate"));
   double top = level_;
   drawHistory(top);
   drawProjections(top);

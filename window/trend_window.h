@@ -8,21 +8,26 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "bedside/bedside_plan.h"
 #include "bedside/bedside_run.h"
 #include "engine/projection.h"
 #include "profiles/drug_profile.h"
+#include "window/plan_texts.h"
 
 class QChart;
 class QChartView;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QPushButton;
 class QScatterSeries;
 class QValueAxis;
+class QVBoxLayout;
 
 namespace velmora {
 
@@ -39,6 +44,15 @@ class TrendWindow : public QWidget {
   void setRun(const BedsideRun& run);
 
   double wakeLevel() const { return level_; }
+
+  // Dosing advice: the controls below the plot ask for a plan (a target of 0 for none); the
+  // main window makes it and shows it here, its due step standing out, and the chart draws
+  // what it would give in place of the projection at the rate. `plan` must outlive this window.
+  using PlanRequested = std::function<void(double target, std::size_t row,
+                                           double changeEverySeconds, double syringePerMl)>;
+  void setPlanRequested(PlanRequested requested) { planRequested_ = std::move(requested); }
+  void showPlan(const BedsidePlan& plan, const PlanTextContext& context,
+                std::optional<std::size_t> dueStep, const QString& note);
   bool saveImage(const QString& fileName, bool svg) const;  // PNG, or SVG
 
  protected:
@@ -49,6 +63,8 @@ class TrendWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;  // Escape closes, as in a dialog
 
  private:
+  static constexpr int kProjectionTicks = 20 * 12;  // 20 minutes
+
   // One model's run as replayed from its record, and what the window computed from it.
   struct ModelTrend {
     const InfusionRecord* record = nullptr;
@@ -89,6 +105,13 @@ class TrendWindow : public QWidget {
   void drawLevelAndAxes(double top);
   void drawBoluses();
   void showReadouts();
+  // The plan (window/trend_plan.cpp).
+  void buildPlanControls(QVBoxLayout* layout);
+  void restorePlanSettings();
+  void planEdited();
+  double syringePerMl() const;
+  bool projectPlan(ModelTrend& model);
+  void showPlanList();
 
   const DrugProfile& profile_;
   QWidget* mainWindow_;
@@ -113,6 +136,19 @@ class TrendWindow : public QWidget {
   std::vector<QLabel*> readouts_;
   QPushButton* saveButton_ = nullptr;
   QPushButton* copyButton_ = nullptr;
+
+  PlanRequested planRequested_;
+  const BedsidePlan* plan_ = nullptr;
+  PlanTextContext planContext_;
+  std::optional<std::size_t> dueStep_;
+  QString planNote_;
+  QLineEdit* targetEdit_ = nullptr;
+  QComboBox* rowBox_ = nullptr;
+  QComboBox* changeEveryBox_ = nullptr;
+  QComboBox* syringeBox_ = nullptr;   // propofol: 10 or 20 mg/ml
+  QLineEdit* syringeEdit_ = nullptr;  // remifentanil: as made up, mcg/ml
+  QLabel* planError_ = nullptr;
+  QLabel* planList_ = nullptr;
 };
 
 }  // namespace velmora

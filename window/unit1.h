@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "bedside/bedside_plan.h"
 #include "bedside/bedside_run.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "profiles/drug_profile.h"
+#include "window/plan_texts.h"
 
 class QFrame;
 
@@ -79,6 +82,8 @@ class TForm1 : public QWidget {
   QPushButton* BolusButton = nullptr;
   QLabel* Bolusline = nullptr;
   QPushButton* TrendButton = nullptr;
+  // on the rate line's row: the plan's step that is due, or its next one
+  QLabel* Planline = nullptr;
   // inside Panel1
   QLabel* Label17 = nullptr;
   QLabel* Label15 = nullptr;
@@ -164,6 +169,10 @@ class TForm1 : public QWidget {
   void BitBtn1Click();
   // trend (window/trend_link.cpp)
   void TrendButtonClick();
+  // dosing advice (window/plan_link.cpp): a target of 0 ends the plan
+  void SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
+                      double syringePerMl);
+  const BedsidePlan& plan() const { return plan_; }
   // Runs a step once the handler now running has returned: boxes that a tick raises open
   // there, so that no box ever holds the tick or the model's time back (run_control.cpp).
   void afterTick(std::function<void()> step);
@@ -237,6 +246,16 @@ class TForm1 : public QWidget {
   QStringList dataRowsUnwritten_;     // bounded
   double bolusSinceRow_ = 0;          // given in the ticks since the last row
   bool dataFailureReported_ = false;  // one box for a file, whatever else fails
+  // -- plan_link.cpp --
+  void makePlan(bool recordLeftIt);
+  void followPlan();
+  void showPlan();
+  std::optional<std::size_t> dueStep() const;
+  PlanTextContext planContext() const;
+  BedsidePlan plan_;
+  PlanRequest planRequest_;
+  double syringePerMl_ = 0;
+  QString planNote_;
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendRateConfirmed();

@@ -1,0 +1,233 @@
+// Dosing advice in both programs, offscreen: the plan the trend's controls ask for against
+// velmora-sim --target for the same record, its due step in the list and on the main window's
+// plan line, a record that keeps to it, one that leaves it, and the settings kept.
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+#include <charconv>
+#include <sstream>
+
+#include "apps/sim.h"
+#include "platform/formats.h"
+#include "tests/support/program_window.h"
+#include "window/plan_texts.h"
+#include "window/trend_window.h"
+
+namespace velmora::testing {
+namespace {
+
+using ProfileFn = const DrugProfile& (*)();
+
+std::string BuildName(const ::testing::TestParamInfo<ProfileFn>& info) {
+  return info.param().drug == Drug::Propofol ? "Propofol" : "Remifentanil";
+}
+
+// velmora-sim --target for the window's patient and plan settings: rows of time_s,bolus,rate.
+std::vector<std::vector<double>> SimPlan(const DrugProfile& profile, double target,
+                                         const std::vector<std::string>& history) {
+  std::vector<std::string> args = {
+      "--drug",      profile.drug == Drug::Propofol ? "propofol" : "remifentanil",
+      "--sex",       "male",
+      "--age",       "40",
+      "--height",    "1.75",
+      "--weight",    "70",
+      "--target",    "0=" + std::to_string(target),
+      "--rate-step", profile.drug == Drug::Propofol ? "0.1" : "0.01",
+      "--min-bolus", "0.1",
+      "--duration",  "14400"};
+  args.insert(args.end(), history.begin(), history.end());
+  std::ostringstream out, err;
+  EXPECT_EQ(sim::RunSim(args, out, err), 0) << err.str();
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(out.str());
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::vector<double> fields;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p < end) {
+      double value = 0;
+      p = std::from_chars(p, end, value).ptr;
+      fields.push_back(value);
+      if (p < end) ++p;
+    }
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+class DosingPlanTest : public ::testing::TestWithParam<ProfileFn> {
+ protected:
+  DosingPlanTest() { QSettings(QStringLiteral("Velmora"), profile().applicationTitle).clear(); }
+  const DrugProfile& profile() const { return GetParam()(); }
+  double target() const { return profile().drug == Drug::Propofol ? 4 : 4; }
+
+  static TrendWindow* open(ProgramWindow& h) {
+    h.form.TrendButton->click();
+    return h.form.trendWindow;
+  }
+  static void setTarget(TrendWindow* w, const QString& text) {
+    auto* edit = w->findChild<QLineEdit*>(QStringLiteral("targetEdit"));
+    edit->setText(text);
+    emit edit->returnPressed();
+  }
+  static QStringList listLines(TrendWindow* w) {
+    QString html = w->findChild<QLabel*>(QStringLiteral("planList"))->text();
+    html.remove(QRegularExpression(QStringLiteral("<(?!br>)[^>]*>")));
+    QStringList lines = html.split(QStringLiteral("<br>"));
+    for (QString& line : lines) {
+      line.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    }
+    return lines;
+  }
+  static QString dueInList(TrendWindow* w) {
+    const QString html = w->findChild<QLabel*>(QStringLiteral("planList"))->text();
+    const auto match = QRegularExpression(QStringLiteral("<b>([^<]*)</b>")).match(html);
+    return match.hasMatch() ? match.captured(1) : QString();
+  }
+  PlanTextContext context(double weight, std::optional<QDateTime> start = std::nullopt) const {
+    return {&profile(), weight, DefaultSyringePerMl(profile()), start};
+  }
+};
+
+// Before Start: the plan is velmora-sim's for the same patient, listed in mass and in ml from
+// its first step, which is due and stands out in the list and on the main window.
+TEST_P(DosingPlanTest, ThePlanIsVelmoraSimsAndItsDueStepStandsOut) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  const std::vector<std::vector<double>> sim = SimPlan(profile(), 4, {});
+  const std::vector<BedsideStep>& steps = h.form.plan().steps();
+  ASSERT_EQ(steps.size(), sim.size());
+  for (std::size_t i = 0; i < sim.size(); ++i) {
+    EXPECT_EQ(static_cast<double>(steps[i].tick) * 5, sim[i][0]);
+    EXPECT_EQ(steps[i].bolusPerKg, sim[i][1]);
+    EXPECT_EQ(steps[i].rate, sim[i][2]);
+  }
+  const PlanTextContext c = context(70);
+  const QStringList lines = listLines(w);
+  ASSERT_GE(lines.size(), 3);
+  const QString first =
+      QStringLiteral("Now: bolus ") + PlanBolusText(sim[0][1], c) + QStringLiteral(". Pump off.");
+  EXPECT_EQ(lines[0], first);
+  EXPECT_EQ(lines[1], QStringLiteral("Start + ") +
+                          DurationText(static_cast<std::int64_t>(sim[1][0] * 1000)) +
+                          QStringLiteral(": ") + PlanRateText(sim[1][2], c));
+  EXPECT_EQ(dueInList(w), first);
+  EXPECT_EQ(h.form.Planline->text(), first);
+  EXPECT_TRUE(h.form.Planline->autoFillBackground()) << "the due step on its bright ground";
+  if (profile().drug == Drug::Propofol) {
+    EXPECT_EQ(first, QStringLiteral("Now: bolus 70 mg (7.0 ml). Pump off."));  // 1.75 m, 70 kg
+  }
+}
+
+// Given as advised, the plan stays; the line then shows the next step, and that step is due
+// once its time has come until its rate is confirmed.
+TEST_P(DosingPlanTest, ARecordThatFollowsThePlanKeepsIt) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  const std::vector<BedsideStep> steps = h.form.plan().steps();
+  const double dose = std::round(steps[0].bolusPerKg * 70);
+  h.form.BolusEdit->setText(QString::number(dose));
+  h.form.GiveBolusClick();
+  EXPECT_FALSE(h.form.Planline->autoFillBackground()) << "nothing due once the bolus is given";
+  EXPECT_TRUE(h.form.Planline->text().startsWith(QStringLiteral("Next Start + ")))
+      << h.form.Planline->text().toStdString();
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  const std::size_t pumpOn = steps[1].tick;
+  h.tick(static_cast<int>(pumpOn));
+  EXPECT_TRUE(h.form.Planline->autoFillBackground()) << "the pump's first rate is due";
+  EXPECT_EQ(h.form.Planline->text(),
+            QStringLiteral("Now: ") + PlanRateText(steps[1].rate, context(70)));
+  h.typeRate(FormatShortest(steps[1].rate));
+  h.form.ChangebuttonClick();
+  EXPECT_FALSE(h.form.Planline->autoFillBackground());
+  h.tick(60);
+  EXPECT_EQ(h.form.plan().firstTick(), 0u) << "still the plan made before Start";
+  EXPECT_FALSE(listLines(w).join(' ').contains(QStringLiteral("Re-planned")));
+  // The chart draws the plan in place of the projection at the rate.
+  QChart* chart = w->findChild<QChartView*>(QStringLiteral("trendChart"))->chart();
+  bool named = false;
+  for (QAbstractSeries* s : chart->series())
+    named |= s->name() == QStringLiteral("Next 20 min on the plan");
+  EXPECT_TRUE(named);
+}
+
+// Another rate leaves the plan: the next tick makes a new one from the state reached, and the
+// list says so; it is velmora-sim's plan for the record so far.
+TEST_P(DosingPlanTest, ARecordThatLeavesThePlanGetsANewOne) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  h.typeRate(profile().drug == Drug::Propofol ? QStringLiteral("10") : QStringLiteral("0.25"));
+  h.start();
+  h.tick(24);  // two minutes at the rate
+  setTarget(w, QStringLiteral("4"));
+  EXPECT_EQ(h.form.plan().firstTick(), 24u) << "from the next tick on";
+  h.typeRate(profile().drug == Drug::Propofol ? QStringLiteral("3") : QStringLiteral("0.05"));
+  h.form.ChangebuttonClick();
+  h.tick();
+  EXPECT_EQ(h.form.plan().firstTick(), 25u) << "made again after the tick that left it";
+  const QStringList lines = listLines(w);
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Re-planned at ")))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": the record left the plan.")));
+}
+
+// Row, change every and the syringe are kept; a bad target or syringe says why and changes
+// nothing; an empty target ends the plan.
+TEST_P(DosingPlanTest, SettingsAreKeptAndBadValuesSayWhy) {
+  {
+    ProgramWindow h(profile());
+    h.confirm(Patient{});
+    TrendWindow* w = open(h);
+    auto* row = w->findChild<QComboBox*>(QStringLiteral("planRowBox"));
+    auto* every = w->findChild<QComboBox*>(QStringLiteral("changeEveryBox"));
+    ASSERT_EQ(row->count(), 4);
+    EXPECT_EQ(row->itemText(3), QStringLiteral("Eleveld"));
+    row->setCurrentIndex(3);
+    every->setCurrentIndex(1);
+    setTarget(w, QStringLiteral("3"));
+    EXPECT_EQ(h.form.plan().request().row, 3u);
+    EXPECT_EQ(h.form.plan().request().changeEverySeconds, 600);
+    setTarget(w, QStringLiteral("-1"));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("planError"))->text(),
+              QStringLiteral("The target must be a number greater than 0."));
+    EXPECT_TRUE(h.form.plan().active()) << "a bad target changes nothing";
+    setTarget(w, QString());
+    EXPECT_FALSE(h.form.plan().active());
+    EXPECT_EQ(h.form.Planline->text(), QString());
+  }
+  ProgramWindow h(profile());
+  TrendWindow* w = open(h);
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("planRowBox"))->currentIndex(), 3);
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("changeEveryBox"))->currentIndex(), 1);
+  EXPECT_FALSE(h.form.plan().active()) << "a plan starts only when asked for";
+  if (profile().drug == Drug::Remifentanil) {
+    auto* syringe = w->findChild<QLineEdit*>(QStringLiteral("syringeConcentration"));
+    EXPECT_EQ(syringe->text(), QStringLiteral("50"));
+    syringe->setText(QStringLiteral("0"));
+    setTarget(w, QStringLiteral("4"));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("planError"))->text(),
+              QStringLiteral("The syringe's concentration must be a number greater than 0."));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, DosingPlanTest,
+                         ::testing::Values(&PropofolProfile, &RemifentanilProfile), BuildName);
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,99 @@
+// The main window's side of the dosing advice: the plan the trend asks for, made from the run's
+// state, followed tick by tick and made again when the record leaves it; the step due shown on
+// the rate line's row. The program never gives a dose itself.
+#include "platform/formats.h"
+#include "window/plan_texts.h"
+#include "window/trend_window.h"
+#include "window/unit1.h"
+#include "window/widget_props.h"
+
+namespace velmora {
+
+namespace {
+
+bool SameRate(double a, double b) {
+  return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
+}
+
+}  // namespace
+
+void TForm1::SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
+                            double syringePerMl) {
+  planRequest_ = PlanRequestFor(profile(), target, row, changeEverySeconds);
+  syringePerMl_ = syringePerMl;
+  makePlan(false);
+}
+
+// From the state the run has reached (before Start, an empty body at Start), for the confirmed
+// patient; none without one.
+void TForm1::makePlan(bool recordLeftIt) {
+  plan_.Clear();
+  planNote_.clear();
+  if (planRequest_.target > 0 && confirmedPatient.weightKg > 0) {
+    if (plan_.Make(bedside, tickPatient(), planRequest_) && recordLeftIt) {
+      planNote_ = QStringLiteral("Re-planned at ") + LongTimeText(ToDays(services().now())) +
+                  QStringLiteral(": the record left the plan.");
+    } else if (!plan_.active()) {
+      planNote_ = QStringLiteral("No plan: the model gives none for this patient.");
+    }
+  }
+  showPlan();
+}
+
+// After the ticks of a catch-up: each is checked, and a record that left the plan gets a new
+// one from the state it has reached.
+void TForm1::followPlan() {
+  if (!plan_.active()) return;
+  if (!plan_.Check(bedside.record(), tickPatient().weightKg)) {
+    makePlan(true);
+    return;
+  }
+  showPlan();
+}
+
+PlanTextContext TForm1::planContext() const {
+  PlanTextContext context;
+  context.profile = &profile();
+  context.weightKg = confirmedPatient.weightKg;
+  context.syringePerMl = syringePerMl_;
+  if (bedside.running()) context.startTime = runStartDateTime;
+  return context;
+}
+
+// The step the next tick takes: due while its bolus is not given or its rate not confirmed.
+std::optional<std::size_t> TForm1::dueStep() const {
+  if (!plan_.active()) return std::nullopt;
+  const auto next = static_cast<std::size_t>(bedside.running() ? bedside.ticksDone() : 0);
+  const std::optional<std::size_t> index = plan_.StepAt(next);
+  if (!index) return std::nullopt;
+  const BedsideStep& step = plan_.steps()[*index];
+  const bool bolusDue = step.bolusPerKg > 0 && step.tick >= next && bedside.pendingBolusDose() == 0;
+  if (bolusDue || !SameRate(bedside.confirmedRate(), step.rate)) return index;
+  return std::nullopt;
+}
+
+void TForm1::showPlan() {
+  const PlanTextContext context = planContext();
+  const std::optional<std::size_t> due = dueStep();
+  QString text;
+  if (due) {
+    text = PlanStepText(plan_.steps()[*due], true, context);
+  } else if (plan_.active()) {
+    const auto next = static_cast<std::size_t>(bedside.running() ? bedside.ticksDone() : 0);
+    const std::optional<std::size_t> now = plan_.StepAt(next);
+    const std::size_t following = now ? *now + 1 : 0;
+    if (following < plan_.steps().size()) {
+      const BedsideStep& step = plan_.steps()[following];
+      text = QStringLiteral("Next ") + PlanTimeText(step.tick, context) + QStringLiteral(": ") +
+             (step.rate > 0 ? FormatShortest(step.rate) : QStringLiteral("pump off"));
+    }
+  }
+  SetCaption(Planline, text);
+  Planline->setAutoFillBackground(due.has_value());
+  QFont font = Planline->font();
+  font.setBold(due.has_value());
+  Planline->setFont(font);
+  if (trendWindow != nullptr) trendWindow->showPlan(plan_, context, due, planNote_);
+}
+
+}  // namespace velmora
