@@ -824,6 +824,71 @@ def bolus_as_velmora_sim(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
+# The plan line's ground while a step is due.
+DUE_GROUND = (255, 228, 92)
+RATE_STEPS = {"propvelmora": "0.1", "remivelmora": "0.01"}
+OFF_PLAN_RATES = {"propvelmora": "5", "remivelmora": "0.05"}
+
+
+def advised_plan(p, target):
+    """velmora-sim's plan for the worked patient from an empty body, as the window makes it:
+    [(seconds after Start, dose per kg, rate)]."""
+    sim = os.path.join(os.path.dirname(p.binary), "velmora-sim")
+    args = [sim, "--drug", SIM_DRUGS[p.name], "--sex", "male", "--age", PATIENT["age"],
+            "--height", PATIENT["height"], "--weight", PATIENT["weight"], "--target",
+            f"0={target}", "--rate-step", RATE_STEPS[p.name], "--min-bolus", "0.1",
+            "--duration", "14400"]
+    result = subprocess.run(args, capture_output=True, text=True, timeout=STEP_S)
+    expect(result.returncode == 0, f"{' '.join(args)}: {result.stderr.strip()}")
+    return [tuple(float(f) for f in line.split(",")) for line in result.stdout.splitlines()[1:]]
+
+
+def plan_due(p):
+    """Whether the main window's plan line shows a due step: its bright ground."""
+    return p.picture("Planline", inset=1).most_common() == DUE_GROUND
+
+
+@scenario(timeout=300)
+def plan_followed_then_replanned(s):
+    """A target set in the trend: its advised bolus and first rate given as the plan line asks
+    keep the plan (nothing due afterwards, the rows velmora-sim's for that record); another
+    rate leaves it, and the next tick brings a new plan with a step due at once."""
+    p = s.program("program")
+    p.accept_disclaimer()
+    path = enter_and_confirm(p, s.path("program.csv"))
+    trend = p.open_trend()
+    p.activate(trend)
+    p.key("alt+g")
+    p.type_text("4")
+    p.key("Return")
+    plan = advised_plan(p, 4)
+    (start, per_kg, _), (pump_on, _, rate) = plan[0], plan[1]
+    expect(start == 0 and per_kg > 0 and pump_on > 0, f"a bolus, then the pump: {plan[:2]}")
+    p.activate(p.main_window())  # raised over the trend where the screen has no room for both
+    wait_for("the bolus due on the plan line", lambda: plan_due(p), STEP_S, watch=p)
+    dose = round(per_kg * float(PATIENT["weight"]))
+    p.give_bolus(str(dose))
+    wait_for("nothing due once the bolus is given", lambda: not plan_due(p), STEP_S, watch=p)
+    p.set_rate("0")
+    p.start_run()
+    wait_for("the pump's first rate due", lambda: plan_due(p), pump_on + TICK_S + MARGIN_S,
+             watch=p)
+    p.set_rate(shortest(rate))
+    wait_for("nothing due once the rate is confirmed", lambda: not plan_due(p), STEP_S, watch=p)
+    seen = p.concentrations()
+    for _ in range(2):
+        seen = p.wait_for_tick(seen)
+    expect(not plan_due(p), "the plan kept: nothing due two ticks later")
+    wait_for_rows(p, path, 3)
+    expected = simulated_rows(p, {0: "0"}, 90, ((0, shortest(dose / float(PATIENT["weight"])), dose),))
+    rows = read_data_file(path)
+    rows.rows = rows.rows[:3]
+    expect_simulated_rows(rows, expected, p.run_started_wall, "the rows before the pump")
+    p.set_rate(OFF_PLAN_RATES[p.name])
+    wait_for("a new plan with a step due", lambda: plan_due(p), TICK_S + MARGIN_S, watch=p)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
 @scenario(timeout=120)
 def disabled_buttons_greyed(s):
     """A disabled button draws its caption greyed, an enabled one in black, before and after
