@@ -201,7 +201,8 @@ void TrendWindow::buildChart() {
   view_ = new QChartView(chart_, this);
   view_->setObjectName(QStringLiteral("trendChart"));
   view_->setRenderHint(QPainter::Antialiasing);
-  view_->setMinimumSize(480, 300);
+  // Small enough that the window fits a 1280 x 1024 screen at twice the scale.
+  view_->setMinimumSize(360, 200);
   view_->setFocusPolicy(Qt::NoFocus);  // nothing to do with the keyboard there
 }
 
@@ -282,8 +283,9 @@ void TrendWindow::restoreSettings() {
 }
 
 // The first time, beside the main window where the screen has room, so that the figures stay in
-// view: at the usual size, else a smaller one. Where no side has room, the window manager places
-// it, as any new window.
+// view: at the usual size, else a smaller one. Where no side has room (a small screen, a large
+// scale factor), as large as the screen takes, beside the concentrations where it can be, else
+// in the screen's corner: wholly on the screen, its close button in reach.
 void TrendWindow::openBesideMainWindow() {
   resize(860, 600);
   const QScreen* screen = mainWindow_->screen();
@@ -301,6 +303,18 @@ void TrendWindow::openBesideMainWindow() {
       return;
     }
   }
+  const QRect area = screen->availableGeometry();
+  const QSize room(area.width() - border.left() - border.right(),
+                   area.height() - border.top() - border.bottom());
+  const QSize size = QSize(860, 600).boundedTo(room);
+  resize(size);
+  const QRect framed(area.topLeft(), size.grownBy(border));
+  std::optional<QPoint> place;
+  if (const QWidget* panel = mainWindow_->findChild<QWidget*>(QStringLiteral("Panel1"))) {
+    place =
+        BesideFrame(QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()), framed.size(), area);
+  }
+  PlaceAtDesignedPosition(this, place.value_or(FitOnArea(framed, area)));
 }
 
 void TrendWindow::saveGeometrySetting() const {

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <cstdlib>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "tests/support/placed.h"
 #include "tests/support/program_window.h"
 #include "tests/support/programs.h"
+#include "window/trend_window.h"
 
 namespace velmora {
 namespace {
@@ -120,6 +122,21 @@ TEST_P(Placement, ShownAgainWhereTheUserLeftIt) {
   w.form.hide();
   ShowAndSettle(w.form);
   EXPECT_EQ(w.form.pos(), userPlace);
+}
+
+// At every scale factor the trend's first opening lies wholly on the screen, its close button in
+// reach: at 1.5 it was 1292 x 925 device pixels on a 1280-pixel screen.
+TEST_P(Placement, TrendFirstOpensWhollyOnTheScreen) {
+  QSettings(QStringLiteral("Velmora"), profile().applicationTitle).clear();
+  ProgramWindow w(profile());
+  ShowAndSettle(w.form);
+  w.form.TrendButton->click();
+  ASSERT_NE(w.form.trendWindow, nullptr);
+  ASSERT_TRUE(testing::WaitUntilPlaced(*w.form.trendWindow));
+  const QRect frame = w.form.trendWindow->frameGeometry();
+  EXPECT_TRUE(Available().contains(frame))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+      << " on " << Available().width() << "x" << Available().height();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Placement, ::testing::ValuesIn(testing::kBothPrograms),
