@@ -44,6 +44,10 @@ void TForm1::makePlan(bool recordLeftIt) {
 // one from the state it has reached.
 void TForm1::followPlan() {
   if (!plan_.active()) return;
+  if (bedside.record().ticks() >= plan_.endTick()) {
+    makePlan(false);  // its hours are over: the next ones, from where the run is
+    return;
+  }
   if (!plan_.Check(bedside.record(), tickPatient().weightKg)) {
     makePlan(true);
     return;
