@@ -36,8 +36,10 @@ struct DrugProfile {
   QString rateLabelText;
   QString rateTextPrefix;
   QString rateTextSuffix;
-  QString doseUnit;  // "mg" or "mcg": a bolus as drawn up in the syringe
-  QString concentrationUnitText;
+  QString doseUnit;               // "mg" or "mcg": a bolus as drawn up in the syringe
+  QString concentrationUnitText;  // "( mcg / ml )", beside the concentrations
+  QString concentrationUnit;      // "mcg/ml": axes, readouts, spoken names
+  QString rateUnit;               // "mg/kg/hr"
   QString janmahasatianLbmPrefix;
   QString saveDialogTitle;
   QString inputErrorCaption;

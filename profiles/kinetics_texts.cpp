@@ -24,6 +24,8 @@ void ApplyDrugKinetics(Drug drug, DrugProfile& p) {
   p.modelLabelText = modelName + " model with variable lean body mass algorithms.";
   p.rateTextSuffix = " " + Text(kinetics.rateUnit) + ".";
   p.concentrationUnitText = SpacedUnit(kinetics.concentrationUnit);
+  p.concentrationUnit = Text(kinetics.concentrationUnit);
+  p.rateUnit = Text(kinetics.rateUnit);
   p.doseUnit = Text(kinetics.doseUnit);
   p.disclaimerLine40 = "Model: " + modelName + " " + Text(kinetics.name) +
                        " model; its sources and those of the three equations are in the guide.";

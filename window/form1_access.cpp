@@ -18,8 +18,7 @@ void TForm1::nameForScreenReaders() {
   datafileopenlabel->setBuddy(datafilename);
   Panel1->setAccessibleName(Label17->text());
 
-  const std::string_view spoken = profile().kinetics().concentrationUnit;
-  const QString unit = QString::fromLatin1(spoken.data(), static_cast<qsizetype>(spoken.size()));
+  const QString& unit = profile().concentrationUnit;
   const struct {
     QLabel* row;
     QLabel* plasma;

@@ -8,11 +8,6 @@ namespace velmora {
 
 namespace {
 
-QString RateUnit(const DrugProfile& profile) {
-  const std::string_view unit = profile.kinetics().rateUnit;
-  return QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
-}
-
 // Millilitres to one decimal: what a syringe pump is set in.
 QString Millilitres(double ml) {
   return QString::number(ml, 'f', 1);
@@ -57,7 +52,7 @@ QString PlanBolusText(double bolusPerKg, const PlanTextContext& context) {
 }
 
 QString PlanRateText(double rate, const PlanTextContext& context) {
-  const QString own = FormatShortest(rate) + u' ' + RateUnit(*context.profile);
+  const QString own = FormatShortest(rate) + u' ' + context.profile->rateUnit;
   if (context.syringePerMl <= 0) return own;
   const double perHour = rate * context.weightKg * context.profile->ratePerMinuteFactor * 60;
   return Millilitres(perHour / context.syringePerMl) + QStringLiteral(" ml/h (") + own + u')';

@@ -11,6 +11,7 @@
 
 #include "window/trend_window.h"
 #include "window/typed_input.h"
+#include "window/widget_props.h"
 
 namespace velmora {
 
@@ -23,11 +24,6 @@ const double kPropofolSyringes[] = {10, 20};
 
 QSettings PlanSettings() {
   return QSettings(QStringLiteral("Velmora"), QCoreApplication::applicationName());
-}
-
-QString Unit(const DrugProfile& profile) {
-  const std::string_view unit = profile.kinetics().concentrationUnit;
-  return QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
 }
 
 QLabel* Buddied(const QString& caption, QWidget* buddy) {
@@ -51,7 +47,8 @@ void TrendWindow::buildPlanControls(QVBoxLayout* layout) {
     changeEveryBox_->addItem(QStringLiteral("%1 min").arg(minutes), minutes * 60);
   }
   auto* row = new QHBoxLayout;
-  row->addWidget(Buddied(QStringLiteral("Tar&get (%1):").arg(Unit(profile_)), targetEdit_));
+  row->addWidget(
+      Buddied(QStringLiteral("Tar&get (%1):").arg(profile_.concentrationUnit), targetEdit_));
   row->addWidget(targetEdit_);
   row->addWidget(Buddied(QStringLiteral("&for"), rowBox_));
   row->addWidget(rowBox_);
@@ -134,16 +131,19 @@ void TrendWindow::planEdited() {
     }
   }
   if (!target || (!text.isEmpty() && !(*target > 0 && *target <= kHighestTarget))) {
-    planError_->setText(QStringLiteral("The target must be a number greater than 0."));
+    ShowFieldError(targetEdit_, planError_,
+                   QStringLiteral("The target must be a number greater than 0."));
     return;
   }
   const double perMl = syringePerMl();
   if (!(perMl > 0)) {
-    planError_->setText(
-        QStringLiteral("The syringe's concentration must be a number greater than 0."));
+    QWidget* syringe = syringeEdit_ != nullptr ? static_cast<QWidget*>(syringeEdit_) : syringeBox_;
+    ShowFieldError(syringe, planError_,
+                   QStringLiteral("The syringe's concentration must be a number greater than 0."));
     return;
   }
-  planError_->clear();
+  ShowFieldError(targetEdit_, planError_, QString());
+  if (syringeEdit_ != nullptr) ShowFieldError(syringeEdit_, planError_, QString());
   const int every = changeEveryBox_->currentData().toInt();
   QSettings settings = PlanSettings();
   settings.setValue(QStringLiteral("plan/target"), text);
@@ -183,7 +183,6 @@ void TrendWindow::showPlanList() {
   }
   if (!planNote_.isEmpty()) lines << QStringLiteral("<i>") + planNote_.toHtmlEscaped() + "</i>";
   planList_->setText(lines.join(QStringLiteral("<br>")));
-  planList_->setAccessibleName(QStringLiteral("Dosing plan"));
 }
 
 // The plan's steps from the record's end on, through the projection's ticks, per variant.

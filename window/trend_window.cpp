@@ -26,10 +26,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/formats.h"
 #include "platform/placement.h"
 #include "platform/services.h"
 #include "window/trend_colours.h"
 #include "window/typed_input.h"
+#include "window/widget_props.h"
 
 namespace velmora {
 
@@ -66,11 +68,6 @@ void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
 
 QSettings Settings() {
   return QSettings(QStringLiteral("Velmora"), QCoreApplication::applicationName());
-}
-
-QString UnitText(Drug drug) {
-  const std::string_view unit = KineticsOf(drug).concentrationUnit;
-  return QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
 }
 
 QString DrugName(Drug drug) {
@@ -156,7 +153,7 @@ void TrendWindow::buildChart() {
   timeAxis_->setTickType(QValueAxis::TicksDynamic);
   timeAxis_->setTickAnchor(0);
   concentrationAxis_ = new QValueAxis(chart_);
-  concentrationAxis_->setTitleText(UnitText(profile_.drug));
+  concentrationAxis_->setTitleText(profile_.concentrationUnit);
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(concentrationAxis_, Qt::AlignLeft);
   // The three lean-body-mass variants the programs show, then the Eleveld model beside them.
@@ -204,6 +201,8 @@ void TrendWindow::buildChart() {
   // Small enough that the window fits a 1280 x 1024 screen at twice the scale.
   view_->setMinimumSize(360, 200);
   view_->setFocusPolicy(Qt::NoFocus);  // nothing to do with the keyboard there
+  // What a screen reader says of it: the picture in words, its latest figures in the description.
+  view_->setAccessibleName(windowTitle() + QStringLiteral(" chart"));
 }
 
 void TrendWindow::applyColours() {
@@ -237,7 +236,7 @@ void TrendWindow::changeEvent(QEvent* event) {
 
 void TrendWindow::buildReadouts() {
   auto* levelCaption =
-      new QLabel(QStringLiteral("Wake-up &level (%1):").arg(UnitText(profile_.drug)));
+      new QLabel(QStringLiteral("Wake-up &level (%1):").arg(profile_.concentrationUnit));
   levelEdit_ = new QLineEdit;
   levelEdit_->setObjectName(QStringLiteral("wakeLevelEdit"));
   levelEdit_->setMaximumWidth(90);
@@ -360,10 +359,11 @@ void TrendWindow::levelEdited() {
   }
   // Above 100 no drug of these programs is a level to wake from, and the axis would follow it.
   if (!level || !(*level > 0) || *level > kHighestLevel) {
-    levelError_->setText(QStringLiteral("The level must be a number greater than 0."));
+    ShowFieldError(levelEdit_, levelError_,
+                   QStringLiteral("The level must be a number greater than 0."));
     return;
   }
-  levelError_->clear();
+  ShowFieldError(levelEdit_, levelError_, QString());
   if (*level == level_) return;
   level_ = *level;
   Settings().setValue(QStringLiteral("trend/wakeLevel"), level_);
@@ -457,6 +457,27 @@ void TrendWindow::refresh() {
   drawLevelAndAxes(top);
   drawBoluses();
   showReadouts();
+  describeChart();
+}
+
+// The latest figures of each row, as the main window shows them, for those who cannot see the
+// curves.
+void TrendWindow::describeChart() {
+  QStringList rows;
+  for (const VariantSeries& s : series_) {
+    const ModelTrend& model = models_[s.model];
+    if (!model.hasRun || s.variant >= model.history.curves().size()) continue;
+    const std::deque<Concentrations>& curve = model.history.curves()[s.variant];
+    if (curve.empty()) continue;
+    rows << s.name + QStringLiteral(" plasma ") + FormatFixed2(curve.back().plasma) +
+                QStringLiteral(", effect site ") + FormatFixed2(curve.back().effect);
+  }
+  const QString what = QStringLiteral("Plasma and effect-site concentrations in ") +
+                       profile_.concentrationUnit +
+                       QStringLiteral(" since Start, and the next 20 minutes.");
+  view_->setAccessibleDescription(rows.isEmpty() ? what + QStringLiteral(" No run yet.")
+                                                 : what + QStringLiteral(" Now: ") +
+                                                       rows.join(QStringLiteral("; ")) + u'.');
 }
 
 void TrendWindow::drawHistory(double& top) {
@@ -517,7 +538,7 @@ void TrendWindow::drawBoluses() {
 }
 
 void TrendWindow::showReadouts() {
-  const QString level = NumberText(level_) + QLatin1Char(' ') + UnitText(profile_.drug);
+  const QString level = NumberText(level_) + QLatin1Char(' ') + profile_.concentrationUnit;
   std::array<std::vector<std::optional<double>>, 2> wake, halving;
   for (std::size_t m = 0; m < models_.size(); ++m) {
     if (!models_[m].hasRun) continue;

@@ -105,6 +105,7 @@ class TrendWindow : public QWidget {
   void drawLevelAndAxes(double top);
   void drawBoluses();
   void showReadouts();
+  void describeChart();
   // The plan (window/trend_plan.cpp).
   void buildPlanControls(QVBoxLayout* layout);
   void restorePlanSettings();

@@ -35,4 +35,11 @@ inline void SetBackgroundColour(QWidget* widget, const QColor& colour) {
   widget->setAutoFillBackground(true);
 }
 
+// An error beside a field is the field's description too, so that a screen reader says it with
+// the field; an empty text clears both.
+inline void ShowFieldError(QWidget* field, QLabel* error, const QString& text) {
+  error->setText(text);
+  field->setAccessibleDescription(text);
+}
+
 }  // namespace velmora

@@ -550,6 +550,39 @@ TEST_P(TrendWindowTest, FirstSaveImageDialogOpensAmongThePictures) {
   qputenv("HOME", savedHome);
 }
 
+// For a screen reader: the chart is named and describes its latest figures, the main window's
+// own; the level's error is the level field's description while it stands.
+TEST_P(TrendWindowTest, ChartAndLevelErrorHaveTextsForScreenReaders) {
+  ProgramWindow h(profile());
+  TrendWindow* w = open(h);
+  auto* view = w->findChild<QChartView*>(QStringLiteral("trendChart"));
+  EXPECT_EQ(view->accessibleName(), w->windowTitle() + QStringLiteral(" chart"));
+  EXPECT_TRUE(view->accessibleDescription().endsWith(QStringLiteral("No run yet.")));
+  startRun(h, 3);
+  const QString description = view->accessibleDescription();
+  const struct {
+    const char* row;
+    QLabel* plasma;
+    QLabel* effect;
+  } rows[] = {{"James", h.form.Jameslabel, h.form.James1label},
+              {"Hume", h.form.Humelabel, h.form.Hume1label},
+              {"Janmahasatian", h.form.Hanlabel, h.form.Han1label},
+              {"Eleveld", h.form.Eleveldlabel, h.form.Eleveld1label}};
+  for (const auto& row : rows) {
+    const QString expected = QString::fromLatin1(row.row) + QStringLiteral(" plasma ") +
+                             row.plasma->text() + QStringLiteral(", effect site ") +
+                             row.effect->text();
+    EXPECT_TRUE(description.contains(expected))
+        << expected.toStdString() << "\nin " << description.toStdString();
+  }
+  auto* level = w->findChild<QLineEdit*>(QStringLiteral("wakeLevelEdit"));
+  setLevel(w, QStringLiteral("abc"));
+  EXPECT_EQ(level->accessibleDescription(),
+            QStringLiteral("The level must be a number greater than 0."));
+  setLevel(w, QStringLiteral("2"));
+  EXPECT_EQ(level->accessibleDescription(), QString());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, TrendWindowTest,
                          ::testing::Values(&PropofolProfile, &RemifentanilProfile), BuildName);
 
