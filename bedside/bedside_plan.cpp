@@ -9,13 +9,11 @@ namespace {
 
 constexpr double kTick = kTickSeconds;
 
-// A rate confirmed as the plan shows it reads back as the plan's own up to the parsing's last
-// bit.
-bool SameRate(double a, double b) {
-  return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
-}
-
 }  // namespace
+
+bool SameRate(double confirmed, double planned) {
+  return std::abs(confirmed - planned) <= 1e-9 * std::max(1.0, std::abs(planned));
+}
 
 bool BedsidePlan::Make(const BedsideRun& run, const PatientRecord& patient,
                        const PlanRequest& request) {

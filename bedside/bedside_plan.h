@@ -27,6 +27,10 @@ struct PlanRequest {
   double horizonSeconds = 4 * 3600;
 };
 
+// A rate confirmed as the plan shows it reads back as the plan's own, up to the parsing's last
+// bit.
+bool SameRate(double confirmed, double planned);
+
 // A step on the run's ticks: from the start of record tick `tick` (0 at Start).
 struct BedsideStep {
   std::size_t tick = 0;

@@ -9,14 +9,6 @@
 
 namespace velmora {
 
-namespace {
-
-bool SameRate(double a, double b) {
-  return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
-}
-
-}  // namespace
-
 void TForm1::SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
                             double syringePerMl) {
   planRequest_ = PlanRequestFor(profile(), target, row, changeEverySeconds);
