@@ -256,9 +256,12 @@ void TForm1::buildTimers() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
+  // Coarse timers may fire up to 50 ms off: the clock keeps its place just after the tick.
+  Timer1->setTimerType(Qt::PreciseTimer);
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(1000);
+  Timer2->setTimerType(Qt::PreciseTimer);
   Timer3 = new TThreadedTimer(this);
   Timer3->setObjectName(QStringLiteral("Timer3"));
   Timer3->setInterval(static_cast<int>(kBedsideTickMs));

@@ -13,6 +13,11 @@ namespace {
 
 const QString kElapsedPrefix = QStringLiteral("Elapsed  ");
 
+// During a run the clock turns over just after each tick falls due. The tick writes the clock's
+// texts with its figures, and the clock then finds them written: a tick costs no repaint, with
+// its round trip to the X server, of its own.
+constexpr int kClockAfterTickMs = 20;
+
 double NowDays() {
   return ToDays(services().now());
 }
@@ -24,12 +29,14 @@ void TForm1::StartButtonClick() {
   tickFailureReported_ = false;
   trendRunStarted();
   Timer3->setEnabled(true);
+  Timer1->start(1000 + kClockAfterTickMs);
   SetEnabled(StartButton, false);
   startElapsedInStepWithClock();
   runStartDateTime = services().now();
   runStartTime = ToDays(runStartDateTime);
   bolusRunStarted();
   Label18->setText(kElapsedPrefix + DurationText(0));
+  showClock();
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
   makePlan(false);  // from Start, as the run now is
@@ -55,6 +62,7 @@ void TForm1::Timer3Timer() {
     result.lastFailed = true;
   }
   if (result.computed > 0) {
+    showClock();
     showTickOutputs(bedside.lastTick().concentrations);
     showSecondOutputs(bedside.lastTick().second);
     followPlan();
@@ -100,13 +108,19 @@ void TForm1::AbortButtonClick() {
 
 void TForm1::Timer1Timer() {
   followNotificationArea();
+  showClock();
+  // Re-arming a running timer would shift its phase, so only set what is not already so.
+  if (Timer1->interval() != 1000) Timer1->setInterval(1000);
+  if (!Timer1->isActive()) Timer1->start();
+}
+
+// A text equal to the one shown costs nothing: whichever of the clock, the elapsed time's timer
+// and the tick comes first in a second writes it, and the others find it written.
+void TForm1::showClock() {
   const double now = NowDays();
   Label1->setText(ShortDateText(now));
   Label2->setText(LongTimeText(now));
   if (Timer2->isActive()) showElapsed();
-  // Re-arming a running timer would shift its phase, so only set what is not already so.
-  if (Timer1->interval() != 1000) Timer1->setInterval(1000);
-  if (!Timer1->isActive()) Timer1->start();
 }
 
 void TForm1::Timer2Timer() {

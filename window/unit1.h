@@ -231,6 +231,7 @@ class TForm1 : public QWidget {
   PatientRecord tickPatient() const;
   void startElapsedInStepWithClock();
   void showElapsed();
+  void showClock();
   void reportTickFailure();
   bool tickFailureReported_ = false;
   void showTickOutputs(const TickConcentrations& concentrations);

@@ -163,6 +163,25 @@ TEST_P(RunControl, ElapsedTimeTurnsOverWithTheClock) {
   EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
 }
 
+// A tick and a turn of the clock at two moments cost two repaints a tick: during a run the
+// clock turns just after each tick is due, and the tick writes the clock's texts with its
+// figures, so that the clock's own turn finds nothing new to draw.
+TEST_P(RunControl, TickAndClockTurnInOneRepaint) {
+  ProgramWindow h(profile());
+  h.fake.setNow(QDateTime(QDate(2026, 3, 4), QTime(21, 7, 9)));
+  h.confirm(Patient{});
+  h.start();
+  EXPECT_EQ(h.form.Timer1->timerType(), Qt::PreciseTimer) << "a coarse timer drifts off the tick";
+  const int untilClock = h.form.Timer1->remainingTime();
+  EXPECT_GT(untilClock, 1000) << "the clock turns after the tick's second, not before it";
+  EXPECT_LE(untilClock, 1020);
+  EXPECT_LE(std::abs(h.form.Timer2->remainingTime() - untilClock), 50);
+
+  h.tick();
+  EXPECT_EQ(h.form.Label2->text(), "21:07:14") << "the tick wrote the clock";
+  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:05");
+}
+
 TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
   ProgramWindow h(profile());
   h.fake.setNow(QDateTime(QDate(2026, 3, 4), QTime(21, 7, 9)));
