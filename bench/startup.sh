@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up benchmark: starts each program until its first window is on the screen, reads its
 # peak memory, ends it, and compares both figures with an empty Qt Widgets window started the
-# same way in the same run.
+# same way in the same run. The same window with one label (one_label_window) is measured too:
+# an empty window loads no font, and the first text costs the font database, so its ratio is
+# the floor that any window with text starts from.
 #
 #   bench/startup.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 10; build in Release)
 #
@@ -15,7 +17,8 @@ rounds=${2:-10}
 bin="$build/bin"
 # shellcheck source=bench/desktop.sh
 . "$root/bench/desktop.sh"
-bench_need startup.sh "$bin" Xvfb xdotool xev -- empty_qt_window propvelmora remivelmora
+bench_need startup.sh "$bin" Xvfb xdotool xev -- empty_qt_window one_label_window propvelmora \
+  remivelmora
 bench_tidy() { rm -f "${maps:-}"; }
 bench_start_x 1280x1024x24
 bench_start_desktop trayer
@@ -67,8 +70,9 @@ measure() {
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 declare -A times memory
-programs=(empty_qt_window propvelmora remivelmora)
-declare -A titles=([empty_qt_window]="Empty Qt window" [propvelmora]="IMPORTANT" [remivelmora]="IMPORTANT")
+programs=(empty_qt_window one_label_window propvelmora remivelmora)
+declare -A titles=([empty_qt_window]="Empty Qt window" [one_label_window]="One-label window"
+  [propvelmora]="IMPORTANT" [remivelmora]="IMPORTANT")
 measure empty_qt_window "${titles[empty_qt_window]}" >/dev/null  # warm the file cache
 for round in $(seq "$rounds"); do
   for program in "${programs[@]}"; do
@@ -89,4 +93,5 @@ for program in "${programs[@]}"; do
   printf '%-16s %12s %14s %10.2f %10.2f\n' "$program" "$ms" "$kb" \
     "$(echo "$ms / $base_ms" | bc -l)" "$(echo "$kb / $base_kb" | bc -l)"
 done
-echo "medians of $rounds rounds; goal: both ratios at most 1.5"
+echo "medians of $rounds rounds against the empty window; goal: both programs at most 1.25 in time"
+echo "and 1.3 in memory (one_label_window shows where any window with text starts)"
