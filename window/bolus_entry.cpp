@@ -108,6 +108,16 @@ void TForm1::bolusRunStarted() {
   showBolusLine();
 }
 
+// A tick that failed passed its bolus on to the next one: the line names the tick that gives it.
+void TForm1::bolusTicked() {
+  if (shownBolus_.dose <= 0 || shownBolus_.atStart) return;
+  if (shownBolus_.tick <= bedside.lastTick().index) return;  // given
+  const std::int64_t next = bedside.ticksDone() + 1;
+  if (shownBolus_.tick >= next) return;
+  shownBolus_.tick = next;
+  showBolusLine();
+}
+
 void TForm1::bolusRunStopped() {
   // Only a tick that computed gave it: a failed one counts as done but passed it on.
   if (shownBolus_.tick > bedside.lastTick().index || shownBolus_.atStart) shownBolus_ = {};

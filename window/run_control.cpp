@@ -70,6 +70,7 @@ void TForm1::Timer3Timer() {
   }
   // A failed tick keeps the last concentrations on show, greyed as no longer current.
   markConcentrationsStale(result.lastFailed);
+  if (result.failed > 0) bolusTicked();
   SetEnabled(AbortButton, true);
   if (result.lastFailed) reportTickFailure();
   RateReminderStep();

@@ -218,6 +218,7 @@ class TForm1 : public QWidget {
   void bolusRunStarted();
   void bolusRunStopped();
   void enableBolusEntry(bool enabled);
+  void bolusTicked();
   // The bolus the line shows: its tick, the amount given for it, and whether it waits for Start.
   struct ShownBolus {
     std::int64_t tick = 0;

@@ -462,6 +462,44 @@ TEST_P(BolusEntry, AbortDropsABolusNotYetReached) {
   }
 }
 
+// A tick that fails passes its bolus on to the next one: the line follows the bolus to the
+// tick that gives it, rather than naming a time at which the model had none.
+TEST_P(BolusEntry, LineFollowsABolusPassedOnByAFailedTick) {
+  struct Case {
+    const char* name;
+    int ticksBefore;  // -1: given before Start
+    const char* lineBefore;
+    const char* lineAfterFailure;
+  };
+  const Case cases[] = {
+      {"given before Start", -1, "Start", "10:00:05"},
+      {"given during the run", 1, "10:00:05", "10:00:10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramWindow h(profile());
+    h.confirm(Patient{});
+    h.typeRate(rate());
+    if (c.ticksBefore >= 0) {
+      h.start();
+      h.tick(c.ticksBefore);
+    }
+    give(h, "140");
+    EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", c.lineBefore));
+    if (c.ticksBefore < 0) h.start();
+    auto& variants = h.form.bedside.run().variants;
+    const auto kept = variants;
+    for (VariantState& v : variants) v.startState[kC1] = 1.7e308;
+    h.tick();
+    EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", c.lineAfterFailure)) << "passed on";
+    variants = kept;  // the next tick computes
+    h.tick();
+    EXPECT_EQ(h.form.bedside.lastTick().bolusDose, 140) << "given by the tick the line names";
+    EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", c.lineAfterFailure));
+    h.fake.boxes.clear();
+  }
+}
+
 // A bolus needs the patient's weight: the entry is open only while the patient is confirmed.
 TEST_P(BolusEntry, EntryIsOpenOnlyWhileThePatientIsConfirmed) {
   ProgramWindow h(profile());
