@@ -324,6 +324,38 @@ def disclaimer_has_the_keyboard_without_window_manager(s):
     expect_disclaimer_has_the_keyboard(s.program())
 
 
+def expect_keyboard_back(p, moment):
+    """Awaits the keyboard in the main window again once a box or dialog has closed."""
+    main = p.main_window()
+    try:
+        wait_for(f"keyboard back in the main window {moment}",
+                 lambda: p.desktop.active_window() == main, STEP_S, watch=p)
+    except ScenarioFailure as failure:
+        focus = p.desktop.active_window()
+        raise ScenarioFailure(f"{failure}: the focus is on {focus:#x} "
+                              f"({p.desktop.title(focus) or 'no title'})") from None
+
+
+@scenario(timeout=120, window_manager=False)
+def keyboard_back_after_boxes_without_window_manager(s):
+    """Where no window manager hands the focus back, the program takes it back itself when a
+    box or dialog closes: after the input-error box (an age of "4o") and after the save dialog the
+    keyboard reaches the main window, and the rate typed there runs the model."""
+    p = s.program()
+    p.accept_disclaimer()
+    p.enter_patient(**{**PATIENT, "age": "4o"})  # a typo: a letter o for the 0
+    p.click("ConfirmPatient")
+    answer_input_error(p)
+    expect_keyboard_back(p, "after the input-error box")
+    enter_and_confirm(p, s.path("kiosk.csv"))
+    expect_keyboard_back(p, "after the save dialog")
+    p.set_rate(WORKED[p.name][0])
+    zero = settled_concentrations(p)
+    p.start_run()
+    p.wait_for_tick(zero)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
 @scenario(timeout=120)
 def disclaimer_enter(s):
     """Enter in the disclaimer's text does not accept it; Alt+A does. Keys are handled in turn:
