@@ -17,4 +17,17 @@ void ResumeActivation(QWidget* window) {
   QT_WARNING_POP
 }
 
+ActivationReturn::ActivationReturn(QWidget* owner)
+    : previous_(QApplication::activeWindow() ? QApplication::activeWindow()
+                : owner                      ? owner->window()
+                                             : nullptr) {}
+
+ActivationReturn::~ActivationReturn() {
+  QWidget* window = previous_.data();
+  if (window == nullptr || !window->isVisible() || window->isMinimized()) return;
+  const QWidget* active = QApplication::activeWindow();
+  if (active == window || (active != nullptr && active->isVisible())) return;
+  window->activateWindow();
+}
+
 }  // namespace velmora

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/activation.h"
 #include "platform/application.h"
 #include "platform/real_services.h"
 #include "platform/tray.h"
@@ -45,6 +46,7 @@ void WidenForCaption(QMessageBox& box, const QString& caption) {
 
 MsgResult ShowRealMessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                              MsgIcon icon) {
+  const ActivationReturn giveBack(BoxOwner());
   // On the heap and watched: if its owner goes away while the box is open, the box goes with
   // it and counts as closed by Escape.
   QPointer<QMessageBox> box = new QMessageBox(BoxOwner());
@@ -79,6 +81,7 @@ class SaveDialog : public QFileDialog {
     if (pathMustExist_ && !files.isEmpty()) {
       const QFileInfo chosen(files.first());
       if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
+        const ActivationReturn giveBack(this);
         QMessageBox::warning(this, windowTitle(),
                              tr("The folder of\n%1\ndoes not exist.")
                                  .arg(QDir::toNativeSeparators(chosen.absoluteFilePath())));
@@ -93,8 +96,10 @@ class SaveDialog : public QFileDialog {
 };
 
 std::optional<QString> RunSaveDialog(const SaveDialogRequest& request) {
+  QWidget* owner = request.owner ? request.owner : BoxOwner();
+  const ActivationReturn giveBack(owner);
   // Watched like the message box: it may lose its owner while it is open.
-  QPointer<SaveDialog> dialog = new SaveDialog(request.owner ? request.owner : BoxOwner(), request);
+  QPointer<SaveDialog> dialog = new SaveDialog(owner, request);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);

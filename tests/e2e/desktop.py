@@ -107,14 +107,23 @@ class Image:
         return tuple(colours.most_common(1)[0][0])
 
 
+# The notification area's panel along each edge it may take: trayer's options and its height.
+PANELS = {
+    "top": (["--edge", "top", "--align", "right", "--widthtype", "request"], 28),
+    # A full-width bar along the bottom, as desktops put their task bars.
+    "bottom": (["--edge", "bottom"], 24),
+}
+
+
 class Desktop:
     """Xvfb + openbox + trayer on a free display (Xvfb alone without `window_manager`), and the
-    means to look at it and act on it."""
+    means to look at it and act on it. `panel` is the screen edge the tray's panel lies along."""
 
-    def __init__(self, workdir, screen=SCREEN, window_manager=True):
+    def __init__(self, workdir, screen=SCREEN, window_manager=True, panel="top"):
         self.workdir = workdir
         self.screen = screen  # (width, height) in pixels
         self.window_manager = window_manager
+        self.panel = panel
         self.display = None
         self.xlib = None
         self._xvfb = self._wm = self._tray = None
@@ -131,8 +140,9 @@ class Desktop:
         self._wm = spawn(["openbox", "--sm-disable"], self._log("openbox"), env=self.env(),
                          cwd=self.workdir)
         wait_for("window manager", self._wm_running, START_TIMEOUT_S)
-        self._tray = spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                            "request", "--height", "28", "--SetDockType", "true",
+        edge, height = PANELS[self.panel]
+        # trayer sets no strut unless told, whatever its help says.
+        self._tray = spawn(["trayer", *edge, "--height", str(height), "--SetDockType", "true",
                             "--SetPartialStrut", "true", "--transparent", "false"],
                            self._log("trayer"), env=self.env(), cwd=self.workdir)
         wait_for("notification area", self.tray_available, START_TIMEOUT_S)
@@ -140,8 +150,8 @@ class Desktop:
         # Only the scaled scenarios depend on it, and they check against the work area as it
         # is, so a tray whose strut never arrives is noted rather than failed.
         try:
-            wait_for("work area below the notification area", lambda: self.work_area()[1] > 0,
-                     STRUT_TIMEOUT_S)
+            wait_for(f"work area clear of the notification area along the {self.panel}",
+                     self._work_area_leaves_out_panel, STRUT_TIMEOUT_S)
         except ScenarioFailure:
             log(f"the work area {self.work_area()} still covers the notification area "
                 f"(trayer {'running' if self._tray.poll() is None else 'ended'})")
@@ -191,6 +201,10 @@ class Desktop:
 
     def _wm_running(self):
         return bool(self.xlib.longs(self.xlib.root, "_NET_SUPPORTING_WM_CHECK"))
+
+    def _work_area_leaves_out_panel(self):
+        x, y, width, height = self.work_area()
+        return y > 0 if self.panel == "top" else y + height < self.screen[1]
 
     def tray_available(self):
         """True when a notification area owns the screen's system-tray selection."""
@@ -254,7 +268,7 @@ class Desktop:
 
     def work_area(self):
         """(x, y, width, height) of the screen that windows may use: the window manager's work
-        area, which leaves out the notification area's strut along the top."""
+        area, which leaves out the notification area's strut along its edge."""
         area = self.xlib.longs(self.xlib.root, "_NET_WORKAREA")
         return tuple(area[:4]) if len(area) >= 4 else (0, 0, *self.screen)
 

@@ -47,17 +47,21 @@ class Entry:
     screen: tuple
     variants: dict
     window_manager: bool
+    panel: str
 
 
-def scenario(timeout, pending=None, screen=SCREEN, variants=None, window_manager=True):
+def scenario(timeout, pending=None, screen=SCREEN, variants=None, window_manager=True,
+             panel="top", name=None):
     """Registers a scenario. `timeout` (s) bounds the whole test in ctest. `pending` names a
     mend that has not landed yet: a text for both programs, or {program: text}. `screen` is
     the desktop's (width, height). `variants` ({suffix: value}) runs it once a value, side by
     side on desktops of their own, so that their waits for the model's ticks overlap.
-    `window_manager=False` runs it on a bare X server."""
+    `window_manager=False` runs it on a bare X server. `panel` is the screen edge ("top",
+    "bottom") the notification area's panel lies along. `name` registers the function under
+    another name, so that one function makes several scenarios."""
     def register(function):
-        SCENARIOS[function.__name__] = Entry(function, timeout, pending, screen, variants,
-                                             window_manager)
+        SCENARIOS[name or function.__name__] = Entry(function, timeout, pending, screen,
+                                                     variants, window_manager, panel)
         return function
     return register
 
@@ -77,7 +81,8 @@ class Session:
     def other_desktop(self, tag):
         """A second desktop like the first (workdir/tag-desktop), for a program that must not
         share the screen, the focus or the keyboard with the one under test."""
-        desktop = Desktop(os.path.join(self.workdir, f"{tag}-desktop"), self.desktop.screen)
+        desktop = Desktop(os.path.join(self.workdir, f"{tag}-desktop"), self.desktop.screen,
+                          panel=self.desktop.panel)
         self.other_desktops[tag] = desktop
         return desktop.start()
 
@@ -317,6 +322,38 @@ def disclaimer_has_the_keyboard(s):
 def disclaimer_has_the_keyboard_without_window_manager(s):
     """The same where no window manager hands out the focus: the program gives it itself."""
     expect_disclaimer_has_the_keyboard(s.program())
+
+
+def expect_keyboard_back(p, moment):
+    """Awaits the keyboard in the main window again once a box or dialog has closed."""
+    main = p.main_window()
+    try:
+        wait_for(f"keyboard back in the main window {moment}",
+                 lambda: p.desktop.active_window() == main, STEP_S, watch=p)
+    except ScenarioFailure as failure:
+        focus = p.desktop.active_window()
+        raise ScenarioFailure(f"{failure}: the focus is on {focus:#x} "
+                              f"({p.desktop.title(focus) or 'no title'})") from None
+
+
+@scenario(timeout=120, window_manager=False)
+def keyboard_back_after_boxes_without_window_manager(s):
+    """Where no window manager hands the focus back, the program takes it back itself when a
+    box or dialog closes: after the input-error box (an age of "4o") and after the save dialog the
+    keyboard reaches the main window, and the rate typed there runs the model."""
+    p = s.program()
+    p.accept_disclaimer()
+    p.enter_patient(**{**PATIENT, "age": "4o"})  # a typo: a letter o for the 0
+    p.click("ConfirmPatient")
+    answer_input_error(p)
+    expect_keyboard_back(p, "after the input-error box")
+    enter_and_confirm(p, s.path("kiosk.csv"))
+    expect_keyboard_back(p, "after the save dialog")
+    p.set_rate(WORKED[p.name][0])
+    zero = settled_concentrations(p)
+    p.start_run()
+    p.wait_for_tick(zero)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
 @scenario(timeout=120)
@@ -975,12 +1012,16 @@ SCALES = {"100": 1.0, "125": 1.25, "150": 1.5, "200": 2.0}
 SMALL_SCREEN = (1280, 1024)
 
 
+@scenario(timeout=120, screen=SMALL_SCREEN, variants=SCALES, panel="bottom",
+          name="scaled_bottom_panel")
 @scenario(timeout=120, screen=SMALL_SCREEN, variants=SCALES)
 def scaled(s, value):
     """On a small screen scaled by a factor (QT_SCALE_FACTOR) the disclaimer and the main window
     open wholly on the work area at their designed sizes times the factor, and every control
     works where the design times the factor puts it: Accept, the patient, Start, Abort, Close.
-    The screen with the run's first tick is kept as scaled-FACTOR.png."""
+    The screen with the run's first tick is kept as scaled-FACTOR.png. `scaled_bottom_panel`
+    is the same with the notification area a task bar along the bottom, where a window moved
+    up to fit must go up by the bar's height more."""
     p = s.program(scale=value)
     expect_placed(p, p.disclaimer(), "disclaimer", DISCLAIMER_SIZE,
                   p.profile.disclaimer_controls)
@@ -1228,7 +1269,8 @@ def run(name, binary, workdir, variant=None):
     if variant is not None:
         function = functools.partial(function, value=entry.variants[variant])
         name = f"{name} {variant}"
-    desktop = Desktop(os.path.join(workdir, "desktop"), entry.screen, entry.window_manager)
+    desktop = Desktop(os.path.join(workdir, "desktop"), entry.screen, entry.window_manager,
+                      entry.panel)
     session = None
     started = time.monotonic()
     try:

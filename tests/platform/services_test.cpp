@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -333,6 +334,67 @@ TEST_F(RealSaveDialog, RefusesAFolderThatDoesNotExist) {
   EXPECT_FALSE(RealServices().saveFile(request()).has_value());
   EXPECT_TRUE(warned);
   EXPECT_TRUE(stayedOpen);
+}
+
+// Where nothing hands the focus on when a box or dialog closes (no window manager; offscreen is
+// the same), the window that was active when it opened is active again, so that the keyboard
+// reaches it; one hidden meanwhile (to the tray) stays hidden and inactive.
+TEST_F(RealSaveDialog, BoxesAndDialogsGiveTheActivationBackWhenTheyClose) {
+  const Services real = RealServices();
+  QWidget main;
+  QWidget other;  // as the trend window, active when a box of the main window opens
+  SetMainWindow(&main);
+  main.show();
+  other.show();
+  auto box = [&] { real.messageBox("text", "caption", MsgButtons::OkCancel, MsgIcon::None); };
+  auto save = [&] { real.saveFile(request()); };
+  struct Case {
+    const char* what;
+    QWidget* active;  // before the box opens
+    std::function<void()> open;
+    std::vector<ModalScript::Step> steps;
+  };
+  const ModalScript::Step close = [](QWidget* w) { w->close(); };
+  bool dialogActiveAfterWarning = false;
+  const Case cases[] = {
+      {"message box", &main, box, {close}},
+      {"message box over another window", &other, box, {close}},
+      {"save dialog", &main, save, {close}},
+      {"save dialog after its warning",
+       &main,
+       save,
+       {[&](QWidget* w) {
+          Type(qobject_cast<QFileDialog*>(w), path("missing/run.csv"));
+          static_cast<QDialog*>(w)->accept();
+        },
+        close,
+        [&](QWidget* w) {
+          dialogActiveAfterWarning = QTest::qWaitForWindowActive(w, 2000);
+          w->close();
+        }}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.active->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.active));
+    ModalScript script(c.steps);
+    c.open();
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(c.active, 2000));
+  }
+  EXPECT_TRUE(dialogActiveAfterWarning);
+
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  ModalScript hidden({[&](QWidget* w) {
+    main.hide();
+    w->close();
+  }});
+  box();
+  QTest::qWait(100);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_NE(QApplication::activeWindow(), &main);
+  SetMainWindow(nullptr);
 }
 
 TEST(RealOpenDocument, MissingFileIsAFailureBelow32) {
