@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QStyle>
 #include <QWindow>
+#include <algorithm>
 #include <limits>
 
 namespace velmora {
@@ -27,6 +28,15 @@ QVariant ReadingValue(const QString& text) {
   bool ok = false;
   const double value = text.toDouble(&ok);
   return ok ? QVariant(value) : QVariant();
+}
+
+// A label that has had the focus holds a text control of Qt's, which reports every change of
+// its text by itself: a second report would be read twice.
+bool ReportsItsOwnText(const QLabel* label) {
+  const QObjectList& children = label->children();
+  return std::any_of(children.begin(), children.end(), [](const QObject* child) {
+    return qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0;
+  });
 }
 
 // A reading label's interface: its name is built from its text when asked, so the text written
@@ -162,8 +172,10 @@ void SetReadingText(QLabel* label, const QString& text) {
   if (shown == text) return;
   label->setText(text);
   if (!IsReading(label)) return;
-  QAccessibleTextUpdateEvent textChanged(label, 0, shown, text);
-  QAccessible::updateAccessibility(&textChanged);
+  if (!ReportsItsOwnText(label)) {
+    QAccessibleTextUpdateEvent textChanged(label, 0, shown, text);
+    QAccessible::updateAccessibility(&textChanged);
+  }
   QAccessibleValueChangeEvent valueChanged(label, ReadingValue(text));
   QAccessible::updateAccessibility(&valueChanged);
 }

@@ -255,6 +255,36 @@ TEST_P(Accessibility, ChangedFiguresAreAnnouncedTheClockIsNot) {
   }
 }
 
+// A figure that has had the focus tells each change once too: Qt's label then reports its text's
+// changes by itself (a removal, an insertion and an update), and no second update is added.
+TEST_P(Accessibility, AFigureOnceReadIsToldOnceATick) {
+  SKIP_WITHOUT_READERS_BRIDGE();
+  ProgramWindow w(profile());
+  TForm1& f = w.form;
+  if (!ShowActive(f)) GTEST_SKIP() << "no window activation here";
+  w.confirm(testing::Patient{});
+  w.typeRate("10");
+  w.start();
+  w.tick(2);
+  PressReadFigures(f);
+  TabWalk(f, 5);  // the focus on Hanlabel, past four figures
+  const QStringList before = FigureTexts(f);
+  Listening ear;
+  w.tick();
+  int told = 0;
+  for (int i = 0; i < before.size(); ++i) {
+    QLabel* figure = Figures(f)[i];
+    const size_t expected = figure->text() != before[i] ? 1 : 0;
+    EXPECT_EQ(ear.of(figure, QAccessible::TextUpdated).size(), expected)
+        << figure->objectName().toStdString();
+    EXPECT_EQ(ear.of(figure, QAccessible::ValueChanged).size(), expected)
+        << figure->objectName().toStdString();
+    told += int(expected);
+  }
+  EXPECT_GT(told, 0);
+  f.hide();
+}
+
 // A figure offers its text and its number, as a reader queries them after the event.
 TEST_P(Accessibility, FiguresOfferTheirTextAndValue) {
   ProgramWindow w(profile());
