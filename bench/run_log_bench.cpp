@@ -129,7 +129,8 @@ bool Endurance() {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QList<QByteArray> lines = file.readAll().split('\n');
-  const QRegularExpression row(R"(^\d\d:\d\d:\d\d, 10(, \d+\.\d\d){6}\r$)");
+  // Time, rate, the six concentrations, no bolus, the Eleveld row's two.
+  const QRegularExpression row(R"(^\d\d:\d\d:\d\d, 10(, \d+\.\d\d){6},(, \d+\.\d\d){2}\r$)");
   int rows = 0, malformed = 0;
   for (qsizetype i = 11; i < lines.size(); ++i) {
     if (lines[i].isEmpty() && i == lines.size() - 1) break;

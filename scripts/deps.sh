@@ -27,6 +27,9 @@ VELMORA_PACKAGES=(
   # software-centre metadata check of the package test; xvfb-run, which the theme test runs
   # under, needs xauth, which Xvfb only recommends.
   qt6-gtk-platformtheme gnome-themes-extra appstream xauth
+  # What a screen reader hears: a session bus, the reader's bus it starts, and the AT-SPI client
+  # the end-to-end check listens with (for /usr/bin/python3).
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 # Locales the tests switch to (24-hour with a comma separator; 12-hour).
 VELMORA_LOCALES=(de_DE en_US)

@@ -1,13 +1,23 @@
 // What a screen reader says for the main window's controls: each edit is named by the label
 // in front of it, and each concentration by its row, its column and its unit. Buttons read
-// their captions by themselves.
+// their captions by themselves. The figures can be reached from the keyboard on demand.
+#include <QApplication>
 #include <QFrame>
+#include <QShortcut>
+#include <algorithm>
 #include <string_view>
 
 #include "platform/accessible.h"
 #include "window/unit1.h"
 
 namespace velmora {
+
+namespace {
+
+// No control of the main window, the disclaimer or the trend window has P as its accelerator.
+constexpr QKeyCombination kReadFiguresKey = Qt::ALT | Qt::Key_P;
+
+}  // namespace
 
 void TForm1::nameForScreenReaders() {
   Label11->setBuddy(AgeEdit);
@@ -17,6 +27,9 @@ void TForm1::nameForScreenReaders() {
   BolusLabel->setBuddy(BolusEdit);
   datafileopenlabel->setBuddy(datafilename);
   Panel1->setAccessibleName(Label17->text());
+  ReadAsGroup(Panel1);
+  // Its first show waits for the disclaimer's answer, off the screen.
+  ReadAsWindowOnScreen(this);
 
   const QString& unit = profile().concentrationUnit;
   const struct {
@@ -31,6 +44,39 @@ void TForm1::nameForScreenReaders() {
     SetReadingName(r.plasma, r.row->text() + QLatin1Char(' ') + Label15->text().toLower(), unit);
     SetReadingName(r.effect, r.row->text() + QLatin1Char(' ') + Label16->text().toLower(), unit);
   }
+  offerFiguresToKeyboard();
+}
+
+// Row by row, plasma before effect, as they are read on the screen.
+std::array<QLabel*, 8> TForm1::figureLabels() const {
+  return {Jameslabel, James1label, Humelabel,    Hume1label,
+          Hanlabel,   Han1label,   Eleveldlabel, Eleveld1label};
+}
+
+bool TForm1::inFigures(const QWidget* widget) const {
+  const std::array<QLabel*, 8> figures = figureLabels();
+  return widget == Panel1 || std::find(figures.begin(), figures.end(), widget) != figures.end();
+}
+
+// The figures change every tick without the focus: a reader hears them when the user asks,
+// and Tab then walks them. Leaving the panel for another control puts the designed walk back; a
+// box or another window taking the focus for a while does not.
+void TForm1::offerFiguresToKeyboard() {
+  auto* readFigures = new QShortcut(QKeySequence(kReadFiguresKey), this);
+  readFigures->setObjectName(QStringLiteral("ReadFiguresShortcut"));
+  connect(readFigures, &QShortcut::activated, this, [this] {
+    takeFiguresIntoTabWalk(true);
+    Panel1->setFocus(Qt::ShortcutFocusReason);
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && now->window() == this && !inFigures(now)) takeFiguresIntoTabWalk(false);
+  });
+}
+
+void TForm1::takeFiguresIntoTabWalk(bool taken) {
+  const Qt::FocusPolicy policy = taken ? Qt::TabFocus : Qt::NoFocus;
+  Panel1->setFocusPolicy(policy);
+  for (QLabel* figure : figureLabels()) figure->setFocusPolicy(policy);
 }
 
 }  // namespace velmora

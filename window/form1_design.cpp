@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyle>
+#include <array>
 
 #include "window/unit1.h"
 #include "window/widget_props.h"
@@ -270,10 +271,17 @@ void TForm1::buildTimers() {
 }
 
 void TForm1::buildTabOrder() {
+  const std::array<QLabel*, 8> f = figureLabels();
   QWidget* const order[] = {AgeEdit,     HeightEdit,   WeightEdit,  Genderbutton, ConfirmPatient,
                             InfRateEdit, Changebutton, StartButton, AbortButton,  BitBtn3,
-                            Panel1,      datafilename, BitBtn1,     BolusEdit,    BolusButton};
+                            Panel1,      f[0],         f[1],        f[2],         f[3],
+                            f[4],        f[5],         f[6],        f[7],         datafilename,
+                            BitBtn1,     BolusEdit,    BolusButton};
+  // The panel and its figures take their places in the walk now, Tab stops only once asked for
+  // (offerFiguresToKeyboard): Qt orders no control that takes no focus.
+  takeFiguresIntoTabWalk(true);
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  takeFiguresIntoTabWalk(false);
   QWidget* last = BolusButton;
   if (Opioidbutton != nullptr) {
     setTabOrder(BolusButton, Opioidbutton);

@@ -59,6 +59,8 @@ void TForm1::connectHandlers() {
            StartButton, AbortButton, BitBtn3, datafilename, BitBtn1, BolusEdit, BolusButton}) {
     control->installEventFilter(this);
   }
+  Panel1->installEventFilter(this);
+  for (QLabel* figure : figureLabels()) figure->installEventFilter(this);
   connect(Genderbutton, &QPushButton::clicked, this, Slot([this] { GenderbuttonClick(); }));
   connect(ConfirmPatient, &QPushButton::clicked, this, Slot([this] { ConfirmPatientClick(); }));
   // textChanged comes for every different text, typed or written by the program, and not for

@@ -1,6 +1,7 @@
 // Run control and clocks: Start, the 5-second model tick, Abort, the clock and the elapsed time.
 #include <algorithm>
 
+#include "platform/accessible.h"
 #include "platform/formats.h"
 #include "platform/services.h"
 #include "routines/routines.h"
@@ -151,31 +152,29 @@ void TForm1::showTickOutputs(const TickConcentrations& c) {
   QLabel* const plasma[] = {Jameslabel, Humelabel, Hanlabel};
   QLabel* const effect[] = {James1label, Hume1label, Han1label};
   for (std::size_t i = 0; i < c.variantCount && i < std::size(plasma); ++i) {
-    plasma[i]->setText(FormatFixed2(c.plasma[i]));
-    effect[i]->setText(FormatFixed2(c.effect[i]));
+    SetReadingText(plasma[i], FormatFixed2(c.plasma[i]));
+    SetReadingText(effect[i], FormatFixed2(c.effect[i]));
   }
 }
 
 void TForm1::showSecondOutputs(const TickConcentrations& c) {
   if (c.variantCount == 0) return;
-  Eleveldlabel->setText(FormatFixed2(c.plasma[0]));
-  Eleveld1label->setText(FormatFixed2(c.effect[0]));
+  SetReadingText(Eleveldlabel, FormatFixed2(c.plasma[0]));
+  SetReadingText(Eleveld1label, FormatFixed2(c.effect[0]));
 }
 
 void TForm1::resetConcentrationLabels() {
-  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label,
-                        Eleveldlabel, Eleveld1label}) {
-    label->setText(QStringLiteral("0.00"));
-  }
+  for (QLabel* label : figureLabels()) SetReadingText(label, QStringLiteral("0.00"));
   markConcentrationsStale(false);
 }
 
-// Stale values draw in the palette's disabled text: greyed, the figures still readable.
+// Stale values draw in the palette's disabled text: greyed, the figures still readable. A
+// figure being read keeps the focus in the panel, which Qt would hand on to the next control.
 void TForm1::markConcentrationsStale(bool stale) {
-  for (QLabel* label : {Jameslabel, James1label, Humelabel, Hume1label, Hanlabel, Han1label,
-                        Eleveldlabel, Eleveld1label}) {
-    label->setEnabled(!stale);
+  if (stale && focusWidget() != Panel1 && inFigures(focusWidget())) {
+    Panel1->setFocus(Qt::OtherFocusReason);
   }
+  for (QLabel* label : figureLabels()) label->setEnabled(!stale);
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -198,6 +199,12 @@ class TForm1 : public QWidget {
   void buildTimers();
   void buildTabOrder();
   void nameForScreenReaders();  // form1_access.cpp
+  // Alt+P: the concentrations panel takes the focus and its figures are Tab stops until the
+  // focus leaves it for another control of the window (form1_access.cpp).
+  void offerFiguresToKeyboard();
+  void takeFiguresIntoTabWalk(bool taken);
+  bool inFigures(const QWidget* widget) const;
+  std::array<QLabel*, 8> figureLabels() const;
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   void SetEnabled(QWidget* control, bool enabled);
   bool keepFocusGivenUp(QObject* watched, const QFocusEvent* event);

@@ -34,6 +34,7 @@ from dataclasses import dataclass
 from desktop import SCREEN, Desktop, ScenarioFailure, log, spawn, wait_for
 from program import (DISCLAIMER_SIZE, MAIN_SIZE, MARGIN_S, STEP_TIMEOUT_S as STEP_S, TICK_S,
                      Program, read_data_file)
+from reader import Missing, ReaderBus
 
 SCENARIOS = {}  # name -> Entry
 SKIP_CODE = 77
@@ -75,6 +76,7 @@ class Session:
         self.workdir = workdir
         self.programs = []
         self.other_desktops = {}  # tag -> Desktop
+        self.reader_bus = None
         self.data = os.path.join(workdir, "data")
         os.makedirs(self.data, exist_ok=True)
 
@@ -100,6 +102,15 @@ class Session:
             prepare(p)
         self.programs.append(p.start())
         return p
+
+    def reader(self):
+        """The reader's bus beside the desktop (reader.py), for programs started with its
+        `env`; skips the scenario where it or its client is not installed."""
+        try:
+            self.reader_bus = ReaderBus(self.desktop, os.path.join(self.workdir, "reader"))
+            return self.reader_bus.start()
+        except Missing as why:
+            raise Skip(f"no screen reader's bus here: {why}") from why
 
     def path(self, name):
         """A path for a data file, in a folder no program starts in."""
@@ -437,6 +448,93 @@ def first_save_dialog_folder(s):
         expect(landed == expected, f"{tag}: first.csv landed in {os.path.dirname(landed)}, "
                                    f"expected {os.path.dirname(expected)}")
         expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+# --- what a screen reader hears ---------------------------------------------------------------
+
+# The eight figures' names: "<row> <plasma|effect> <number> <unit>".
+FIGURE_ROWS = ("James", "Hume", "Janmahasation", "Eleveld")
+
+
+def figure_number(name):
+    """The number a figure's name reads, or None for any other name."""
+    parts = (name or "").split(" ")
+    if len(parts) == 4 and parts[0] in FIGURE_ROWS and parts[1] in ("plasma", "effect"):
+        try:
+            return float(parts[2])
+        except ValueError:
+            return None
+    return None
+
+
+def window_states(bus, p, role, name):
+    entry = next((w for w in bus.windows(p.profile.title)
+                  if w["role"] == role and w["name"] == name), None)
+    return None if entry is None else entry["states"]
+
+
+def focused(bus, since, role, name_start):
+    """The focus event heard since the `since`-th event on an object of `role` whose name
+    begins with `name_start`."""
+    return next((e for e in bus.heard(since, ("object:state-changed:focused",))
+                 if e["detail1"] == 1 and e.get("role") == role
+                 and (e.get("name") or "").startswith(name_start)), None)
+
+
+@scenario(timeout=150)
+def screen_reader_hears_figures(s):
+    """What a screen reader hears, through AT-SPI: the main window is no showing window while
+    the disclaimer waits, and is once accepted; a tick tells the figures it changes (each with
+    its value and text), never the clock; Alt+P puts the focus on the concentrations panel, and
+    Tab then on each figure in turn, where it stays across the next tick."""
+    bus = s.reader()
+    p = s.program(env=bus.env)
+    p.disclaimer()
+    wait_for("the disclaimer through AT-SPI",
+             lambda: window_states(bus, p, "dialog", p.profile.disclaimer_title), STEP_S)
+    main = window_states(bus, p, "frame", p.profile.title)
+    expect(main is not None, f"no main window among {bus.windows(p.profile.title)!r}")
+    expect("showing" not in main and "visible" not in main,
+           f"the main window reads as showing while the disclaimer waits: {main!r}")
+    p.accept_disclaimer()
+    wait_for("the main window showing through AT-SPI",
+             lambda: "showing" in (window_states(bus, p, "frame", p.profile.title) or []), STEP_S)
+
+    zero = start_worked_run(p, accept=False)
+    mark = len(bus.heard())
+    p.wait_for_tick(zero)
+    plasma = {f"{row} plasma" for row in FIGURE_ROWS}
+
+    def plasma_heard():
+        names = {" ".join(e["name"].split(" ")[:2])
+                 for e in bus.heard(mark, ("object:property-change:accessible-value",))}
+        return plasma <= names
+
+    wait_for("the four plasma figures' value changes", plasma_heard, STEP_S, watch=p)
+    for e in bus.heard(mark, ("object:property-change:accessible-value", "object:text-changed")):
+        number = figure_number(e.get("name"))
+        expect(number is not None, f"an announcement from no figure: {e!r}")
+        if e["type"].startswith("object:property-change"):
+            expect(e.get("value") == number, f"value {e.get('value')} read as {e['name']!r}")
+        expect(e.get("text") == e["name"].split(" ")[2], f"text {e.get('text')!r} of {e!r}")
+
+    p.activate(p.main_window())
+    mark = len(bus.heard())
+    p.key("alt+p")
+    wait_for("the focus on the concentrations panel",
+             lambda: focused(bus, mark, "panel", "Predicted concentrations"), STEP_S, watch=p)
+    for row_site in ("James plasma", "James effect", "Hume plasma"):
+        p.key("Tab")
+        wait_for(f"the focus on {row_site}", lambda: focused(bus, mark, "label", row_site), STEP_S,
+                 watch=p)
+    # The next tick changes the figures and disables and enables Abort: the focus stays.
+    mark = len(bus.heard())
+    wait_for("the next tick's announcements",
+             lambda: bus.heard(mark, ("object:property-change:accessible-value",)),
+             TICK_S + MARGIN_S, watch=p)
+    moved = [e for e in bus.heard(mark, ("object:state-changed:focused",))]
+    expect(not moved, f"the focus moved at the tick: {moved!r}")
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
 # --- refused rates and boxes during a run, against a run that nobody touches -----------------
@@ -1293,6 +1391,8 @@ def run(name, binary, workdir, variant=None):
             p.stop()
         for other in session.other_desktops.values() if session else []:
             other.close()
+        if session and session.reader_bus:
+            session.reader_bus.close()
         desktop.close()
 
 
