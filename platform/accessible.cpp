@@ -171,7 +171,8 @@ void SetReadingText(QLabel* label, const QString& text) {
   const QString shown = label->text();
   if (shown == text) return;
   label->setText(text);
-  if (!IsReading(label)) return;
+  // With no reader listening, Qt drops the events, but only after resolving the interfaces.
+  if (!QAccessible::isActive() || !IsReading(label)) return;
   if (!ReportsItsOwnText(label)) {
     QAccessibleTextUpdateEvent textChanged(label, 0, shown, text);
     QAccessible::updateAccessibility(&textChanged);
