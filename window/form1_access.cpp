@@ -68,9 +68,25 @@ void TForm1::offerFiguresToKeyboard() {
     takeFiguresIntoTabWalk(true);
     Panel1->setFocus(Qt::ShortcutFocusReason);
   });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (now != nullptr && now->window() == this && !inFigures(now)) takeFiguresIntoTabWalk(false);
+    if (inFigures(old)) markFigureFocus(old, false);
+    if (inFigures(now)) markFigureFocus(now, true);
   });
+}
+
+// Labels and the panel draw no focus of their own: a box round the one that has it, so that a
+// sighted keyboard user sees where Alt+P and Tab are.
+void TForm1::markFigureFocus(QWidget* widget, bool focused) {
+  auto* frame = static_cast<QFrame*>(widget);
+  if (widget == Panel1) {
+    frame->setFrameStyle(focused ? QFrame::Box | QFrame::Plain : QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(focused ? 2 : 1);
+  } else {
+    // A label with a frame indents its text by half an x: the figure would jump.
+    static_cast<QLabel*>(widget)->setIndent(0);
+    frame->setFrameStyle(focused ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+  }
 }
 
 void TForm1::takeFiguresIntoTabWalk(bool taken) {

@@ -204,6 +204,7 @@ class TForm1 : public QWidget {
   void offerFiguresToKeyboard();
   void takeFiguresIntoTabWalk(bool taken);
   bool inFigures(const QWidget* widget) const;
+  void markFigureFocus(QWidget* widget, bool focused);
   std::array<QLabel*, 8> figureLabels() const;
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   void SetEnabled(QWidget* control, bool enabled);

@@ -332,6 +332,35 @@ TEST_P(Accessibility, AltPTakesTheFocusToTheFiguresAndTabWalksThem) {
   f.hide();
 }
 
+// A sighted keyboard user sees where the focus is: a box round the panel or figure that has it,
+// and the designed faces back once the focus has left.
+TEST_P(Accessibility, TheFocusedFigureIsMarked) {
+  ProgramWindow w(profile());
+  TForm1& f = w.form;
+  if (!ShowActive(f)) GTEST_SKIP() << "no window activation here";
+  const int designedPanel = f.Panel1->frameStyle();
+  auto boxed = [&] {
+    std::vector<QString> names;
+    for (QFrame* frame : std::initializer_list<QFrame*>{f.Panel1, f.Jameslabel, f.James1label,
+                                                        f.Humelabel, f.Eleveld1label}) {
+      if (frame->frameShape() == QFrame::Box) names.push_back(frame->objectName());
+    }
+    return names;
+  };
+  f.AgeEdit->setFocus();
+  EXPECT_EQ(boxed(), std::vector<QString>{});
+  PressReadFigures(f);
+  EXPECT_EQ(boxed(), std::vector<QString>{"Panel1"});
+  TabWalk(f, 2);
+  EXPECT_EQ(boxed(), std::vector<QString>{"James1label"});
+  TabWalk(f, 7);
+  EXPECT_EQ(f.focusWidget(), f.BitBtn1);
+  EXPECT_EQ(boxed(), std::vector<QString>{});
+  EXPECT_EQ(f.Panel1->frameStyle(), designedPanel) << "the panel's designed frame is back";
+  EXPECT_EQ(f.Panel1->lineWidth(), 1);
+  f.hide();
+}
+
 // The tick disables and enables Abort and rewrites the figures: a figure being read keeps the
 // focus. A failed tick greys the figures, which then take no focus: the panel keeps it.
 TEST_P(Accessibility, AFigureBeingReadKeepsTheFocusAcrossTicks) {
