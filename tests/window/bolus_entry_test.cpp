@@ -60,6 +60,16 @@ class BolusEntry : public EachProgram {
     h.form.BolusEdit->setText(text);
     h.form.BolusButton->click();
   }
+  // A confirmed patient at rate(), and a bolus given after `ticks` ticks (-1: before Start).
+  void giveAfterTicks(ProgramWindow& h, int ticks, const QString& text) const {
+    h.confirm(Patient{});
+    h.typeRate(rate());
+    if (ticks >= 0) {
+      h.start();
+      h.tick(ticks);
+    }
+    give(h, text);
+  }
   static void enter(ProgramWindow& h, const QString& text) {
     h.form.BolusEdit->setText(text);
     QTest::keyClick(h.form.BolusEdit, Qt::Key_Return);
@@ -437,13 +447,7 @@ TEST_P(BolusEntry, AbortDropsABolusNotYetReached) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramWindow h(profile());
-    h.confirm(Patient{});
-    h.typeRate(rate());
-    if (c.ticksBefore >= 0) {
-      h.start();
-      h.tick(c.ticksBefore);
-    }
-    give(h, "140");
+    giveAfterTicks(h, c.ticksBefore, "140");
     if (c.ticksAfterFail) {
       for (VariantState& v : h.form.bedside.run().variants) v.startState[kC1] = 1.7e308;
     }
@@ -478,13 +482,7 @@ TEST_P(BolusEntry, LineFollowsABolusPassedOnByAFailedTick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramWindow h(profile());
-    h.confirm(Patient{});
-    h.typeRate(rate());
-    if (c.ticksBefore >= 0) {
-      h.start();
-      h.tick(c.ticksBefore);
-    }
-    give(h, "140");
+    giveAfterTicks(h, c.ticksBefore, "140");
     EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", c.lineBefore));
     if (c.ticksBefore < 0) h.start();
     auto& variants = h.form.bedside.run().variants;
