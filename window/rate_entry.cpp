@@ -5,6 +5,7 @@
 
 #include "platform/services.h"
 #include "routines/routines.h"
+#include "window/trend_window.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
@@ -94,6 +95,7 @@ bool TForm1::confirmTypedRate() {
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
   showPendingCue(false);
+  const TrendWindow::RefreshHold drawOnce(trendWindow);
   showPlan();  // a due step confirmed is no longer due
   trendRateConfirmed();
   return true;

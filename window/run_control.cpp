@@ -5,6 +5,7 @@
 #include "platform/formats.h"
 #include "platform/services.h"
 #include "routines/routines.h"
+#include "window/trend_window.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
 
@@ -66,6 +67,7 @@ void TForm1::Timer3Timer() {
     showClock();
     showTickOutputs(bedside.lastTick().concentrations);
     showSecondOutputs(bedside.lastTick().second);
+    const TrendWindow::RefreshHold drawOnce(trendWindow);
     followPlan();
     pushTrend();
   }

@@ -12,6 +12,7 @@ void TForm1::TrendButtonClick() {
         [this](double target, std::size_t row, double changeEverySeconds, double syringePerMl) {
           SetPlanRequest(target, row, changeEverySeconds, syringePerMl);
         });
+    const TrendWindow::RefreshHold drawOnce(trendWindow);
     pushTrend();
     showPlan();
   }

@@ -439,8 +439,22 @@ void TrendWindow::project(ModelTrend& model, double bolusDose) {
   projectPlan(model);  // while a target is set, what the plan would give instead
 }
 
+TrendWindow::RefreshHold::RefreshHold(TrendWindow* window) : window_(window) {
+  if (window_ != nullptr) ++window_->refreshHolds_;
+}
+
+TrendWindow::RefreshHold::~RefreshHold() {
+  if (window_ == nullptr || --window_->refreshHolds_ > 0 || !window_->refreshHeld_) return;
+  window_->refreshHeld_ = false;
+  window_->refresh();
+}
+
 void TrendWindow::refresh() {
   if (!isVisible()) return;
+  if (refreshHolds_ > 0) {
+    refreshHeld_ = true;
+    return;
+  }
   // Before Start a bolus belongs to the next run, not to the one shown.
   const double pending = run_ != nullptr && run_->running() ? run_->pendingBolusDose() : 0;
   for (ModelTrend& model : models_) {

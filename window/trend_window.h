@@ -55,6 +55,19 @@ class TrendWindow : public QWidget {
                 std::optional<std::size_t> dueStep, const QString& note);
   bool saveImage(const QString& fileName, bool svg) const;  // PNG, or SVG
 
+  // While one is held, what the window is told is drawn once, when the last hold ends: a tick
+  // that moves the plan and the run redraws the chart once, not twice.
+  class RefreshHold {
+   public:
+    explicit RefreshHold(TrendWindow* window);  // none without a window
+    ~RefreshHold();
+    RefreshHold(const RefreshHold&) = delete;
+    RefreshHold& operator=(const RefreshHold&) = delete;
+
+   private:
+    TrendWindow* window_;
+  };
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -118,6 +131,8 @@ class TrendWindow : public QWidget {
   QWidget* mainWindow_;
   double level_ = 1.0;
   bool hiddenWithMain_ = false;
+  int refreshHolds_ = 0;
+  bool refreshHeld_ = false;  // a refresh asked for while held
   QString lastImageName_;
 
   // The run as last given; nothing before the first Start. The histories are replayed from the

@@ -11,6 +11,7 @@
 #include <QLineSeries>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <charconv>
 #include <sstream>
@@ -164,6 +165,36 @@ TEST_P(DosingPlanTest, ARecordThatFollowsThePlanKeepsIt) {
   for (QAbstractSeries* s : chart->series())
     named |= s->name() == QStringLiteral("Next 20 min on the plan");
   EXPECT_TRUE(named);
+}
+
+// With a plan on show, a tick, a bolus and a confirmed rate each move both the plan and the
+// run: the chart, a day's redraw of which takes tens of milliseconds, is drawn once for each.
+TEST_P(DosingPlanTest, EachChangeRedrawsTheChartOnce) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  h.typeRate(profile().drug == Drug::Propofol ? QStringLiteral("10") : QStringLiteral("0.25"));
+  h.start();
+  h.tick(2);
+  setTarget(w, QStringLiteral("4"));
+  ASSERT_TRUE(h.form.plan().active());
+  QChart* chart = w->findChild<QChartView*>(QStringLiteral("trendChart"))->chart();
+  QXYSeries* history = nullptr;
+  for (QAbstractSeries* s : chart->series()) {
+    if (s->name() == QStringLiteral("James plasma")) history = qobject_cast<QXYSeries*>(s);
+  }
+  ASSERT_NE(history, nullptr);
+  QSignalSpy redraws(history, &QXYSeries::pointsReplaced);
+  h.tick();
+  EXPECT_EQ(redraws.count(), 1) << "a tick";
+  redraws.clear();
+  h.form.BolusEdit->setText(QStringLiteral("10"));
+  h.form.GiveBolusClick();
+  EXPECT_EQ(redraws.count(), 1) << "a bolus";
+  redraws.clear();
+  h.typeRate(profile().drug == Drug::Propofol ? QStringLiteral("3") : QStringLiteral("0.05"));
+  h.form.ChangebuttonClick();
+  EXPECT_EQ(redraws.count(), 1) << "a confirmed rate";
 }
 
 // Another rate leaves the plan: the next tick makes a new one from the state reached, and the
