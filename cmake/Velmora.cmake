@@ -20,8 +20,8 @@ function(velmora_add_executable name)
 endfunction()
 
 # velmora_add_test(NAME SRCS ... DEPS ... [GUI] [SLOW] [TIMEOUT SECONDS])
-# A GoogleTest binary that ctest runs in the C.UTF-8 locale and UTC, labelled unit (or slow for
-# day-long and hostile runs). GUI tests also get the label gui and Qt's offscreen platform on a
+# A GoogleTest binary that ctest runs in the C.UTF-8 locale and UTC, with a settings folder of
+# its own, labelled unit (or slow for day-long and hostile runs). GUI tests also get the label gui and Qt's offscreen platform on a
 # desktop-sized screen. Without TIMEOUT a test may take 300 s.
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "GUI;SLOW" "TIMEOUT" "SRCS;DEPS" ${ARGN})
@@ -29,7 +29,9 @@ function(velmora_add_test name)
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
-  set(env "LC_ALL=C.UTF-8" "TZ=UTC")
+  # Settings go to a folder of the test's own: the windows keep their geometry and the plan's
+  # choices there, which must not reach the user's programs nor another test running beside it.
+  set(env "LC_ALL=C.UTF-8" "TZ=UTC" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-settings/${name}")
   set(labels unit)
   if(ARG_SLOW)
     set(labels slow)
