@@ -68,11 +68,13 @@ void TForm1::offerFiguresToKeyboard() {
     takeFiguresIntoTabWalk(true);
     Panel1->setFocus(Qt::ShortcutFocusReason);
   });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-    if (now != nullptr && now->window() == this && !inFigures(now)) takeFiguresIntoTabWalk(false);
-    if (inFigures(old)) markFigureFocus(old, false);
-    if (inFigures(now)) markFigureFocus(now, true);
-  });
+  figureFocusWatch_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now != nullptr && now->window() == this && !inFigures(now))
+          takeFiguresIntoTabWalk(false);
+        if (inFigures(old)) markFigureFocus(old, false);
+        if (inFigures(now)) markFigureFocus(now, true);
+      });
 }
 
 // Labels and the panel draw no focus of their own: a box round the one that has it, so that a

@@ -45,6 +45,7 @@ TForm1::TForm1(const DrugProfile& profile, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+  disconnect(figureFocusWatch_);
   // Stop the tick's worker before the state its handler reads goes away.
   Timer3->setOnTimer({});
   delete Timer3;

@@ -205,6 +205,9 @@ class TForm1 : public QWidget {
   void takeFiguresIntoTabWalk(bool taken);
   bool inFigures(const QWidget* widget) const;
   void markFigureFocus(QWidget* widget, bool focused);
+  // Cut before the controls go: each one destroyed moves the focus, which would call into a
+  // window no longer there.
+  QMetaObject::Connection figureFocusWatch_;
   std::array<QLabel*, 8> figureLabels() const;
   void dispatchKeyPress(QObject* edit, int key, bool& consumed);
   void SetEnabled(QWidget* control, bool enabled);
