@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -223,7 +224,6 @@ void TForm2::selectAndFormat(int start, int length, bool red) {
   QTextCursor cursor(RichEdit1->document());
   cursor.setPosition(start);
   cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-  RichEdit1->setTextCursor(cursor);
   QTextCharFormat format;
   format.setFontWeight(QFont::Bold);
   if (red) format.setForeground(kRed);
@@ -248,6 +248,10 @@ void TForm2::onshow() {
       {"Accept", 6, true, false},
   };
 
+  // A change of look, not of text: told to the text view, it would reach a screen reader as
+  // the whole text taken away and written again, once for every phrase. Its layout follows
+  // the document without being told, and the view is repainted below.
+  const QSignalBlocker quiet(RichEdit1->document());
   // The whole text starts black and regular, so every show gives the same result.
   QTextCursor all(RichEdit1->document());
   all.select(QTextCursor::Document);

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <vector>
 
@@ -167,6 +169,28 @@ TEST_P(Accessibility, MainWindowControlsSayWhatTheyAre) {
   if (profile().drug == Drug::Propofol) {
     EXPECT_EQ(AccessibleName(w.control<QWidget>("Opioidbutton")), "with opioids");
   }
+}
+
+// The disclaimer colours its key phrases at every show: a change of look, which a reader must
+// not hear as the whole text taken away and written again, phrase after phrase.
+TEST_P(Accessibility, DisclaimerFormattingIsNotHeardAsNewText) {
+  SKIP_WITHOUT_READERS_BRIDGE();
+  ProgramWindow w(profile());
+  TForm2 disclaimer(profile(), &w.form);
+  disclaimer.hide();
+  Listening ear;
+  disclaimer.show();
+  QCoreApplication::processEvents();
+  for (QAccessible::Event type : {QAccessible::TextRemoved, QAccessible::TextInserted,
+                                  QAccessible::TextUpdated, QAccessible::TextSelectionChanged}) {
+    EXPECT_EQ(ear.of(disclaimer.RichEdit1, type).size(), 0u) << "event " << type;
+  }
+  EXPECT_LE(ear.of(disclaimer.RichEdit1, QAccessible::TextCaretMoved).size(), 1u)
+      << "the caret goes to the start once";
+  QTextCursor first(disclaimer.RichEdit1->document());
+  first.setPosition(1);
+  EXPECT_EQ(first.charFormat().fontWeight(), QFont::Bold) << "the first line still stands out";
+  disclaimer.hide();
 }
 
 // Nothing that takes input is left for a screen reader to announce as a bare "edit".
