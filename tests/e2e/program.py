@@ -293,7 +293,8 @@ class Program:
     def type_text(self, text):
         """Types text where the focus is."""
         log(f"type {text!r}")
-        self.desktop.x("xdotool", "type", "--delay", "5", text)
+        # "--": a text such as "-1" is typed, not taken for an option.
+        self.desktop.x("xdotool", "type", "--delay", "5", "--", text)
 
     def type_into(self, control, text):
         """Clicks into an edit field, selects what it holds and types `text` over it."""
