@@ -410,7 +410,13 @@ def minimise_and_restore(s):
     # right after a restore now and then leaves no window active at all.
     p.key("Return")
     p.type_text(PATIENT["weight"])
-    p.click("ConfirmPatient")
+    # And on to Confirm patient too (Enter to the gender, Tab, space): a click there a moment
+    # after the restore was now and then taken by openbox, leaving no window active, in about
+    # a third of runs with four scenarios on two cores, the same before and after the window's
+    # own focus mends.
+    p.key("Return")
+    p.key("Tab")
+    p.key("space")
     try:
         dialog = p.wait_for_box(p.profile.save_dialog_title)
     except ScenarioFailure as failure:
