@@ -122,6 +122,13 @@ std::vector<QString> TabWalk(TForm1& form, int steps, Qt::KeyboardModifiers modi
   return names;
 }
 
+// A run of the usual patient at 10 (mg/kg/hr or mcg/kg/min), started.
+void StartAtTen(ProgramWindow& w) {
+  w.confirm(testing::Patient{});
+  w.typeRate("10");
+  w.start();
+}
+
 void PressReadFigures(TForm1& form) {
   QTest::keyClick(form.windowHandle(), Qt::Key_P, Qt::AltModifier);
 }
@@ -286,9 +293,7 @@ TEST_P(Accessibility, AFigureOnceReadIsToldOnceATick) {
   ProgramWindow w(profile());
   TForm1& f = w.form;
   if (!ShowActive(f)) GTEST_SKIP() << "no window activation here";
-  w.confirm(testing::Patient{});
-  w.typeRate("10");
-  w.start();
+  StartAtTen(w);
   w.tick(2);
   PressReadFigures(f);
   TabWalk(f, 5);  // the focus on Hanlabel, past four figures
@@ -312,9 +317,7 @@ TEST_P(Accessibility, AFigureOnceReadIsToldOnceATick) {
 // A figure offers its text and its number, as a reader queries them after the event.
 TEST_P(Accessibility, FiguresOfferTheirTextAndValue) {
   ProgramWindow w(profile());
-  w.confirm(testing::Patient{});
-  w.typeRate("10");
-  w.start();
+  StartAtTen(w);
   w.tick(3);
   for (QLabel* figure : Figures(w.form)) {
     SCOPED_TRACE(figure->objectName().toStdString());
@@ -391,9 +394,7 @@ TEST_P(Accessibility, AFigureBeingReadKeepsTheFocusAcrossTicks) {
   ProgramWindow w(profile());
   TForm1& f = w.form;
   if (!ShowActive(f)) GTEST_SKIP() << "no window activation here";
-  w.confirm(testing::Patient{});
-  w.typeRate("10");
-  w.start();
+  StartAtTen(w);
   PressReadFigures(f);
   TabWalk(f, 4);
   ASSERT_EQ(f.focusWidget(), f.Hume1label);
