@@ -8,18 +8,14 @@ namespace velmora {
 
 namespace {
 
-// Four significant digits, without an exponent below a million: "-22316", "0.3387".
+// Four significant digits, without an exponent below a million: "-22316", "-0.1809".
 std::string FourDigits(double value) {
   char text[64];
   const double magnitude = std::fabs(value);
-  std::to_chars_result end;
-  if (std::isfinite(value) && magnitude < 1e6) {
-    const int digits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) : 0;
-    end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                        std::max(0, 3 - digits));
-  } else {
-    end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
-  }
+  const std::to_chars_result end =
+      magnitude >= 1e4 && magnitude < 1e6
+          ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0)
+          : std::to_chars(text, text + sizeof text, value, std::chars_format::general, 4);
   return std::string(text, end.ptr);
 }
 
@@ -34,16 +30,19 @@ std::optional<PatientRefusal> BodySizeRefusal(const ModelChoice& choice, const P
   if (DescribeModel(choice.model).takesLbmVariant) {
     for (std::size_t i = 0; i < VariantCount(choice.model); ++i) {
       const double lbm = LbmForVariant(kLbmVariants.at(i), p);
-      if (lbm > 0) continue;
+      if (lbm > 0 && std::isfinite(lbm)) continue;
+      const std::string what =
+          "The " + std::string(VariantTitle(choice.model, i)) + " lean body mass ";
       return PatientRefusal{kHeightField | kWeightField,
-                            "The " + std::string(VariantTitle(choice.model, i)) +
-                                " lean body mass is " + FourDigits(lbm) +
-                                " kg for this height and weight."};
+                            what +
+                                (std::isfinite(lbm) ? "is " + FourDigits(lbm) + " kg"
+                                                    : std::string("cannot be computed")) +
+                                " for this height and weight."};
     }
     return std::nullopt;
   }
   const double ffm = FatFreeMassAlSallami(p.isMale, p.heightMetres, p.weightKg, p.ageYears);
-  if (ffm > 0) return std::nullopt;
+  if (ffm > 0 && std::isfinite(ffm)) return std::nullopt;
   return PatientRefusal{
       kHeightField | kWeightField | kAgeField,
       "The Eleveld fat-free mass is " + FourDigits(ffm) + " kg for this patient."};

@@ -9,6 +9,9 @@
 namespace velmora {
 
 MsgResult ShowMessageBox(const QString& text, const QString& caption, MsgButtons buttons);
+// How many of ShowMessageBox's boxes are open now, nested ones counted: a box that would open on
+// top of another waits.
+int MessageBoxesOpen();
 void AddTrayIcon(const TrayIconData& data);     // the shell's result is ignored
 void DeleteTrayIcon(const TrayIconData& data);  // likewise
 

@@ -2,6 +2,7 @@
 // at Start), and the line that says what the model was last given and when.
 #include <cmath>
 
+#include "engine/limits.h"
 #include "platform/formats.h"
 #include "platform/services.h"
 #include "routines/routines.h"
@@ -13,9 +14,6 @@
 namespace velmora {
 
 namespace {
-
-// Above this, per kg of body weight, the user confirms the amount once more.
-constexpr double kLargeBolusPerKg = 5;
 
 // "2", "1.73", "0.5": two decimals at most, no trailing zeros. An absurd amount the model can
 // still compute reads in the dose's own general form rather than as hundreds of digits.
@@ -41,32 +39,48 @@ void TForm1::BolusEditKeyPress(int key, bool& consumed) {
   GiveBolusClick();
 }
 
-// A refused amount changes nothing: the text stays for the user to mend.
+// A refused amount changes nothing: the text stays for the user to mend. Above the drug
+// library's soft limit per kg the user confirms the amount once more; above its hard limit it is
+// refused.
 void TForm1::GiveBolusClick() {
   const QString text = BolusEdit->text();
+  const QString notComputable = QStringLiteral("The model cannot compute this bolus.");
+  const EntryLimit& limit = LimitsOf(profile().drug).bolusPerKg;
   std::optional<double> dose;
-  QString reason;
   try {
     dose = ReadTypedMeasure(text);
   } catch (const FloatingPointOverflow&) {
-    reason = QStringLiteral("The model cannot compute this bolus.");
-  }
-  const PatientRecord patient = tickPatient();
-  if (dose && !(*dose > 0)) dose.reset();
-  if (dose && !bedside.BolusComputes(*dose, patient)) {
-    dose.reset();
-    reason = QStringLiteral("The model cannot compute this bolus.");
-  }
-  if (!dose) {
-    refuseBolus(reason);
+    refuseBolus(bolusAboveHardLimitText());
     return;
   }
-  if (*dose / patient.weightKg > kLargeBolusPerKg &&
+  if (!dose || !(*dose > 0)) {
+    refuseBolus(text.contains(u',') ? QStringLiteral("The decimal separator is the point: 7.5.")
+                                    : QString());
+    return;
+  }
+  const PatientRecord patient = tickPatient();
+  const LimitVerdict verdict = CheckLimit(limit, *dose / patient.weightKg);
+  if (verdict == LimitVerdict::AboveHard) {
+    refuseBolus(bolusAboveHardLimitText());
+    return;
+  }
+  if (!bedside.BolusComputes(*dose, patient)) {
+    refuseBolus(notComputable);
+    return;
+  }
+  if (verdict == LimitVerdict::AboveSoft &&
       ShowMessageBox(QStringLiteral("Give ") + bolusAmountText(*dose) + u'?', currentCaption(),
                      MsgButtons::OkCancel) != MsgResult::Ok) {
     return;
   }
   giveBolus(*dose);
+}
+
+QString TForm1::bolusAboveHardLimitText() const {
+  const QString unit = profile().doseUnit;
+  return QStringLiteral("A bolus above ") +
+         FormatShortest(LimitsOf(profile().drug).bolusPerKg.hard) + u' ' + unit +
+         QStringLiteral("/kg is refused.");
 }
 
 void TForm1::refuseBolus(const QString& reason) {

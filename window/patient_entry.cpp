@@ -2,9 +2,11 @@
 // with its two warning tones.
 #include <QStringList>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
+#include "engine/limits.h"
 #include "routines/routines.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
@@ -24,37 +26,15 @@ double Finite(double value) {
   return value;
 }
 
-// A height in centimetres or a weight in pounds is a slip, not a patient; no one is taller or
-// heavier than this.
-constexpr double kMaxHeightMetres = 3;
-constexpr double kMaxWeightKg = 500;
-
 // `why` is empty or sentences that say why beyond the rule.
-QString PatientErrorMessage(bool heightBad, bool weightBad, bool ageBad, const QString& why) {
+QString PatientErrorMessage(unsigned fields, const QString& why) {
   static const char* const kParts[] = {
       "",      "Height. ",       "Weight. ",       "Height & Weight. ",
       "Age. ", "Height & Age. ", "Weight & Age. ", "Height, Weight & Age. "};
-  const int index = (heightBad ? 1 : 0) | (weightBad ? 2 : 0) | (ageBad ? 4 : 0);
-  QString message = QStringLiteral("Error in ") + QString::fromLatin1(kParts[index]) +
+  QString message = QStringLiteral("Error in ") + QString::fromLatin1(kParts[fields & 7]) +
                     QStringLiteral("All inputs must be >= 0 and numeric.");
   if (!why.isEmpty()) message += QLatin1Char(' ') + why;
   return message;
-}
-
-// A volume or clearance of 0 or less makes the run meaningless (a negative V2 drives the
-// concentrations below 0), so such a patient lies outside the model. Names the first one met.
-QString ModelRefusal(const ModelChoice& model, const PatientRecord& patient) {
-  for (std::size_t i = 0; i < VariantCount(model.model); ++i) {
-    const std::vector<NamedParameter> bad =
-        NonPositiveParameters(VariantVolumesAndClearances(model, i, patient));
-    if (bad.empty()) continue;
-    QString variant = QString::fromLatin1(VariantName(model.model, i));
-    variant[0] = variant[0].toUpper();
-    return QStringLiteral("The model gives ") + variant + QLatin1Char(' ') +
-           QString::fromLatin1(bad.front().name) + QStringLiteral(" = ") +
-           FormatShortGeneral(bad.front().value) + QStringLiteral(" for this patient.");
-  }
-  return QString();
 }
 
 struct BodySizeTexts {
@@ -103,33 +83,25 @@ bool TForm1::isMale() const {
 
 void TForm1::ConfirmPatientClick() {
   const std::optional<double> height = ReadTypedMeasure(HeightEdit->text());
-  const bool heightTooTall = height && *height > kMaxHeightMetres;
-  const bool heightBad = !height || !(*height > 0) || heightTooTall;
   const std::optional<double> weight = ReadTypedMeasure(WeightEdit->text());
-  const bool weightTooHeavy = weight && *weight > kMaxWeightKg;
-  const bool weightBad = !weight || !(*weight > 0) || weightTooHeavy;
   const std::optional<double> age = ReadTypedMeasure(AgeEdit->text());
-  const bool ageBad = !age || !(*age >= 0);
-  if (heightBad || weightBad || ageBad) {
-    QStringList why;
-    if (heightTooTall) why << QStringLiteral("Height is in metres, for example 1.75.");
-    if (weightTooHeavy) why << QStringLiteral("Weight is in kilograms, at most 500.");
-    ShowInputError(PatientErrorMessage(heightBad, weightBad, ageBad, why.join(QLatin1Char(' '))));
-    return;
-  }
-
+  // A number that breaks the rule counts as bad; the shared checks say what else is.
+  const double kUnread = std::numeric_limits<double>::quiet_NaN();
+  const PatientRecord patient{age.value_or(kUnread), height.value_or(kUnread),
+                              weight.value_or(kUnread), isMale()};
   // Every measure and the model are computed before anything changes, so a patient that
-  // overflows or that the model cannot take leaves the window as it was.
-  const PatientRecord patient{*age, *height, *weight, isMale()};
-  const BodySizeTexts texts = BodySizeTextsFor(patient, profile().janmahasatianLbmPrefix);
-  // The model is built from every field and the gender, so none is singled out.
-  // The Eleveld row must compute too, or every tick of the run would fail with it.
-  QString why = ModelRefusal(profile().model, patient);
-  if (why.isEmpty() && bedside.secondModel()) why = ModelRefusal(*bedside.secondModel(), patient);
-  if (!why.isEmpty()) {
-    ShowInputError(PatientErrorMessage(true, true, true, why));
+  // overflows or that a row cannot describe leaves the window as it was.
+  std::optional<PatientRefusal> refusal = CheckPatientNumbers(patient);
+  if (!refusal) {
+    std::vector<ModelChoice> models{profile().model};
+    if (bedside.secondModel()) models.push_back(*bedside.secondModel());
+    refusal = CheckPatientFitsModels(patient, models);
+  }
+  if (refusal) {
+    ShowInputError(PatientErrorMessage(refusal->fields, QString::fromStdString(refusal->reason)));
     return;
   }
+  const BodySizeTexts texts = BodySizeTextsFor(patient, profile().janmahasatianLbmPrefix);
   confirmedPatient = patient;
   SetCaption(Label8, texts.james);
   SetCaption(Label9, texts.hume);

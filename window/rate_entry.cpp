@@ -1,7 +1,12 @@
 // Infusion-rate entry: the typed rate, its confirmation, the pending-change state and the
 // reminder that recalls an unconfirmed change during a run.
+#include <QApplication>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+
+#include "engine/limits.h"
+#include "platform/formats.h"
 
 #include "platform/services.h"
 #include "routines/routines.h"
@@ -17,8 +22,10 @@ namespace {
 const QColor kPendingCueColour(255, 255, 0);
 const QColor kPendingCueGreyedText(89, 89, 89);  // 6.5:1 on the yellow
 const QString kRateNotComputable = QStringLiteral("The model cannot compute this rate.");
-// No patient weighs more; the patient entry refuses heavier ones.
-constexpr double kHeaviestPatientKg = 500;
+const QString kDecimalPointText = QStringLiteral("The decimal separator is the point: 7.5.");
+// Keys in the rate field this recently mean the user is typing there: a box now would take the
+// next keys.
+constexpr std::int64_t kTypingMs = 5000;
 
 // True when a digit or a point comes before the exponent (or there is no exponent): the
 // number rule alone would read "e5" as 0.
@@ -43,6 +50,7 @@ void TForm1::setRateExit() {
 }
 
 void TForm1::InfRateEditKeyPress(int key, bool& consumed) {
+  lastRateKeyMs_ = services().monotonicMs();
   if (!IsEnterKey(key)) return;
   consumed = true;
   ChangebuttonClick();
@@ -64,26 +72,54 @@ void TForm1::ChangebuttonClick() {
   confirmTypedRate();
 }
 
+bool TForm1::confirmTypedRate() {
+  const std::optional<double> rate = acceptTypedRate(QString());
+  if (rate) applyConfirmedRate(*rate);
+  return rate.has_value();
+}
+
+// The typed rate if the program takes it: a number of at least 0 that the model can compute,
+// within the drug library's hard limit, and above its soft limit only once the user has said so.
 // A refused text changes nothing the model uses: the rate and its line stay, and the text stays
 // in the field, pending, so that the reminder keeps asking until a good rate is confirmed.
-bool TForm1::confirmTypedRate() {
+// `refusedToo` is said after the reason when the text is refused.
+std::optional<double> TForm1::acceptTypedRate(const QString& refusedToo) {
   const QString text = InfRateEdit->text();
+  const auto refuse = [&](const QString& reason) -> std::optional<double> {
+    QStringList why;
+    if (!reason.isEmpty()) why << reason;
+    if (!refusedToo.isEmpty()) why << refusedToo;
+    refuseRate(why.join(u' '));
+    return std::nullopt;
+  };
   bool valid = false;
   try {
     valid = IsValidRateText(text);
   } catch (const FloatingPointOverflow&) {
-    refuseRate(kRateNotComputable);  // beyond the double range
-    return false;
+    return refuse(RateAboveHardLimitText());  // beyond the double range
   }
-  if (!valid) {
-    refuseRate(QString());
-    return false;
-  }
+  if (!valid) return refuse(text.contains(u',') ? kDecimalPointText : QString());
   const double rate = convertRateText(text);
-  if (!rateComputes(rate)) {
-    refuseRate(kRateNotComputable);
-    return false;
+  const EntryLimit& limit = LimitsOf(profile().drug).rate;
+  const LimitVerdict verdict = CheckLimit(limit, rate);
+  if (verdict == LimitVerdict::AboveHard) return refuse(RateAboveHardLimitText());
+  if (!rateComputes(rate)) return refuse(kRateNotComputable);
+  if (verdict == LimitVerdict::AboveSoft &&
+      ShowMessageBox(QStringLiteral("Set the rate to ") + FormatShortest(rate) + u' ' +
+                         profile().rateUnit + QStringLiteral("? That is above ") +
+                         FormatShortest(limit.soft) + u' ' + profile().rateUnit + u'.',
+                     currentCaption(), MsgButtons::OkCancel) != MsgResult::Ok) {
+    return std::nullopt;  // the user's own No: the field keeps the text, nothing else changes
   }
+  return rate;
+}
+
+QString TForm1::RateAboveHardLimitText() const {
+  return QStringLiteral("No pump gives more than ") +
+         FormatShortest(LimitsOf(profile().drug).rate.hard) + u' ' + profile().rateUnit + u'.';
+}
+
+void TForm1::applyConfirmedRate(double rate) {
   bedside.ConfirmRate(services().monotonicMs(), rate);
   SetCaption(Infratelabel,
              profile().rateTextPrefix + FormatShortest(rate) + profile().rateTextSuffix);
@@ -98,7 +134,6 @@ bool TForm1::confirmTypedRate() {
   const TrendWindow::RefreshHold drawOnce(trendWindow);
   showPlan();  // a due step confirmed is no longer due
   trendRateConfirmed();
-  return true;
 }
 
 void TForm1::refuseRate(const QString& reason) {
@@ -114,7 +149,7 @@ void TForm1::refuseRate(const QString& reason) {
 // Before any patient, the rate must at least give a finite dose for the heaviest patient.
 bool TForm1::rateComputes(double rate) const {
   if (confirmedPatient.weightKg > 0) return bedside.RateComputes(rate, tickPatient());
-  return std::isfinite(rate * kHeaviestPatientKg * profile().ratePerMinuteFactor);
+  return std::isfinite(rate * kMaxWeightKg * profile().ratePerMinuteFactor);
 }
 
 // In the tick it only counts; the box opens once the tick has returned, so that it never holds
@@ -123,8 +158,12 @@ void TForm1::RateReminderStep() {
   if (bedside.ReminderStep()) afterTick([this] { ShowRateReminder(); });
 }
 
+// Never over another box, nor while the user types in the rate field: the state stays, so a
+// later tick asks again.
 void TForm1::ShowRateReminder() {
   if (reminderOpen_ || bedside.rateChangeState() < 2 || !Timer3->enabled()) return;
+  if (MessageBoxesOpen() > 0 || QApplication::activeModalWidget() != nullptr) return;
+  if (lastRateKeyMs_ && services().monotonicMs() - *lastRateKeyMs_ <= kTypingMs) return;
   reminderOpen_ = true;
   MsgResult answer = MsgResult::Cancel;
   try {

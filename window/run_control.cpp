@@ -1,5 +1,7 @@
 // Run control and clocks: Start, the 5-second model tick, Abort, the clock and the elapsed time.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "platform/accessible.h"
 #include "platform/formats.h"
@@ -14,6 +16,9 @@ namespace velmora {
 namespace {
 
 const QString kElapsedPrefix = QStringLiteral("Elapsed  ");
+// What a figure reads that its label cannot show, or that no concentration can be.
+const QString kFigureHigh = QStringLiteral("HIGH");
+const QString kFigureInvalid = QStringLiteral("----");
 
 // During a run the clock turns over just after each tick falls due. The tick writes the clock's
 // texts with its figures, and the clock then finds them written: a tick costs no repaint, with
@@ -26,7 +31,10 @@ double NowDays() {
 
 }  // namespace
 
+// A rate the program refuses starts nothing: the box says why and the text waits in the field.
 void TForm1::StartButtonClick() {
+  const std::optional<double> rate = acceptTypedRate(QStringLiteral("The run has not started."));
+  if (!rate) return;
   bedside.Start(services().monotonicMs());
   tickFailureReported_ = false;
   trendRunStarted();
@@ -42,12 +50,7 @@ void TForm1::StartButtonClick() {
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
   makePlan(false);  // from Start, as the run now is
-  // A refused text leaves the rate as it was and stays pending, to be confirmed during the run;
-  // a line left empty by it says what the run goes at.
-  if (!confirmTypedRate() && Infratelabel->text().isEmpty()) {
-    SetCaption(Infratelabel, profile().rateTextPrefix + FormatShortest(bedside.confirmedRate()) +
-                                 profile().rateTextSuffix);
-  }
+  applyConfirmedRate(*rate);
 }
 
 // Every tick due by the clock is computed, in order: those missed while the program could not
@@ -154,15 +157,27 @@ void TForm1::showTickOutputs(const TickConcentrations& c) {
   QLabel* const plasma[] = {Jameslabel, Humelabel, Hanlabel};
   QLabel* const effect[] = {James1label, Hume1label, Han1label};
   for (std::size_t i = 0; i < c.variantCount && i < std::size(plasma); ++i) {
-    SetReadingText(plasma[i], FormatFixed2(c.plasma[i]));
-    SetReadingText(effect[i], FormatFixed2(c.effect[i]));
+    showFigure(plasma[i], c.plasma[i]);
+    showFigure(effect[i], c.effect[i]);
   }
 }
 
 void TForm1::showSecondOutputs(const TickConcentrations& c) {
   if (c.variantCount == 0) return;
-  SetReadingText(Eleveldlabel, FormatFixed2(c.plasma[0]));
-  SetReadingText(Eleveld1label, FormatFixed2(c.effect[0]));
+  showFigure(Eleveldlabel, c.plasma[0]);
+  showFigure(Eleveld1label, c.effect[0]);
+}
+
+// A figure is shown whole or not at all: one wider than its label would lose its last digits
+// (4.72303E10 read as 4.72303E1), so it reads as out of range instead.
+void TForm1::showFigure(QLabel* label, double value) {
+  const QString text = FormatFixed2(value);
+  const bool fits = label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+  if (std::isfinite(value) && value >= 0 && fits) {
+    SetReadingText(label, text);
+  } else {
+    SetReadingText(label, value > 0 ? kFigureHigh : kFigureInvalid);
+  }
 }
 
 void TForm1::resetConcentrationLabels() {

@@ -219,11 +219,16 @@ class TForm1 : public QWidget {
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled
   double convertRateText(const QString& text) const;
   bool confirmTypedRate();  // false when the text was refused, which changes nothing
+  std::optional<double> acceptTypedRate(const QString& refusedToo);
+  QString RateAboveHardLimitText() const;
+  void applyConfirmedRate(double rate);
+  std::optional<std::int64_t> lastRateKeyMs_;  // on the monotonic clock
   bool rateComputes(double rate) const;
   void refuseRate(const QString& reason);
   void showPendingCue(bool pending);
   QString bolusAmountText(double dose) const;  // "140 mg (2 mg/kg)"
   void refuseBolus(const QString& reason);
+  QString bolusAboveHardLimitText() const;
   void giveBolus(double dose);
   void showBolusLine();
   void bolusRunStarted();
@@ -248,6 +253,7 @@ class TForm1 : public QWidget {
   bool tickFailureReported_ = false;
   void showTickOutputs(const TickConcentrations& concentrations);
   void showSecondOutputs(const TickConcentrations& concentrations);
+  void showFigure(QLabel* label, double value);
   void resetConcentrationLabels();
   void markConcentrationsStale(bool stale);
   QStringList dataHeader() const;

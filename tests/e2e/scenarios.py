@@ -274,7 +274,8 @@ def box_answered_while_hidden(s):
     enter_and_confirm(p)
     p.set_rate("1")
     p.start_run()
-    p.set_rate("2", confirm=False)  # pending: the reminder comes at the second tick
+    # Within either drug's soft limit, so that OK asks nothing more.
+    p.set_rate("0.5", confirm=False)  # pending: the reminder comes at the second tick
     p.hide_to_tray()
     title = p.profile.title
     box = p.wait_for_box(title, p.run_started + 2 * TICK_S + MARGIN_S - time.monotonic())

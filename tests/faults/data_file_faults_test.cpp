@@ -259,7 +259,7 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
                                    ? PropofolProfile()
                                    : RemifentanilProfile();
   ProgramWindow h(profile);
-  StartLogging(h, file, "4");
+  StartLogging(h, file, "1");
   ASSERT_EQ(h.boxTexts(),
             std::vector<QString>{Failure("File open/write error", file, EWOULDBLOCK)});
   EXPECT_TRUE(h.form.dataFileOpen);

@@ -36,7 +36,7 @@ long HeapInUse() {
 }
 
 QString RateOfHour(int hour) {
-  return QString::number(4 + hour % 7);
+  return QString::number(0.1 * (4 + hour % 7));  // within either drug's soft limit
 }
 
 void ConfirmRate(ProgramWindow& h, const QString& rate) {

@@ -63,7 +63,8 @@ void RunAMinute(TForm1& form, FakeServices& fake) {
   form.HeightEdit->setText("1.75");
   form.WeightEdit->setText("70");
   QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
-  form.InfRateEdit->setText("10");
+  // A usual rate of either drug, so that no question about it opens.
+  form.InfRateEdit->setText("0.5");
   form.Timer3->setInterval(24 * 3600 * 1000);
   QTest::mouseClick(form.StartButton, Qt::LeftButton);
   for (int i = 0; i < 12; ++i) {

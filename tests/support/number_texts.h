@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/limits.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -88,11 +89,10 @@ inline bool PatientOpen(const TForm1& form) {
 }
 
 // Whether the model turns some volume or clearance of the patient to 0 or less.
-inline bool OutsideTheModel(DrugModel model, const PatientRecord& patient) {
-  for (std::size_t i = 0; i < VariantCount(model); ++i) {
-    if (!NonPositiveParameters(VariantVolumesAndClearances(model, i, patient)).empty()) return true;
-  }
-  return false;
+inline bool OutsideTheModel(const DrugProfile& profile, const PatientRecord& patient) {
+  const ModelChoice models[] = {ModelChoice(profile.model),
+                                ModelChoice(profile.kinetics().otherModels.front())};
+  return CheckPatient(patient, models).has_value();
 }
 
 // The text in each patient edit, the other two holding a good patient, confirmed by the button.
@@ -127,7 +127,7 @@ inline void ExpectInEachPatientEdit(const NumberText& c) {
       PatientRecord patient{40, 1.75, 70, true};
       patient.*field.measure = c.value;
       const bool noPatient = field.answer == Answer::Accepted &&
-                             (c.value > field.most || OutsideTheModel(profile->model, patient));
+                             (c.value > field.most || OutsideTheModel(*profile, patient));
       if (noPatient) {
         ASSERT_EQ(w.fake.boxes.size(), 1u);
         const QString& text = w.fake.boxes[0].text;
@@ -165,13 +165,13 @@ inline void ExpectInEachPatientEdit(const NumberText& c) {
   }
 }
 
-// The text in the rate edit, confirmed with Enter over a rate of 3 already confirmed.
+// The text in the rate edit, confirmed with Enter over a rate of 0.5 already confirmed.
 inline void ExpectInTheRateEdit(const NumberText& c) {
   for (const DrugProfile* profile : kBothPrograms) {
     SCOPED_TRACE(profile->applicationTitle.toStdString());
     ProgramWindow w(*profile);
     TForm1& form = w.form;
-    form.InfRateEdit->setText("3");
+    form.InfRateEdit->setText("0.5");  // within both drugs' soft limits
     form.ChangebuttonClick();
     const QString line = form.Infratelabel->text();
     QLineEdit* edit = form.InfRateEdit;
@@ -179,9 +179,21 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
     ASSERT_EQ(edit->text(), Held(edit, c.text));
     QTest::keyClick(edit, Qt::Key_Return);
 
-    switch (c.nonNegative) {
+    // The number rule's answer, then the drug library's: above its hard limit a number is
+    // refused as one beyond the double range is, above its soft limit the user is asked once.
+    const EntryLimit& limit = LimitsOf(profile->drug).rate;
+    Answer answer = c.nonNegative;
+    if (answer == Answer::Accepted && CheckLimit(limit, c.value) == LimitVerdict::AboveHard) {
+      answer = Answer::Overflow;
+    }
+    const bool asked =
+        answer == Answer::Accepted && CheckLimit(limit, c.value) == LimitVerdict::AboveSoft;
+    switch (answer) {
       case Answer::Accepted:
-        EXPECT_TRUE(w.fake.boxes.empty());
+        ASSERT_EQ(w.fake.boxes.size(), asked ? 1u : 0u);
+        if (asked) {
+          EXPECT_TRUE(w.fake.boxes[0].text.startsWith("Set the rate to "));
+        }
         EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), c.value);
         EXPECT_EQ(edit->text(), c.rewritten);
         EXPECT_EQ(form.Infratelabel->text(),
@@ -192,16 +204,20 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
       case Answer::InputError:
       case Answer::Overflow: {
         // A refused text changes nothing the model uses and stays in the field, pending.
-        const QString reason = c.nonNegative == Answer::Overflow
-                                   ? QStringLiteral(" The model cannot compute this rate.")
-                                   : QString();
+        QString reason;
+        if (answer == Answer::Overflow) {
+          reason = QStringLiteral(" No pump gives more than ") + FormatShortest(limit.hard) + u' ' +
+                   profile->rateUnit + u'.';
+        } else if (c.text.contains(u',')) {
+          reason = QStringLiteral(" The decimal separator is the point: 7.5.");
+        }
         ASSERT_EQ(w.fake.boxes.size(), 1u);
         EXPECT_EQ(
             w.fake.boxes[0].text,
             "Infusion rate - data not valid. All infusion rates must be >=0 and numeric." + reason);
         EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
         EXPECT_EQ(w.fake.tones.size(), 2u);
-        EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 3);
+        EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.5);
         EXPECT_EQ(edit->text(), Held(edit, c.text));
         EXPECT_EQ(form.Infratelabel->text(), line) << "the line keeps the last good rate";
         EXPECT_TRUE(form.Changebutton->isEnabled());

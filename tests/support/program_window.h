@@ -96,7 +96,7 @@ class ProgramWindow {
 };
 
 // Confirms the patient with `file` as the save dialog's answer, types a rate and starts.
-inline void StartLogging(ProgramWindow& w, const QString& file, const QString& rate = "10",
+inline void StartLogging(ProgramWindow& w, const QString& file, const QString& rate = "1",
                          const Patient& patient = Patient{}) {
   w.confirm(patient, file);
   w.typeRate(rate);

@@ -51,6 +51,7 @@ class BolusEntry : public EachProgram {
  protected:
   QString rate() const { return propofol() ? QStringLiteral("10") : QStringLiteral("0.25"); }
   QString unit() const { return profile().doseUnit; }
+  QString aboveHardLimit() const { return " A bolus above 20 " + unit() + "/kg is refused."; }
   // "Bolus 140 mg (2 mg/kg) at Start"
   QString line(const char* amount, const char* perKg, const char* when) const {
     return QStringLiteral("Bolus %1 %2 (%3 %2/kg) at %4").arg(amount, unit(), perKg, when);
@@ -129,8 +130,17 @@ TEST_P(BolusEntry, RefusedAmountChangesNothing) {
     QString reason;
   };
   const Case cases[] = {
-      {"", {}},    {"0", {}},  {"-5", {}}, {"abc", {}},
-      {"1,5", {}}, {"e5", {}}, {"-0", {}}, {"1e400", kNotComputable},  // beyond the double range
+      {"", {}},
+      {"0", {}},
+      {"-5", {}},
+      {"abc", {}},
+      {"1,5", " The decimal separator is the point: 7.5."},
+      {"e5", {}},
+      {"-0", {}},
+      // Beyond the double range, and beyond what any syringe holds for 70 kg.
+      {"1e400", aboveHardLimit()},
+      {"1e308", aboveHardLimit()},
+      {"1401", aboveHardLimit()},
   };
   struct Way {
     const char* name;
@@ -192,7 +202,8 @@ TEST_P(BolusEntry, LargeBolusIsAskedAgain) {
        "Bolus 400 %1 (5.71 %1/kg) at 10:00:05"},
       {"400", "Give 400 %1 (5.71 %1/kg)?", MsgResult::Ok, true,
        "Bolus 400 %1 (5.71 %1/kg) at 10:00:10"},
-      {"7e20", "Give 7E20 %1 (1E19 %1/kg)?", MsgResult::Cancel, false, nullptr},
+      {"1400", "Give 1400 %1 (20 %1/kg)?", MsgResult::Ok, false,
+       "Bolus 1400 %1 (20 %1/kg) at 10:00:05"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + (c.answer == MsgResult::Ok ? " OK" : " Cancel") +

@@ -91,7 +91,7 @@ class DataLog : public EachProgram {
 
   // Confirms the worked patient with a data file, sets the rate and starts.
   static void startLogging(ProgramWindow& h, const QString& file) {
-    StartLogging(h, file, "10", kWorkedPatient);
+    StartLogging(h, file, "1", kWorkedPatient);
   }
 
   QTemporaryDir dir;
@@ -158,7 +158,7 @@ TEST_P(DataLog, CancelledDialogLogsNothingAndTheRunGoesOn) {
   EXPECT_FALSE(h.form.dataFileOpen);
   EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
   EXPECT_TRUE(h.form.datafilename->isHidden());
-  h.typeRate("10");
+  h.typeRate("1");
   h.start();
   h.tick(13);
   EXPECT_NE(h.concentrations(), QStringList(6, "0.00"));
@@ -177,7 +177,7 @@ TEST_P(DataLog, RowEverySixthTickWithWhatTheWindowShows) {
     h.tick();
     if (tick % 6 == 0) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
-      expectedRows += RowWithoutBolus(time, "10", h) + "\r\n";
+      expectedRows += RowWithoutBolus(time, "1", h) + "\r\n";
     }
   }
   h.form.AbortButtonClick();
@@ -201,8 +201,8 @@ TEST_P(DataLog, RowCarriesTheRateItsTickRanAt) {
     const char* written;  // the row from the time to the first concentration
   };
   const Case cases[] = {
-      {"12.5", false, "10:00:30, 10, "},  {"50", false, "10:00:30, 10, "},
-      {"", false, "10:00:30, 10, "},      {"1,5", true, "10:00:30, 10, "},
+      {"12.5", false, "10:00:30, 1, "},   {"50", false, "10:00:30, 1, "},
+      {"", false, "10:00:30, 1, "},       {"1,5", true, "10:00:30, 1, "},
       {"12.5", true, "10:00:30, 12.5, "}, {"2.50", true, "10:00:30, 2.5, "},
       {"0", true, "10:00:30, 0, "},
   };
@@ -242,7 +242,7 @@ TEST_P(DataLog, ExistingFileIsTruncatedAndEveryRowIsOnTheDiskAtOnce) {
     h.tick();
     if (tick % 6 == 0) {
       const QString time = QTime(10, 0, 0).addSecs(5 * tick).toString("HH:mm:ss");
-      written += RowWithoutBolus(time, "10", h) + "\r\n";
+      written += RowWithoutBolus(time, "1", h) + "\r\n";
     }
     EXPECT_EQ(ReadAll(path()), written) << "tick " << tick;
   }
@@ -310,7 +310,7 @@ TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndSaysNoMore) {
       EXPECT_EQ(h.form.datafilename->text(), file);
       EXPECT_TRUE(h.form.StartButton->isEnabled()) << "the run can start all the same";
 
-      h.typeRate("10");
+      h.typeRate("1");
       h.start();
       for (int row = 0; row < 3; ++row) TickToRowShown(h);
       EXPECT_EQ(h.fake.boxes.size(), 1u) << "told once for the file";
@@ -561,7 +561,7 @@ TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
   QTemporaryDir dir;
   ProgramWindow h(PropofolProfile());
   h.confirm(kWorkedPatient, dir.filePath("de.csv"));
-  h.typeRate("10");
+  h.typeRate("1");
   h.start();
   h.tick(6);
   h.form.AbortButtonClick();

@@ -182,19 +182,35 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr,
             {"x", "175", "70"},
             QString("Error in Height & Age. ") + kRule + " Height is in metres, for example 1.75."},
-        RefusalCase{"schnider_at_102",
-                    &PropofolProfile(),
-                    {"102", "1.75", "70"},
-                    kRefusedPatient + " The model gives James V2 = -0.259 for this patient."},
-        RefusalCase{"minto_at_110",
-                    &RemifentanilProfile(),
-                    {"110", "1.75", "70"},
-                    kRefusedPatient + " The model gives James CL2 = -0.057 for this patient."},
-        // James keeps Minto's V1 above 0 here; Hume's lean body mass does not.
-        RefusalCase{"hume_v1_for_minto",
-                    &RemifentanilProfile(),
+        RefusalCase{
+            "schnider_at_102",
+            &PropofolProfile(),
+            {"102", "1.75", "70"},
+            kRefusedPatient + " The model gives Schnider (James) V2 = -0.259 for this patient."},
+        RefusalCase{
+            "minto_at_110",
+            &RemifentanilProfile(),
+            {"110", "1.75", "70"},
+            kRefusedPatient + " The model gives Minto (James) CL2 = -0.057 for this patient."},
+        // James's lean body mass stays above 0 here; Hume's does not.
+        RefusalCase{"hume_lean_body_mass",
+                    nullptr,
                     {"70", "0.3", "3"},
-                    kRefusedPatient + " The model gives Hume V1 = -0.1809 for this patient."},
+                    QString("Error in Height & Weight. ") + kRule +
+                        " The Hume lean body mass is -9.971 kg for this height and weight."},
+        // Ten seconds into a run James showed -3.72807E13.
+        RefusalCase{"james_lean_body_mass",
+                    nullptr,
+                    {"40", "0.3", "400"},
+                    QString("Error in Height & Weight. ") + kRule +
+                        " The James lean body mass is -22316 kg for this height and weight."},
+        // Every lean body mass and model parameter above 0, but Minto's Hume row changes faster
+        // than a step of the tick can follow.
+        RefusalCase{"too_fast_for_the_tick",
+                    &RemifentanilProfile(),
+                    {"90", "0.6", "12"},
+                    kRefusedPatient + " The model's Minto (Hume) row changes too fast to compute "
+                                      "(139.6 per minute) for this patient."},
         RefusalCase{"e5_height", nullptr, {"40", "e5", "70"}, QString("Error in Height. ") + kRule},
         RefusalCase{
             "e5_weight", nullptr, {"40", "1.75", "e5"}, QString("Error in Weight. ") + kRule},
@@ -306,21 +322,27 @@ TEST_P(PatientEntry, BodySizeBeyondDoubleRangeChangesNothing) {
   Type(form, {"40", "1e-200", "70"});
   QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
   ASSERT_EQ(w.fake.boxes.size(), 1u);
-  ExpectGenericError(w.fake.boxes[0], "Floating point overflow", profile());
+  EXPECT_EQ(w.fake.boxes[0].text,
+            "Error in Height & Weight. All inputs must be >= 0 and numeric. The James lean body "
+            "mass cannot be computed for this height and weight.");
   EXPECT_TRUE(PatientOpen(form));
   EXPECT_EQ(form.Label8->text(), "LBM (James)");
   EXPECT_DOUBLE_EQ(form.confirmedPatient.weightKg, 0);
 }
 
-TEST_P(PatientEntry, ImplausibleButFiniteMeasuresAreShownAsComputed) {
-  // James goes negative at this BMI, yet every model parameter stays above 0.
+TEST_P(PatientEntry, LeanBodyMassBelowZeroIsRefusedThoughTheModelComputes) {
+  // James goes negative at this BMI, yet every model parameter stays above 0: the run would show
+  // figures for a body of less than nothing.
   Type(form, {"40", "1.75", "268"});
   form.ConfirmPatientClick();
-  EXPECT_TRUE(w.fake.boxes.empty());
-  EXPECT_TRUE(PatientLocked(form));
-  EXPECT_EQ(form.Label8->text(),
-            "LBM (James) = " + FormatShortGeneral(LbmJames(true, 1.75, 268, 40)));
-  EXPECT_TRUE(form.Label8->text().contains('-'));
+  ASSERT_EQ(w.fake.boxes.size(), 1u);
+  EXPECT_TRUE(w.fake.boxes[0].text.startsWith("Error in Height & Weight. "));
+  EXPECT_TRUE(
+      w.fake.boxes[0].text.endsWith(" The James lean body mass is -5.395 kg for this "
+                                    "height and weight."))
+      << w.fake.boxes[0].text.toStdString();
+  EXPECT_TRUE(PatientOpen(form));
+  EXPECT_EQ(form.Label8->text(), "LBM (James)");
 }
 
 TEST(PatientEntryLabels, BmiLabelSizesToItsTextOnlyWhereDesignedSo) {

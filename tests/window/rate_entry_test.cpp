@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTest>
+#include <deque>
 #include <string>
 
+#include "engine/limits.h"
 #include "platform/faces.h"
+#include "platform/formats.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -45,6 +48,10 @@ class RateEntry : public EachProgram {
     EXPECT_EQ(form.InfRateEdit->text(), text) << "the typed text stays for correction";
     EXPECT_TRUE(form.Changebutton->isEnabled());
     EXPECT_GE(form.bedside.rateChangeState(), 1) << "still pending";
+  }
+  QString aboveHardLimit() const {
+    return " No pump gives more than " + FormatShortest(LimitsOf(profile().drug).rate.hard) + " " +
+           profile().rateUnit + ".";
   }
   bool cueShown() const { return form.Changebutton->palette().color(QPalette::Button) == kYellow; }
   void leaveRateEdit(Qt::FocusReason reason = Qt::TabFocusReason) {
@@ -115,17 +122,12 @@ TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
     const char* text;
     QString reason;
   };
-  const QString notComputable = " The model cannot compute this rate.";
+  const QString aboveHard = aboveHardLimit();
+  const QString comma = " The decimal separator is the point: 7.5.";
   const Case cases[] = {
-      {"6,5", {}},
-      {"12 ", {}},
-      {"-1", {}},
-      {"e5", {}},
-      {"-e5", {}},
-      {"  e0", {}},
-      {"1e400", notComputable},
-      {"1e4932", notComputable},
-      {"1e308", notComputable},
+      {"6,5", comma},       {"12 ", {}},           {"-1", {}},
+      {"e5", {}},           {"-e5", {}},           {"  e0", {}},
+      {"1e400", aboveHard}, {"1e4932", aboveHard}, {"1e308", aboveHard},
   };
   struct Way {
     const char* name;
@@ -140,7 +142,7 @@ TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
       SCOPED_TRACE(std::string(way.name) + " on '" + c.text + "'");
       ProgramWindow fresh(profile());
       fresh.confirm(Patient{});
-      fresh.form.InfRateEdit->setText("8");
+      fresh.form.InfRateEdit->setText("0.5");
       fresh.form.ChangebuttonClick();
       const QString line = fresh.form.Infratelabel->text();
       fresh.form.InfRateEdit->setText(c.text);
@@ -148,7 +150,7 @@ TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
       ASSERT_EQ(fresh.fake.boxes.size(), 1u);
       EXPECT_EQ(fresh.fake.boxes[0].text, kBadRateMessage + c.reason);
       EXPECT_EQ(fresh.fake.tones.size(), 2u);
-      EXPECT_DOUBLE_EQ(fresh.form.bedside.confirmedRate(), 8);
+      EXPECT_DOUBLE_EQ(fresh.form.bedside.confirmedRate(), 0.5);
       EXPECT_EQ(fresh.form.Infratelabel->text(), line);
       EXPECT_EQ(fresh.form.InfRateEdit->text(), c.text);
       EXPECT_EQ(fresh.form.bedside.rateChangeState(), 1);
@@ -157,19 +159,55 @@ TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
   }
 }
 
-// Without a patient there is no run to try the rate on: it must at least give a finite dose
-// for the heaviest patient.
-TEST_P(RateEntry, RateBeyondAnyPatientIsRefusedBeforeAPatient) {
-  form.InfRateEdit->setText("1e306");
+// The drug library's limits hold before a patient too: per kg, they need no weight.
+TEST_P(RateEntry, RateAboveTheHardLimitIsRefusedBeforeAPatient) {
+  const double hard = LimitsOf(profile().drug).rate.hard;
+  const QString above = FormatShortest(hard * 1.001);
+  form.InfRateEdit->setText(above);
   form.ChangebuttonClick();
-  expectRefused("1e306", 0, "", " The model cannot compute this rate.");
-  confirm("1e6");
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 1e6) << "large, but computable: no clinical limit";
+  expectRefused(above, 0, "", aboveHardLimit());
+  confirm(FormatShortest(hard));
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), hard) << "the limit itself, once asked";
+  EXPECT_EQ(w.fake.boxes.size(), 2u);
+}
+
+// Above the soft limit the user is asked once; No keeps the rate the run has and the text waits.
+// A rate of 65 typed for 6.5 is the slip this is for.
+TEST_P(RateEntry, RateAboveTheSoftLimitIsAskedOnce) {
+  const EntryLimit limit = LimitsOf(profile().drug).rate;
+  const QString within = FormatShortest(limit.soft / 2);
+  const QString slipped = FormatShortest(limit.soft * 5);  // the point one place off
+  const QString unit = profile().rateUnit;
+  struct Case {
+    MsgResult answer;
+    double rate;  // confirmed afterwards
+  };
+  for (const Case c :
+       {Case{MsgResult::Cancel, limit.soft / 2}, Case{MsgResult::Ok, limit.soft * 5}}) {
+    SCOPED_TRACE(c.answer == MsgResult::Ok ? "OK" : "Cancel");
+    ProgramWindow fresh(profile());
+    fresh.form.InfRateEdit->setText(within);
+    fresh.form.ChangebuttonClick();
+    ASSERT_TRUE(fresh.fake.boxes.empty()) << "within the soft limit nothing is asked";
+    fresh.fake.boxAnswers = {c.answer};
+    fresh.form.InfRateEdit->setText(slipped);
+    QTest::keyClick(fresh.form.InfRateEdit, Qt::Key_Return);
+    ASSERT_EQ(fresh.fake.boxes.size(), 1u);
+    EXPECT_EQ(fresh.fake.boxes[0].text, "Set the rate to " + slipped + " " + unit +
+                                            "? That is above " + FormatShortest(limit.soft) + " " +
+                                            unit + ".");
+    EXPECT_EQ(fresh.fake.boxes[0].buttons, MsgButtons::OkCancel);
+    EXPECT_TRUE(fresh.fake.tones.empty()) << "a question, not an error";
+    EXPECT_DOUBLE_EQ(fresh.form.bedside.confirmedRate(), c.rate);
+    EXPECT_EQ(fresh.form.Infratelabel->text(), rateLine(FormatShortest(c.rate)));
+    EXPECT_EQ(fresh.form.InfRateEdit->text(), slipped);
+    EXPECT_EQ(fresh.form.Changebutton->isEnabled(), c.answer != MsgResult::Ok);
+  }
 }
 
 TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   form.setWindowTitle("caption now");
-  form.InfRateEdit->setText("3");
+  form.InfRateEdit->setText("0.3");
   ASSERT_EQ(form.bedside.rateChangeState(), 1);
   tickEnd();
   EXPECT_EQ(form.bedside.rateChangeState(), 2);
@@ -187,7 +225,7 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0);
 
   // Typing again restarts the count.
-  form.InfRateEdit->setText("3.5");
+  form.InfRateEdit->setText("0.35");
   tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 2u);
   EXPECT_EQ(form.bedside.rateChangeState(), 2);
@@ -196,8 +234,8 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   tickEnd();
   ASSERT_EQ(w.fake.boxes.size(), 3u);
   EXPECT_EQ(form.bedside.rateChangeState(), 0);
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 3.5);
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("3.5"));
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.35);
+  EXPECT_EQ(form.Infratelabel->text(), rateLine("0.35"));
   EXPECT_FALSE(form.Changebutton->isEnabled());
 
   // Nothing pending: ticks pass without a box.
@@ -209,7 +247,7 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
 // The reminder opens after the tick, never inside it, and one at a time: ticks that come while
 // it is open (its modal loop serves them) open no second one.
 TEST_P(RateEntry, ReminderOpensAfterTheTickAndOneAtATime) {
-  form.InfRateEdit->setText("3");
+  form.InfRateEdit->setText("0.3");
   tickEnd();
   int ticksWhileOpen = 0;
   w.fake.whileBoxOpen = [&](const ShownBox&) {
@@ -228,19 +266,20 @@ TEST_P(RateEntry, ReminderOpensAfterTheTickAndOneAtATime) {
 // OK on a text that is still bad confirms nothing: the rate and its line stay, the text stays
 // pending, and the reminder keeps coming until a good rate is confirmed.
 TEST_P(RateEntry, ReminderAnsweredOkOnABadTextKeepsComing) {
-  confirm("2");
-  form.InfRateEdit->setText("2,5");
+  confirm("0.2");
+  form.InfRateEdit->setText("0,25");
   tickEnd();
   tickEnd();
-  ASSERT_EQ(w.boxTexts(), (std::vector<QString>{"Confirm the rate change!", kBadRateMessage}));
-  expectRefused("2,5", 2, rateLine("2"));
+  const QString comma = kBadRateMessage + " The decimal separator is the point: 7.5.";
+  ASSERT_EQ(w.boxTexts(), (std::vector<QString>{"Confirm the rate change!", comma}));
+  expectRefused("0,25", 0.2, rateLine("0.2"), " The decimal separator is the point: 7.5.");
   EXPECT_EQ(form.bedside.rateChangeState(), 2);
   tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 4u) << "the reminder again, and its error";
-  form.InfRateEdit->setText("2.5");
+  form.InfRateEdit->setText("0.25");
   tickEnd();
   tickEnd();
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 2.5);
+  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.25);
   EXPECT_EQ(form.bedside.rateChangeState(), 0);
 }
 
@@ -337,6 +376,63 @@ TEST_P(RateEntry, PendingCueFollowsRealFocus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RateEntry, ::testing::ValuesIn(kBothPrograms), ProgramName);
+
+// Typing "0,1" during a run on a machine without a sound device once brought the tone's error
+// box, the input-error box, then the reminder every 5 to 10 s, over the other box and while the
+// rate was being typed again. One box at a time, and none under the user's keys.
+TEST_P(RateEntry, NoBoxOverAnotherNorUnderTheTyping) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  h.typeRate("0.5");
+  h.start();
+  h.tick();
+  h.fake.toneAnswers = std::deque<bool>(16, false);  // no sound device
+  QLineEdit* edit = h.form.InfRateEdit;
+
+  // The tone's failure is told once for the program's life; the input-error box still comes.
+  int ticksInBox = 0;
+  h.fake.whileBoxOpen = [&](const ShownBox& box) {
+    if (box.caption != profile().inputErrorCaption) return;
+    h.tick(3);  // ticks go on while the user reads the box: no reminder opens on top of it
+    ticksInBox += 3;
+  };
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, "0,1");
+  QTest::keyClick(edit, Qt::Key_Return);
+  h.fake.whileBoxOpen = nullptr;
+  ASSERT_EQ(ticksInBox, 3);
+  ASSERT_EQ(h.boxTexts(), (std::vector<QString>{profile().beepErrorText,
+                                                kBadRateMessage + " The decimal separator is the "
+                                                                  "point: 7.5."}));
+  QTest::keyClick(edit, Qt::Key_Return);  // the same text refused again: no tone box this time
+  ASSERT_EQ(h.fake.boxes.size(), 3u);
+  EXPECT_EQ(h.fake.boxes[2].caption, profile().inputErrorCaption);
+
+  // Keys in the field hold the reminder back for 5 s after the last one, even keys that change
+  // no text; the rate waits, pending, and the reminder comes once the keys stop.
+  ASSERT_EQ(h.form.bedside.rateChangeState(), 2) << "the ticks in the box counted it";
+  QTest::keyClick(edit, Qt::Key_Home);
+  h.tick();  // 5 s after the key
+  EXPECT_EQ(h.fake.boxes.size(), 3u) << "not while typing";
+  h.fake.boxAnswers = {MsgResult::Cancel};
+  h.tick();
+  ASSERT_EQ(h.fake.boxes.size(), 4u);
+  EXPECT_EQ(h.fake.boxes[3].text, "Confirm the rate change!");
+
+  // OK confirms a rate the program takes.
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, "0.1");
+  h.tick();
+  EXPECT_EQ(h.fake.boxes.size(), 4u) << "typed again: counted afresh";
+  h.tick();
+  ASSERT_EQ(h.fake.boxes.size(), 5u);
+  EXPECT_EQ(h.fake.boxes[4].text, "Confirm the rate change!");
+  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.1);
+  EXPECT_EQ(h.form.bedside.rateChangeState(), 0);
+  int toneBoxes = 0;
+  for (const ShownBox& box : h.fake.boxes) toneBoxes += box.text == profile().beepErrorText;
+  EXPECT_EQ(toneBoxes, 1);
+}
 
 }  // namespace
 }  // namespace velmora::testing

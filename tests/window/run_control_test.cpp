@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/limits.h"
 #include "platform/errors.h"
 #include "platform/formats.h"
 #include "tests/support/data_file.h"
@@ -292,10 +293,10 @@ TEST_P(RunControl, SecondAbortChangesNothing) {
 TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   ProgramWindow h(profile());
   h.confirm(Patient{});
-  h.typeRate("10");
+  h.typeRate("0.5");
   h.start();
   h.tick();
-  h.typeRate("12");
+  h.typeRate("0.6");
   h.tick();
   EXPECT_TRUE(h.fake.boxes.empty()) << "first tick after the change only counts";
   EXPECT_EQ(h.form.bedside.rateChangeState(), 2);
@@ -310,11 +311,11 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_EQ(h.fake.boxes[0].text, "Confirm the rate change!");
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle) << "the window's caption";
   EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::OkCancel);
-  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 10) << "cancelled";
+  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.5) << "cancelled";
 
   h.tick();  // answered OK
   ASSERT_EQ(h.fake.boxes.size(), 2u);
-  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 12);
+  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.6);
   EXPECT_EQ(h.form.bedside.rateChangeState(), 0);
   EXPECT_EQ(abortEnabledInBox, (std::vector<bool>{true, true})) << "the run can be stopped";
 
@@ -322,20 +323,18 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_EQ(h.fake.boxes.size(), 2u) << "nothing pending any more";
 }
 
-// Start confirms whatever stands in the rate field. A refused text changes no rate: with none
-// confirmed yet the run goes at 0 and the line says so; after an earlier rate, at that rate
-// under its line. Either way the text stays pending and the reminder asks for it.
-TEST_P(RunControl, RefusedRateAtStartKeepsTheRateAndStaysPending) {
-  const QString line0 = profile().rateTextPrefix + "0" + profile().rateTextSuffix;
-  const QString line8 = profile().rateTextPrefix + "8" + profile().rateTextSuffix;
+// A rate the program refuses starts nothing: the box says why, the run has not begun, the text
+// waits in the field and Start stays open. Once the text is mended, Start starts.
+TEST_P(RunControl, RefusedRateAtStartStartsNothing) {
+  const QString line = profile().rateTextPrefix + "0.8" + profile().rateTextSuffix;
   struct Case {
     const char* text;
     const char* earlierRate;  // confirmed before Start, or none
   };
-  const Case cases[] = {
-      {"ten", nullptr}, {"6,5", nullptr}, {"e5", nullptr}, {"12 ", "8"}, {"e5", "8"}};
+  const Case cases[] = {{"nan", nullptr}, {"ten", nullptr}, {"6,5", nullptr}, {"7,5", "0.8"},
+                        {"e5", nullptr},  {"12 ", "0.8"},   {"e5", "0.8"},    {"1e15", nullptr}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + (c.earlierRate ? " after 8" : ""));
+    SCOPED_TRACE(std::string(c.text) + (c.earlierRate ? " after 0.8" : ""));
     ProgramWindow h(profile());
     h.confirm(Patient{});
     if (c.earlierRate) {
@@ -345,31 +344,82 @@ TEST_P(RunControl, RefusedRateAtStartKeepsTheRateAndStaysPending) {
     h.typeRate(c.text);
     h.start();
 
-    const double rate = c.earlierRate ? 8 : 0;
-    EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), rate);
-    EXPECT_EQ(h.form.Infratelabel->text(), c.earlierRate ? line8 : line0);
-    EXPECT_EQ(h.form.InfRateEdit->text(), c.text);
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].caption, profile().inputErrorCaption);
-    EXPECT_TRUE(h.form.Timer3->enabled()) << "the run is on";
+    EXPECT_TRUE(h.fake.boxes[0].text.endsWith(" The run has not started."))
+        << h.fake.boxes[0].text.toStdString();
+    EXPECT_FALSE(h.form.Timer3->enabled()) << "no run";
+    EXPECT_FALSE(h.form.bedside.running());
+    EXPECT_FALSE(h.form.Timer2->isActive()) << "no elapsed time";
+    EXPECT_TRUE(h.form.StartButton->isEnabled()) << "Start once the text is mended";
+    EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), c.earlierRate ? 0.8 : 0);
+    EXPECT_EQ(h.form.Infratelabel->text(), c.earlierRate ? line : QString());
+    EXPECT_EQ(h.form.InfRateEdit->text(), c.text);
     EXPECT_TRUE(h.form.Changebutton->isEnabled());
-    EXPECT_EQ(h.form.bedside.rateChangeState(), 1);
 
+    h.typeRate("0.5");
+    h.start();
+    EXPECT_EQ(h.fake.boxes.size(), 1u);
+    EXPECT_TRUE(h.form.bedside.running());
+    EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.5);
     h.tick();
     ModelRun run;
     EXPECT_EQ(h.concentrations(),
-              Fixed2(AdvanceModelRun(run, profile().model, PatientRecord{40, 1.75, 70, true}, rate,
+              Fixed2(AdvanceModelRun(run, profile().model, PatientRecord{40, 1.75, 70, true}, 0.5,
                                      profile().ratePerMinuteFactor)));
-    h.fake.boxAnswers = {MsgResult::Cancel};
-    h.tick();
-    ASSERT_EQ(h.fake.boxes.size(), 2u);
-    EXPECT_EQ(h.fake.boxes[1].text, "Confirm the rate change!");
+  }
+}
+
+// A rate above the soft limit at Start is asked about before anything starts; No starts nothing.
+TEST_P(RunControl, RateAboveTheSoftLimitAtStartIsAskedFirst) {
+  const QString slipped = FormatShortest(LimitsOf(profile().drug).rate.soft * 5);
+  for (const MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
+    ProgramWindow h(profile());
+    h.confirm(Patient{});
+    h.typeRate(slipped);
+    bool runningWhileAsked = true;
+    h.fake.whileBoxOpen = [&](const ShownBox&) { runningWhileAsked = h.form.bedside.running(); };
+    h.fake.boxAnswers = {answer};
+    h.start();
+    ASSERT_EQ(h.fake.boxes.size(), 1u);
+    EXPECT_TRUE(h.fake.boxes[0].text.startsWith("Set the rate to " + slipped + " "));
+    EXPECT_FALSE(runningWhileAsked) << "asked before the run starts";
+    EXPECT_EQ(h.form.bedside.running(), answer == MsgResult::Ok);
+    EXPECT_EQ(h.form.StartButton->isEnabled(), answer != MsgResult::Ok);
   }
 }
 
 // A run whose state stands at the edge of the double range: its next tick cannot be computed.
 void PushToTheEdgeOfTheDoubleRange(TForm1& form) {
   for (VariantState& v : form.bedside.run().variants) v.startState[kC1] = 1.7e308;
+}
+
+// 4.72e10 once showed as "4.72303E1", cut by its label. A figure shows whole, or as out of range.
+TEST_P(RunControl, FigureWiderThanItsLabelReadsAsOutOfRange) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  h.typeRate("0");
+  h.start();
+  h.tick();
+  for (VariantState& v : h.form.bedside.run().variants) v.startState = {0, 4.72e300, 0, 0, 0};
+  h.tick();
+  int high = 0;
+  TForm1& f = h.form;
+  for (QLabel* label : {f.Jameslabel, f.James1label, f.Humelabel, f.Hume1label, f.Hanlabel,
+                        f.Han1label, f.Eleveldlabel, f.Eleveld1label}) {
+    const QString text = label->text();
+    if (text == "HIGH") {
+      ++high;
+    } else {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width())
+          << label->objectName().toStdString() << " cut: " << text.toStdString();
+    }
+  }
+  EXPECT_GE(high, 3) << "the effect sites' figures, about 1e299, fit no label";
+  h.form.bedside.run().variants = {};
+  h.tick();
+  EXPECT_EQ(h.form.Jameslabel->text(), "0.00") << "back to a figure once it fits";
+  EXPECT_EQ(h.form.Eleveld1label->text(), "0.00");
 }
 
 // A tick that cannot be computed keeps the last concentrations on show, and Abort stays
@@ -497,7 +547,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   QTemporaryDir dir;
   ProgramWindow h(profile());
   h.confirm(Patient{}, dir.filePath("run.csv"));
-  h.typeRate("10");
+  h.typeRate(profile().drug == Drug::Propofol ? "10" : "0.25");
   h.start();
   h.tick(5);
   EXPECT_EQ(GreyedLabels(h.form), none);
