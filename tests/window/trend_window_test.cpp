@@ -460,6 +460,48 @@ TEST_P(TrendWindowTest, TimeTicksStayOnRoundMinutes) {
   }
 }
 
+// The highest point drawn at or after `fromMinutes`, on any line: the runs, the projections and
+// the wake-up level.
+double HighestDrawnSince(QChart* chart, double fromMinutes) {
+  double top = 0;
+  for (QAbstractSeries* s : chart->series()) {
+    if (s->type() != QAbstractSeries::SeriesTypeLine) continue;
+    for (const QPointF& point : static_cast<QLineSeries*>(s)->points()) {
+      if (point.x() >= fromMinutes) top = std::max(top, point.y());
+    }
+  }
+  return top;
+}
+
+// The concentration axis holds a bolus's peak while it is recent; once the peak is older than
+// the last 10 minutes, those minutes, the projections and the level set the axis, with some room
+// above. A 22 mcg/ml peak kept the axis at 0-40 for the rest of the run, and the 2 to 4 mcg/ml
+// that mattered then were a thin strip at its foot.
+TEST_P(TrendWindowTest, ConcentrationAxisFitsTheLastMinutesOnceTheBolusPeakHasPassed) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  giveBolus(h, profile().drug == Drug::Propofol ? QStringLiteral("140") : QStringLiteral("70"));
+  h.typeRate(rate());
+  h.start();
+  h.tick(24);  // 2 minutes
+  TrendWindow* w = open(h);
+  auto* axis = static_cast<QValueAxis*>(chart(w)->axes(Qt::Vertical).front());
+  const double peak = HighestDrawnSince(chart(w), 0);
+  EXPECT_GE(axis->max(), peak) << "the peak 2 minutes after it";
+  EXPECT_EQ(axis->min(), 0);
+  w->hide();  // a closed window computes nothing: the ticks pass quickly
+  h.tick(38 * 12);
+  w->show();
+  const double now = 40;
+  ASSERT_EQ(HighestDrawnSince(chart(w), 0), peak);
+  const double recent = HighestDrawnSince(chart(w), now - 10);
+  ASSERT_LT(recent, peak / 1.5) << "the run has come down from its peak";
+  EXPECT_GE(axis->max(), recent * 1.05) << "the last minutes, the projections, with room above";
+  EXPECT_LE(axis->max(), recent * 2);
+  EXPECT_LT(axis->max(), peak);
+  EXPECT_EQ(axis->min(), 0);
+}
+
 TEST_P(TrendWindowTest, SavedPngAndSvgReadBack) {
   ProgramWindow h(profile());
   startRun(h, 12);
