@@ -30,6 +30,7 @@
 #include "platform/placement.h"
 #include "platform/services.h"
 #include "window/trend_colours.h"
+#include "window/trend_legend.h"
 #include "window/typed_input.h"
 #include "window/widget_props.h"
 
@@ -199,6 +200,10 @@ void TrendWindow::buildChart() {
       for (QLegendMarker* marker : chart_->legend()->markers(projection)) marker->setVisible(shown);
     }
   }
+  // Laid out again whenever the chart's size changes: the view's, the window's, a saved picture's.
+  chartMargins_ = chart_->margins();
+  connect(chart_, &QGraphicsWidget::geometryChanged, this,
+          [this] { LayOutLegendInColumns(chart_, chartMargins_); });
   view_ = new QChartView(chart_, this);
   view_->setObjectName(QStringLiteral("trendChart"));
   view_->setRenderHint(QPainter::Antialiasing);
@@ -467,8 +472,12 @@ void TrendWindow::refresh() {
     project(model, pending);
   }
   const bool planned = plan_ != nullptr && plan_->active();
-  series_.front().ratePlasma->setName(planned ? QStringLiteral("Next 20 min on the plan")
-                                              : QStringLiteral("Next 20 min at the rate"));
+  const QString projected = planned ? QStringLiteral("Next 20 min on the plan")
+                                    : QStringLiteral("Next 20 min at the rate");
+  if (series_.front().ratePlasma->name() != projected) {
+    series_.front().ratePlasma->setName(projected);
+    LayOutLegendInColumns(chart_, chartMargins_);
+  }
   double top = level_;
   drawHistory(top);
   drawProjections(top);
