@@ -258,7 +258,9 @@ class Desktop:
                 and not self.is_managed(window))
 
     def geometry(self, window):
-        """(x, y, width, height) of a window on the screen, inside its frame."""
+        """(x, y, width, height) of a window on the screen, inside its frame. (xdotool's
+        getwindowgeometry adds a framed window's offset in its frame once more: under openbox it
+        reads 345,311 for a client at 344,291, whose frame is at 343,271.)"""
         found = self.xlib.geometry(window)
         if found is None:
             raise ScenarioFailure(f"window {window:#x} has gone")
