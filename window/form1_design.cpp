@@ -7,8 +7,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyle>
+#include <algorithm>
 #include <array>
 
+#include "platform/formats.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
 
@@ -85,6 +87,16 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& rect, const QS
   SetFontColour(label, colour);
   SetCaption(label, text);
   return label;
+}
+
+// The time's designed width holds a 24-hour clock; the user's format may take more ("01:26:55
+// PM"), and then the label grows to its widest hour, as far as the window's edge.
+void WidenForTheTimeFormat(QLabel* label) {
+  int widest = label->width();
+  for (int hour = 0; hour < 24; ++hour) {
+    widest = std::max(widest, label->fontMetrics().horizontalAdvance(LongTimeText(hour / 24.0)));
+  }
+  label->resize(std::min(widest, kClientWidth - label->x()), label->height());
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& rect, const QString& text,
@@ -199,6 +211,7 @@ void TForm1::buildDesign() {
   Label18 = MakeLabel(this, "Label18", {456, 376, 145, 17}, "Elapsed", bold13, kBlack, false);
   Label1 = MakeLabel(this, "Label1", {456, 408, 73, 16}, "Label1", bold13, kBlack, false);
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
+  WidenForTheTimeFormat(Label2);
   buildBolusEntry();
   TrendButton = MakeButton(this, "TrendButton", {448, 428, 153, 25}, "&Trend", bold13);
   // Tab reaches it after the designed walk (buildTabOrder); a click leaves the focus where it was.

@@ -30,6 +30,7 @@
 #include "platform/placement.h"
 #include "platform/services.h"
 #include "window/trend_colours.h"
+#include "window/trend_legend.h"
 #include "window/typed_input.h"
 #include "window/widget_props.h"
 
@@ -41,6 +42,7 @@ constexpr double kHighestLevel = 100;  // the wake-up level, in either unit
 // More points than the plot has pixels across add nothing but time to every redraw, and Qt
 // Charts keeps paths in proportion to them: 1000 keeps a day-long run within 2 MB.
 constexpr std::size_t kMaxPointsPerCurve = 1000;
+constexpr double kFittedHistoryMinutes = 10;  // the run's last minutes the axis holds
 
 // The colour comes with the desktop's theme, later.
 QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
@@ -112,8 +114,11 @@ double MinutesBetweenTicks(double spanMinutes) {
   return 240;
 }
 
-double Highest(const QList<QPointF>& points, double top) {
-  for (const QPointF& point : points) top = std::max(top, point.y());
+// The highest point at or after `fromMinutes`, or `top` if higher.
+double Highest(const QList<QPointF>& points, double top, double fromMinutes = 0) {
+  for (const QPointF& point : points) {
+    if (point.x() >= fromMinutes) top = std::max(top, point.y());
+  }
   return top;
 }
 
@@ -195,6 +200,10 @@ void TrendWindow::buildChart() {
       for (QLegendMarker* marker : chart_->legend()->markers(projection)) marker->setVisible(shown);
     }
   }
+  // Laid out again whenever the chart's size changes: the view's, the window's, a saved picture's.
+  chartMargins_ = chart_->margins();
+  connect(chart_, &QGraphicsWidget::geometryChanged, this,
+          [this] { LayOutLegendInColumns(chart_, chartMargins_); });
   view_ = new QChartView(chart_, this);
   view_->setObjectName(QStringLiteral("trendChart"));
   view_->setRenderHint(QPainter::Antialiasing);
@@ -463,8 +472,12 @@ void TrendWindow::refresh() {
     project(model, pending);
   }
   const bool planned = plan_ != nullptr && plan_->active();
-  series_.front().ratePlasma->setName(planned ? QStringLiteral("Next 20 min on the plan")
-                                              : QStringLiteral("Next 20 min at the rate"));
+  const QString projected = planned ? QStringLiteral("Next 20 min on the plan")
+                                    : QStringLiteral("Next 20 min at the rate");
+  if (series_.front().ratePlasma->name() != projected) {
+    series_.front().ratePlasma->setName(projected);
+    LayOutLegendInColumns(chart_, chartMargins_);
+  }
   double top = level_;
   drawHistory(top);
   drawProjections(top);
@@ -494,6 +507,9 @@ void TrendWindow::describeChart() {
                                                        rows.join(QStringLiteral("; ")) + u'.');
 }
 
+// The concentration axis fits the run's last minutes, the projections and the level: a bolus's
+// peak is in view while it is recent, and leaves the top of the plot once older, so that the
+// levels the next minutes are about do not lie in a thin strip under it.
 void TrendWindow::drawHistory(double& top) {
   for (VariantSeries& s : series_) {
     const ModelTrend& model = models_[s.model];
@@ -503,7 +519,9 @@ void TrendWindow::drawHistory(double& top) {
       plasma = CurvePoints(curve, &Concentrations::plasma, 0, 0.0);
       effect = CurvePoints(curve, &Concentrations::effect, 0, 0.0);
     }
-    top = Highest(effect, Highest(plasma, top));
+    const double from =
+        static_cast<double>(model.history.ticks()) * kTickMinutes - kFittedHistoryMinutes;
+    top = Highest(effect, Highest(plasma, top, from), from);
     s.plasma->replace(plasma);  // one redraw per series, not one per point
     s.effect->replace(effect);
   }

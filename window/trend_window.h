@@ -6,6 +6,7 @@
 // created on first use and computes nothing while hidden.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -141,6 +142,7 @@ class TrendWindow : public QWidget {
   std::array<ModelTrend, 2> models_;  // the program's model, then the second one
 
   QChart* chart_ = nullptr;
+  QMargins chartMargins_;  // Qt Charts' own, before the legend's columns take their room
   QChartView* view_ = nullptr;
   QValueAxis* timeAxis_ = nullptr;
   QValueAxis* concentrationAxis_ = nullptr;

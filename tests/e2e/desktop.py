@@ -107,12 +107,20 @@ class Image:
         return tuple(colours.most_common(1)[0][0])
 
 
-# The notification area's panel along each edge it may take: trayer's options and its height.
+# The notification area's panels: trayer's options. Those that reserve their strip (a strut)
+# keep windows off it; trayer sets none unless told, whatever its help says.
+_STRUT = ["--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false"]
 PANELS = {
-    "top": (["--edge", "top", "--align", "right", "--widthtype", "request"], 28),
+    "top": ["--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+            *_STRUT],
     # A full-width bar along the bottom, as desktops put their task bars.
-    "bottom": (["--edge", "bottom"], 24),
+    "bottom": ["--edge", "bottom", "--height", "24", *_STRUT],
+    # trayer as many start it: a small panel in the bottom left corner that reserves nothing,
+    # so the work area is the whole screen.
+    "bottom_no_strut": ["--edge", "bottom", "--align", "left", "--widthtype", "pixel",
+                        "--width", "100", "--height", "24"],
 }
+RESERVING_PANELS = ("top", "bottom")
 
 
 class Desktop:
@@ -140,12 +148,12 @@ class Desktop:
         self._wm = spawn(["openbox", "--sm-disable"], self._log("openbox"), env=self.env(),
                          cwd=self.workdir)
         wait_for("window manager", self._wm_running, START_TIMEOUT_S)
-        edge, height = PANELS[self.panel]
-        # trayer sets no strut unless told, whatever its help says.
-        self._tray = spawn(["trayer", *edge, "--height", str(height), "--SetDockType", "true",
-                            "--SetPartialStrut", "true", "--transparent", "false"],
-                           self._log("trayer"), env=self.env(), cwd=self.workdir)
+        self._tray = spawn(["trayer", *PANELS[self.panel]], self._log("trayer"), env=self.env(),
+                           cwd=self.workdir)
         wait_for("notification area", self.tray_available, START_TIMEOUT_S)
+        if self.panel not in RESERVING_PANELS:
+            log(f"desktop up on {self.display}, the work area {self.work_area()}")
+            return self
         # Windows are placed on the work area: it should leave out the tray before one opens.
         # Only the scaled scenarios depend on it, and they check against the work area as it
         # is, so a tray whose strut never arrives is noted rather than failed.
@@ -250,7 +258,9 @@ class Desktop:
                 and not self.is_managed(window))
 
     def geometry(self, window):
-        """(x, y, width, height) of a window on the screen, inside its frame."""
+        """(x, y, width, height) of a window on the screen, inside its frame. (xdotool's
+        getwindowgeometry adds a framed window's offset in its frame once more: under openbox it
+        reads 345,311 for a client at 344,291, whose frame is at 343,271.)"""
         found = self.xlib.geometry(window)
         if found is None:
             raise ScenarioFailure(f"window {window:#x} has gone")

@@ -1117,16 +1117,42 @@ SCALES = {"100": 1.0, "125": 1.25, "150": 1.5, "200": 2.0}
 SMALL_SCREEN = (1280, 1024)
 
 
+def expect_trend_on_work_area(p):
+    """Opens the trend window for the first time and awaits its frame wholly on the work area
+    once the window manager has framed it; returns the window."""
+    d = p.desktop
+    trend = p.open_trend()
+
+    def problem():
+        frame, area = d.frame(trend), d.work_area()
+        if frame is None:
+            return "not framed yet"
+        return None if inside(frame, area) else f"frame {frame} is not inside the work area {area}"
+
+    try:
+        wait_for("trend window placed", lambda: not problem(), STEP_S, watch=p)
+    except ScenarioFailure:
+        raise ScenarioFailure(f"trend window at scale {p.scale:g}: {problem()}") from None
+    log(f"trend window: frame {d.frame(trend)} on the work area {d.work_area()}")
+    return trend
+
+
+@scenario(timeout=120, screen=SMALL_SCREEN, variants=SCALES, panel="bottom_no_strut",
+          name="scaled_unreserved_panel")
 @scenario(timeout=120, screen=SMALL_SCREEN, variants=SCALES, panel="bottom",
           name="scaled_bottom_panel")
 @scenario(timeout=120, screen=SMALL_SCREEN, variants=SCALES)
 def scaled(s, value):
     """On a small screen scaled by a factor (QT_SCALE_FACTOR) the disclaimer and the main window
     open wholly on the work area at their designed sizes times the factor, and every control
-    works where the design times the factor puts it: Accept, the patient, Start, Abort, Close.
-    The screen with the run's first tick is kept as scaled-FACTOR.png. `scaled_bottom_panel`
-    is the same with the notification area a task bar along the bottom, where a window moved
-    up to fit must go up by the bar's height more."""
+    works where the design times the factor puts it: Accept, the patient, Start, Abort, Close;
+    the trend window's first opening lies wholly on the work area too. The screens with the
+    run's first tick and with the trend are kept as scaled-FACTOR.png and trend-FACTOR.png.
+    `scaled_bottom_panel` is the same with the notification area a task bar along the bottom,
+    where a window moved up to fit must go up by the bar's height more;
+    `scaled_unreserved_panel` with trayer as many start it, a small panel in the bottom left
+    corner that reserves no strip: the work area is the whole screen, and a window's title bar
+    must still fit on it."""
     p = s.program(scale=value)
     expect_placed(p, p.disclaimer(), "disclaimer", DISCLAIMER_SIZE,
                   p.profile.disclaimer_controls)
@@ -1139,6 +1165,13 @@ def scaled(s, value):
     p.abort()
     wait_for("concentrations back at 0.00 after Abort", lambda: p.concentrations() == zero,
              STEP_S, watch=p)
+    trend = expect_trend_on_work_area(p)
+    shot = os.path.join(s.workdir, f"trend-{value:g}.png")
+    expect(s.desktop.screenshot(shot) is not None, f"no screenshot {shot}")
+    p.activate(trend)
+    p.key("Escape")  # at a large scale it covers the main window's Close
+    wait_for("the trend window closed", lambda: not s.desktop.is_viewable(trend), STEP_S,
+             watch=p)
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 

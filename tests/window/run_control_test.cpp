@@ -1,5 +1,6 @@
 // Start, the model tick, Abort and the clocks of the main window, in both programs.
 #include <cmath>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,36 @@ TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
   EXPECT_EQ(h.form.Label2->text(), "21:07:09");
   EXPECT_TRUE(h.form.Timer1->isActive());
   EXPECT_EQ(h.form.Timer1->interval(), 1000);
+}
+
+// The date and the time show whole in the user's formats: the 12-hour clock of en_US read
+// "01:26:55 P" in the time's designed 65 pixels. At 24 hours both keep their designed places.
+TEST_P(RunControl, ClockTextsFitTheirLabelsInEveryLocale) {
+  for (const char* name : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(name);
+    ScopedLocale locale(name, {LC_NUMERIC, LC_TIME});
+    if (!locale.active()) {
+      ADD_FAILURE() << name << " is not installed (scripts/deps.sh generates it)";
+      continue;
+    }
+    ProgramWindow h(profile());
+    EXPECT_EQ(h.form.Label1->geometry(), QRect(456, 408, 73, 16));
+    EXPECT_EQ(h.form.Label2->pos(), QPoint(536, 408));
+    EXPECT_LE(h.form.Label2->geometry().right(), h.form.width() - 1);
+    if (std::string_view(name) != "en_US.UTF-8") {
+      EXPECT_EQ(h.form.Label2->width(), 65);
+    }
+    for (const QTime time :
+         {QTime(0, 0, 0), QTime(11, 59, 59), QTime(13, 26, 55), QTime(23, 59, 59)}) {
+      h.fake.setNow(QDateTime(QDate(2027, 12, 28), time));
+      h.form.Timer1Timer();
+      for (QLabel* label : {h.form.Label1, h.form.Label2}) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << label->objectName().toStdString() << " \"" << label->text().toStdString() << '"';
+      }
+    }
+  }
 }
 
 // Every tick runs the build's model with the confirmed patient, the gender as the button reads

@@ -5,7 +5,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/placed.h"
@@ -457,6 +461,147 @@ TEST_P(TrendWindowTest, TimeTicksStayOnRoundMinutes) {
     EXPECT_EQ(std::fmod(axis->tickInterval(), 5), 0) << axis->tickInterval();
     EXPECT_GE(span / axis->tickInterval(), 3) << span;
     EXPECT_LE(span / axis->tickInterval(), 8) << span;
+  }
+}
+
+// The highest point drawn at or after `fromMinutes`, on any line: the runs, the projections and
+// the wake-up level.
+double HighestDrawnSince(QChart* chart, double fromMinutes) {
+  double top = 0;
+  for (QAbstractSeries* s : chart->series()) {
+    if (s->type() != QAbstractSeries::SeriesTypeLine) continue;
+    for (const QPointF& point : static_cast<QLineSeries*>(s)->points()) {
+      if (point.x() >= fromMinutes) top = std::max(top, point.y());
+    }
+  }
+  return top;
+}
+
+// The concentration axis holds a bolus's peak while it is recent; once the peak is older than
+// the last 10 minutes, those minutes, the projections and the level set the axis, with some room
+// above. A 22 mcg/ml peak kept the axis at 0-40 for the rest of the run, and the 2 to 4 mcg/ml
+// that mattered then were a thin strip at its foot.
+TEST_P(TrendWindowTest, ConcentrationAxisFitsTheLastMinutesOnceTheBolusPeakHasPassed) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  giveBolus(h, profile().drug == Drug::Propofol ? QStringLiteral("140") : QStringLiteral("70"));
+  h.typeRate(rate());
+  h.start();
+  h.tick(24);  // 2 minutes
+  TrendWindow* w = open(h);
+  auto* axis = static_cast<QValueAxis*>(chart(w)->axes(Qt::Vertical).front());
+  const double peak = HighestDrawnSince(chart(w), 0);
+  EXPECT_GE(axis->max(), peak) << "the peak 2 minutes after it";
+  EXPECT_EQ(axis->min(), 0);
+  w->hide();  // a closed window computes nothing: the ticks pass quickly
+  h.tick(38 * 12);
+  w->show();
+  const double now = 40;
+  ASSERT_EQ(HighestDrawnSince(chart(w), 0), peak);
+  const double recent = HighestDrawnSince(chart(w), now - 10);
+  ASSERT_LT(recent, peak / 1.5) << "the run has come down from its peak";
+  EXPECT_GE(axis->max(), recent * 1.05) << "the last minutes, the projections, with room above";
+  EXPECT_LE(axis->max(), recent * 2);
+  EXPECT_LT(axis->max(), peak);
+  EXPECT_EQ(axis->min(), 0);
+}
+
+// The names the legend shows, each where it lies in the view: the visible marker labels.
+std::vector<std::pair<QString, QRectF>> LegendLabels(QChartView* view) {
+  std::vector<std::pair<QString, QRectF>> labels;
+  QList<QGraphicsItem*> items = view->chart()->legend()->childItems();
+  while (!items.isEmpty()) {
+    QGraphicsItem* item = items.takeFirst();
+    items += item->childItems();
+    if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+      labels.emplace_back(text->toPlainText(),
+                          view->mapFromScene(text->sceneBoundingRect()).boundingRect());
+    }
+  }
+  return labels;
+}
+
+// Where each text of a saved SVG drawing is drawn, by its place on the page.
+std::vector<std::pair<QString, QPointF>> SvgTexts(const QString& fileName) {
+  QFile file(fileName);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader svg(&file);
+  std::vector<QTransform> transforms{QTransform()};
+  std::vector<std::pair<QString, QPointF>> texts;
+  while (!svg.atEnd()) {
+    svg.readNext();
+    if (svg.isStartElement() && svg.name() == u"g") {
+      QTransform transform = transforms.back();
+      const QString matrix = svg.attributes().value(QStringLiteral("transform")).toString();
+      if (matrix.startsWith(u"matrix(")) {
+        const QStringList m = matrix.mid(7).chopped(1).split(u',');
+        transform = QTransform(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble(),
+                               m[4].toDouble(), m[5].toDouble());
+      }
+      transforms.push_back(transform);
+    } else if (svg.isEndElement() && svg.name() == u"g") {
+      transforms.pop_back();
+    } else if (svg.isStartElement() && svg.name() == u"text") {
+      const QPointF at(svg.attributes().value(QStringLiteral("x")).toDouble(),
+                       svg.attributes().value(QStringLiteral("y")).toDouble());
+      const QPointF page = transforms.back().map(at);
+      texts.emplace_back(svg.readElementText(QXmlStreamReader::IncludeChildElements).trimmed(),
+                         page);
+    }
+  }
+  return texts;
+}
+
+// With a plan listed under it the chart keeps less height, and its legend ended at "Eleveld
+// plasma", in the saved picture too. Every entry's whole name lies inside the legend's place
+// on the screen, at the usual size and at the smallest the window first opens at, and in the
+// saved PNG and SVG.
+TEST_P(TrendWindowTest, LegendShowsEveryEntryWithAPlanListed) {
+  ProgramWindow h(profile());
+  startRun(h, 12);
+  TrendWindow* w = open(h);
+  auto* target = w->findChild<QLineEdit*>(QStringLiteral("targetEdit"));
+  target->setText(QStringLiteral("4"));
+  emit target->returnPressed();
+  ASSERT_FALSE(w->findChild<QLabel*>(QStringLiteral("planList"))->text().isEmpty());
+  auto* view = w->findChild<QChartView*>(QStringLiteral("trendChart"));
+  QStringList names;
+  for (QLegendMarker* marker : chart(w)->legend()->markers()) {
+    if (marker->isVisible()) names << marker->label();
+  }
+  ASSERT_EQ(names.size(), 12);
+  QTemporaryDir dir;
+  for (const QSize size : {QSize(860, 600), QSize(600, 440)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    w->resize(size);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(50);
+    const QRect inView = view->viewport()->rect();
+    const QRectF legend =
+        view->mapFromScene(chart(w)->legend()->sceneBoundingRect()).boundingRect();
+    const std::vector<std::pair<QString, QRectF>> labels = LegendLabels(view);
+    for (const QString& name : names) {
+      SCOPED_TRACE(name.toStdString());
+      const auto label = std::find_if(labels.begin(), labels.end(),
+                                      [&](const auto& l) { return l.first == name; });
+      ASSERT_NE(label, labels.end()) << "not laid out whole";
+      EXPECT_TRUE(legend.contains(label->second) && QRectF(inView).contains(label->second))
+          << "at " << label->second.x() << "," << label->second.y() << " " << label->second.width()
+          << "x" << label->second.height();
+    }
+    const QString png = dir.filePath(QStringLiteral("legend.png"));
+    const QString svg = dir.filePath(QStringLiteral("legend.svg"));
+    ASSERT_TRUE(w->saveImage(png, false));
+    ASSERT_TRUE(w->saveImage(svg, true));
+    EXPECT_EQ(QImage(png).size(), view->size() * view->devicePixelRatio());
+    const std::vector<std::pair<QString, QPointF>> texts = SvgTexts(svg);
+    for (const QString& name : names) {
+      SCOPED_TRACE(name.toStdString() + " in the SVG drawing");
+      const auto text =
+          std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == name; });
+      ASSERT_NE(text, texts.end());
+      EXPECT_TRUE(legend.contains(text->second)) << text->second.x() << "," << text->second.y();
+    }
   }
 }
 
