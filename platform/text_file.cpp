@@ -87,8 +87,18 @@ void TextFile::open(const QString& path, bool keepFilled) {
   groupError_ = 0;
   lineBroken_ = false;
   int error = 0;
+  path_ = QFile::encodeName(path);
   fd_ = OpenLocked(path, keepFilled, error);
   if (fd_ < 0) fail(error);
+}
+
+bool TextFile::atItsPath() const {
+  struct stat held {};
+  if (!isOpen() || ::fstat(fd_, &held) != 0) return true;
+  if (held.st_nlink == 0) return false;
+  struct stat named {};
+  if (::stat(path_.constData(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 void TextFile::writeLine(std::string_view line) {

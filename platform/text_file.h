@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -60,6 +61,11 @@ class TextFile {
   // open returns the code of "not open" (EBADF).
   int close();
   bool isOpen() const { return fd_ >= 0; }
+  // While open: whether the path it was created at still names the file it writes; false once
+  // the file has been removed or replaced, or its folder with it, though writes would still
+  // reach the file held open. A path that cannot be looked up for another reason (a folder
+  // made unreadable) is taken to name it still.
+  bool atItsPath() const;
 
  private:
   void open(const QString& path, bool keepFilled);
@@ -70,6 +76,7 @@ class TextFile {
   void fail(int code);
 
   int fd_ = -1;
+  QByteArray path_;
   int status_ = 0;
   std::string buffer_;
   off_t committed_ = 0;         // where the file ended after the last whole group

@@ -1,9 +1,12 @@
 // The CSV data log: a header block describing the patient when a file is chosen at confirmation,
 // then one row of what the window shows every sixth tick, until Abort or the end closes it.
 //
-// A file that refuses writes loses nothing it can be spared: the header and the rows it refused
-// are kept and written, in order, once it takes writes again, each whole or not at all. The user
-// is told once for the file, and the indicator says that logging has stopped until it resumes.
+// A file that refuses writes loses nothing: every line written for it is kept, and what it lacks
+// is written, in order, once it takes writes again, each group whole or not at all. A file
+// removed, or its folder with it, is written again whole at its path as soon as the path takes
+// writes. The user is told once for each outage, and the indicator says that logging has stopped
+// until it resumes. Rows still not written when the log ends go where the user says, or are
+// dropped when the user says so.
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +26,7 @@ namespace velmora {
 namespace {
 
 constexpr std::uint8_t kTicksPerRow = 6;
-// A day of rows; beyond it the oldest kept rows go, so that a file that never comes back cannot
-// take the program's memory.
-constexpr qsizetype kMaxUnwrittenRows = 24 * 60 * 2;
+constexpr qsizetype kHeaderLines = 11;  // up to the column line
 // Rows kept through a long outage go out in groups, each with one wait for the disk: a day of
 // them is 48 waits, and a disk with a little room left still takes some.
 constexpr qsizetype kRowsPerWrite = 60;
@@ -37,19 +38,57 @@ QString LabelledLine(const QString& label, const QString& value) {
   return JoinLogFields({label, value}, u",");
 }
 
-void WriteText(TextFile& file, const QString& line) {
-  const QByteArray bytes = line.toLocal8Bit();
-  file.writeLine(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+// Writes lines[onDisk...] in groups that each reach the disk whole or not at all: the header,
+// then rows kRowsPerWrite at a time; the first refusal ends it. `onDisk` moves past each group
+// the file took. Returns 0 or why the file refused.
+int WriteLinesFrom(TextFile& file, const QList<QByteArray>& lines, qsizetype& onDisk) {
+  int code = 0;
+  while (code == 0 && onDisk < lines.size()) {
+    const qsizetype end =
+        std::min(lines.size(), onDisk < kHeaderLines ? kHeaderLines : onDisk + kRowsPerWrite);
+    for (qsizetype i = onDisk; i < end; ++i) {
+      file.writeLine(std::string_view(lines[i].constData(), std::size_t(lines[i].size())));
+    }
+    file.flush();
+    code = file.ioResult();
+    if (code == 0) onDisk = end;
+  }
+  return code;
 }
 
-// The box's usual text, then which file and the system's reason.
+// Creates the file, or empties it, and writes every line to it. Returns 0 or why it failed.
+int WriteWholeFile(const QString& path, const QList<QByteArray>& lines) {
+  TextFile file;
+  file.create(path);
+  int code = file.ioResult();
+  qsizetype written = 0;
+  if (code == 0) code = WriteLinesFrom(file, lines, written);
+  const int closed = file.close();
+  return code != 0 ? code : closed;
+}
+
+// The box's usual text, then which file and the reason: a lock held by another writer is named
+// as such, the system's "Resource temporarily unavailable" would say nothing.
 QString FailureText(const QString& text, const QString& path, int code) {
-  return text + u'\n' + path + u'\n' + qt_error_string(code);
+  const QString reason = code == EWOULDBLOCK
+                             ? QStringLiteral("another program is writing this file")
+                             : qt_error_string(code);
+  return text + u'\n' + path + u'\n' + reason;
+}
+
+QString DropQuestion(qsizetype rows, const QString& path) {
+  const QString text = rows == 1 ? QStringLiteral(
+                                       "1 row of the data file was not written:\n%2\n"
+                                       "Drop it? It will be lost.")
+                                 : QStringLiteral(
+                                       "%1 rows of the data file were not written:\n%2\n"
+                                       "Drop them? They will be lost.");
+  return rows == 1 ? text.arg(path) : text.arg(rows).arg(path);
 }
 
 }  // namespace
 
-void TForm1::OpenDataLog() {
+SaveDialogRequest TForm1::dataFileRequest() {
   SaveDialogRequest request;
   request.title = profile().saveDialogTitle;
   request.defaultSuffix = QStringLiteral("csv");
@@ -60,7 +99,11 @@ void TForm1::OpenDataLog() {
   request.promptOverwrite = true;
   request.pathMustExist = true;
   request.owner = this;
-  const std::optional<QString> chosen = services().saveFile(request);
+  return request;
+}
+
+void TForm1::OpenDataLog() {
+  const std::optional<QString> chosen = services().saveFile(dataFileRequest());
   dataFileOpen = chosen.has_value();
   if (!chosen) return;
   saveDialogFileName = *chosen;
@@ -71,8 +114,10 @@ void TForm1::OpenDataLog() {
   datafilename->show();
 
   dataFailureReported_ = false;
-  dataHeaderUnwritten_ = dataHeader();
-  dataRowsUnwritten_.clear();
+  dataLines_.clear();
+  for (const QString& line : dataHeader()) keepDataLine(line);
+  Q_ASSERT(dataLines_.size() == kHeaderLines);
+  dataLinesOnDisk_ = 0;
   dataFile = std::make_unique<TextFile>();
   dataFile->create(*chosen);
   int code = dataFile->ioResult();
@@ -128,31 +173,36 @@ QString TForm1::dataRow(const BedsideTick& tick) const {
   return JoinLogFields(fields, u", ");
 }
 
-// Writes what the file still lacks, oldest first: the header, then the rows kept. Each group
-// reaches the disk at once, whole or not at all; the first refusal ends the attempt. Returns 0
-// or why the file refused.
+// Writes what the file still lacks, oldest first. A file never created, or no longer at its
+// path, is created there and given every line; never over what another writer has put there.
+// Returns 0 or why the file refused; 0 ends an outage.
 int TForm1::writeUnwrittenData() {
+  if (dataFile->isOpen() && !dataFile->atItsPath()) {
+    dataFile->close();  // what it held is gone with it
+    dataLinesOnDisk_ = 0;
+  }
   int code = 0;
   if (!dataFile->isOpen()) {
-    // Never created: tried again, but never over what another writer has put there since.
     dataFile->createUnlessFilled(saveDialogFileName);
     code = dataFile->ioResult();
   }
-  if (code == 0 && !dataHeaderUnwritten_.isEmpty()) {
-    for (const QString& line : std::as_const(dataHeaderUnwritten_)) WriteText(*dataFile, line);
-    dataFile->flush();
-    code = dataFile->ioResult();
-    if (code == 0) dataHeaderUnwritten_.clear();
-  }
-  while (code == 0 && !dataRowsUnwritten_.isEmpty()) {
-    const qsizetype count = std::min(dataRowsUnwritten_.size(), kRowsPerWrite);
-    for (qsizetype i = 0; i < count; ++i) WriteText(*dataFile, dataRowsUnwritten_[i]);
-    dataFile->flush();
-    code = dataFile->ioResult();
-    if (code == 0) dataRowsUnwritten_.remove(0, count);
-  }
+  if (code == 0) code = WriteLinesFrom(*dataFile, dataLines_, dataLinesOnDisk_);
+  if (code == 0) dataFailureReported_ = false;
   SetCaption(datafileopenlabel, code == 0 ? kOpenCaption : kNotWrittenCaption);
   return code;
+}
+
+// Kept for the life of the file: a day of rows is some 3000 lines, each in as many bytes as it
+// has (the conversion leaves room for the widest characters).
+void TForm1::keepDataLine(const QString& line) {
+  QByteArray bytes = line.toLocal8Bit();
+  bytes.squeeze();
+  dataLines_.append(std::move(bytes));
+}
+
+qsizetype TForm1::dataRowsNotOnDisk() const {
+  const qsizetype rows = dataLines_.size() - kHeaderLines;
+  return rows - std::max<qsizetype>(0, dataLinesOnDisk_ - kHeaderLines);
 }
 
 void TForm1::LogTick(const BedsideTick& tick) {
@@ -160,33 +210,58 @@ void TForm1::LogTick(const BedsideTick& tick) {
   ++ticksSinceRow;
   bolusSinceRow_ += tick.bolusDose;
   if (ticksSinceRow != kTicksPerRow) return;
-  dataRowsUnwritten_.append(dataRow(tick));
-  if (dataRowsUnwritten_.size() > kMaxUnwrittenRows) dataRowsUnwritten_.removeFirst();
+  keepDataLine(dataRow(tick));
   const int code = writeUnwrittenData();
   if (code != 0 && !dataFailureReported_) {
     dataFailureReported_ = true;
-    // This box has always carried only the first character of the caption.
     afterTick(
         [this, text = FailureText(QStringLiteral("File write error"), saveDialogFileName, code)] {
-          ShowMessageBox(text, currentCaption().left(1), MsgButtons::Ok);
+          ShowMessageBox(text, currentCaption(), MsgButtons::Ok);
         });
   }
   ticksSinceRow = 0;
   bolusSinceRow_ = 0;
 }
 
-// Gives what the file still lacks a last chance, then closes it. Returns 0 or why the file did
-// not get everything.
+// Gives what the file still lacks a last chance, then closes it. Rows it still lacks are kept
+// where the user says, with the header and every row before them, or dropped at the user's word.
+// Returns 0 or why the file did not get what the user has not decided on.
 int TForm1::closeDataFile() {
   if (!dataFile) return EBADF;
-  int code = 0;
-  if (!dataHeaderUnwritten_.isEmpty() || !dataRowsUnwritten_.isEmpty()) {
-    code = writeUnwrittenData();
-  }
+  int code = writeUnwrittenData();
   const int closed = dataFile->close();
-  dataHeaderUnwritten_.clear();
-  dataRowsUnwritten_.clear();
-  return code != 0 ? code : closed;
+  if (code == 0) code = closed;
+  if (dataRowsNotOnDisk() > 0) {
+    if (!dataFailureReported_) {  // found only now: the user hears why before being asked
+      dataFailureReported_ = true;
+      ShowMessageBox(FailureText(QStringLiteral("File write error"), saveDialogFileName, code),
+                     currentCaption(), MsgButtons::Ok);
+    }
+    keepRowsNotOnDisk();
+    code = 0;
+  }
+  dataLines_.clear();
+  dataLinesOnDisk_ = 0;
+  return code;
+}
+
+// Asks where to keep the whole log until it is written there, or the user says to drop it.
+void TForm1::keepRowsNotOnDisk() {
+  const qsizetype rows = dataRowsNotOnDisk();
+  const QString lost = saveDialogFileName;
+  for (;;) {
+    const std::optional<QString> chosen = services().saveFile(dataFileRequest());
+    if (!chosen) {
+      const QString question = DropQuestion(rows, lost);
+      if (ShowMessageBox(question, currentCaption(), MsgButtons::OkCancel) == MsgResult::Ok) return;
+      continue;
+    }
+    saveDialogFileName = *chosen;
+    const int code = WriteWholeFile(*chosen, dataLines_);
+    if (code == 0) return;
+    ShowMessageBox(FailureText(QStringLiteral("File open/write error"), *chosen, code),
+                   currentCaption(), MsgButtons::Ok);
+  }
 }
 
 void TForm1::CloseDataLog() {
@@ -205,9 +280,10 @@ void TForm1::CloseDataLog() {
 
 void TForm1::CloseDataLogAtExit() {
   if (!dataFileOpen) return;
-  const int code = closeDataFile();
-  // The file is released either way; a second close at exit must not report again.
+  // The file is released either way; a second close at exit must not report again, and the
+  // ticks that go on while the user is asked where to keep rows add none.
   dataFileOpen = false;
+  const int code = closeDataFile();
   if (code != 0 && !dataFailureReported_) {
     dataFailureReported_ = true;
     ShowMessageBox(QStringLiteral("File close error."), currentCaption(), MsgButtons::Ok);

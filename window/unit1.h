@@ -2,9 +2,11 @@
 // Controls carry their designed names as object names so that tests find them by name.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -258,13 +260,18 @@ class TForm1 : public QWidget {
   void markConcentrationsStale(bool stale);
   QStringList dataHeader() const;
   QString dataRow(const BedsideTick& tick) const;
+  SaveDialogRequest dataFileRequest();  // SaveDialog1
+  void keepDataLine(const QString& line);
   int writeUnwrittenData();
+  qsizetype dataRowsNotOnDisk() const;
   int closeDataFile();
-  // What the file still lacks while it refuses writes: written, oldest first, once it takes them.
-  QStringList dataHeaderUnwritten_;
-  QStringList dataRowsUnwritten_;     // bounded
+  void keepRowsNotOnDisk();
+  // Every line written for the file, as its bytes: the header, then the rows. The file holds the
+  // first dataLinesOnDisk_; the rest it refused, or lost with the file itself, and gets later.
+  QList<QByteArray> dataLines_;
+  qsizetype dataLinesOnDisk_ = 0;
   double bolusSinceRow_ = 0;          // given in the ticks since the last row
-  bool dataFailureReported_ = false;  // one box for a file, whatever else fails
+  bool dataFailureReported_ = false;  // one box for an outage, whatever else fails in it
   // -- plan_link.cpp --
   void makePlan(bool recordLeftIt);
   void followPlan();

@@ -32,6 +32,16 @@ void LetBoxesOpen() {
   QCoreApplication::processEvents();
 }
 
+// What is asked at the end of a run whose rows did not all reach the file, once the dialog
+// that asks where to keep them has been cancelled.
+QString DropQuestion(qsizetype rows, const QString& file) {
+  if (rows == 1)
+    return "1 row of the data file was not written:\n" + file + "\nDrop it? It will be lost.";
+  return QString("%1 rows of the data file were not written:\n%2\nDrop them? They will be lost.")
+      .arg(rows)
+      .arg(file);
+}
+
 class DataFileFault : public EachProgram {
  protected:
   // Abort through its button: a failed close reaches the generic error report.
@@ -61,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, DataFileFault, ::testing::ValuesIn(kBothP
                          ProgramName);
 
 // /dev/full takes no byte: the header already fails, and so does every row after it; the user
-// hears of it once, and the Abort has nothing more to say.
+// hears of it once, and the Abort asks before it drops the rows.
 TEST_P(DataFileFault, DiskFull) {
   ProgramWindow h(profile());
   StartLogging(h, "/dev/full");
@@ -76,36 +86,61 @@ TEST_P(DataFileFault, DiskFull) {
   EXPECT_EQ(h.fake.boxes.size(), 1u);
 
   h.fake.boxes.clear();
-  ClickAbort(h);
-  EXPECT_TRUE(h.fake.boxes.empty());
+  ClickAbort(h);  // the dialog cancelled, the rows dropped
+  EXPECT_EQ(h.boxTexts(), std::vector<QString>{DropQuestion(6, "/dev/full")});
   EXPECT_FALSE(h.form.Timer3->enabled()) << "the run stopped";
   ExpectLogsAgain(h);
 }
 
-// Rows written after the file's folder is gone reach no file: the first is reported, and
-// nothing more, not even at Abort.
-TEST_P(DataFileFault, FolderRemovedMidRun) {
+// The file's folder removed in the middle of a run and made again 30 seconds later: the row
+// that finds it gone is reported, with the program's caption, and so is nothing else; the next
+// row after the folder is back writes the file again, header and every row. A second outage is
+// told again, and the rows it holds at Abort go where the user says.
+TEST_P(DataFileFault, FolderRemovedMidRunAndMadeAgain) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("run"));
   const QString folder = dir.filePath("run");
+  const QString file = folder + "/log.csv";
   ProgramWindow h(profile());
-  StartLogging(h, folder + "/log.csv");
+  const QTime start = h.fake.now().time();
+  StartLogging(h, file);
   h.tick(12);
   ASSERT_TRUE(h.fake.boxes.empty());
 
   ASSERT_TRUE(QDir(folder).removeRecursively());
-  h.tick(11);
-  ExpectTicksGoOn(h);  // tick 24
+  h.tick(5);
+  ExpectTicksGoOn(h);  // tick 18
   LetBoxesOpen();
-  EXPECT_EQ(h.boxTexts(),
-            std::vector<QString>{Failure("File write error", folder + "/log.csv", ENOENT)});
-  EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle.left(1));
+  EXPECT_EQ(h.boxTexts(), std::vector<QString>{Failure("File write error", file, ENOENT)});
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
   EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
 
+  ASSERT_TRUE(QDir(dir.path()).mkdir("run"));
+  h.tick(6 * 23);  // 11 and a half minutes
+  LetBoxesOpen();
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+  const QList<QByteArray> rows = DataRows(file);
+  ASSERT_EQ(rows.size(), 26) << "every row, once";
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    const QByteArray time = start.addSecs(30 * (i + 1)).toString("HH:mm:ss").toUtf8();
+    EXPECT_TRUE(WellFormedRow(rows[i]) && rows[i].startsWith(time + ", ")) << rows[i].data();
+  }
+
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  h.tick(6);
+  LetBoxesOpen();
+  EXPECT_EQ(CountBoxes(h, Failure("File write error", file, ENOENT)), 2) << "a second outage";
+  EXPECT_FALSE(QDir(folder).exists()) << "nothing is created behind the user's back";
+
   h.fake.boxes.clear();
+  h.fake.saveAnswers.push_back(dir.filePath("kept.csv"));
   ClickAbort(h);
   EXPECT_TRUE(h.fake.boxes.empty());
   EXPECT_FALSE(h.form.datafileopenlabel->isVisible());
-  EXPECT_FALSE(QDir(folder).exists()) << "nothing is created behind the user's back";
+  const QList<QByteArray> kept = DataRows(dir.filePath("kept.csv"));
+  ASSERT_EQ(kept.size(), 27);
+  EXPECT_EQ(kept.mid(0, 26), rows);
+  EXPECT_TRUE(WellFormedRow(kept.back())) << kept.back().data();
   ExpectLogsAgain(h);
 }
 
@@ -156,7 +191,7 @@ TEST_P(DataFileFault, FileMadeReadOnlyMidRun) {
     h.fake.boxes.clear();
     ClickAbort(h);
   }
-  EXPECT_TRUE(h.fake.boxes.empty());
+  EXPECT_EQ(h.boxTexts(), std::vector<QString>{DropQuestion(1, file)});
   EXPECT_EQ(DataRows(file), rows) << "the refused file is left as it was";
   ExpectLogsAgain(h);
 }
@@ -250,8 +285,8 @@ const char kSharedFileVariable[] = "VELMORA_FAULT_SHARED_FILE";
 const char kSecondProgramVariable[] = "VELMORA_FAULT_SECOND_PROGRAM";
 
 // The other program, started as a child process while the first writes the file: its open is
-// refused and reported once; its rows fail without a word, and so does its Abort; it runs on
-// all the same.
+// refused and reported once, naming the other program as the cause; its rows fail without a
+// word, and its Abort asks where to keep them; it runs on all the same.
 TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
   const QString file = qEnvironmentVariable(kSharedFileVariable);
   if (file.isEmpty()) GTEST_SKIP() << "runs as the second program of SharedFile tests only";
@@ -260,16 +295,22 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
                                    : RemifentanilProfile();
   ProgramWindow h(profile);
   StartLogging(h, file, "1");
-  ASSERT_EQ(h.boxTexts(),
-            std::vector<QString>{Failure("File open/write error", file, EWOULDBLOCK)});
+  ASSERT_EQ(h.boxTexts(), std::vector<QString>{"File open/write error\n" + file +
+                                               "\nanother program is writing this file"});
   EXPECT_TRUE(h.form.dataFileOpen);
   h.tick(5);
   ExpectTicksGoOn(h);
   LetBoxesOpen();
   EXPECT_EQ(h.fake.boxes.size(), 1u);
   h.fake.boxes.clear();
+  const QString kept = file + ".second.csv";
+  h.fake.saveAnswers.push_back(kept);
   QTest::mouseClick(h.form.AbortButton, Qt::LeftButton);
   EXPECT_TRUE(h.fake.boxes.empty());
+  const QList<QByteArray> rows = DataRows(kept);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(WellFormedRow(rows[0])) << rows[0].data();
+  QFile::remove(kept);
 }
 
 TEST_P(DataFileFault, SameFileChosenByBothPrograms) {

@@ -1,6 +1,7 @@
 // A day of running through the real tick handler with the data file open, in each program:
 // 17,280 ticks, the clocks, and a rate change typed and confirmed with Enter every hour. The
-// heap must not grow, and the file must hold every row, whole and in order.
+// heap must not grow beyond the rows kept for the file, and the file must hold every row, whole
+// and in order.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -24,6 +25,9 @@ namespace {
 constexpr int kTicksPerDay = 24 * 60 * 60 / 5;
 constexpr int kTicksPerHour = 60 * 60 / 5;
 constexpr long kAllowedGrowth = 1 << 20;
+// Every row is kept while its file is open, so that a file removed can be written again whole:
+// a row's bytes and its share of the list.
+constexpr long kBytesPerKeptRow = 160;
 
 // Bytes the program holds on the heap now. AddressSanitizer keeps freed blocks in quarantine,
 // so the resident size says nothing there; its allocator counts live blocks instead.
@@ -80,9 +84,10 @@ TEST_P(Endurance, DayLongRunKeepsTheHeapFlatAndWritesEveryRow) {
               residentAfter / 1024);
   RecordProperty("heap_before", std::to_string(heapBefore));
   RecordProperty("heap_after", std::to_string(heapAfter));
-  EXPECT_LT(heapAfter - heapBefore, kAllowedGrowth);
+  const long keptRows = (kTicksPerDay - (kTicksPerHour + 6)) / 6;
+  EXPECT_LT(heapAfter - heapBefore, kAllowedGrowth + keptRows * kBytesPerKeptRow);
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(residentAfter - residentBefore, kAllowedGrowth);
+  EXPECT_LT(residentAfter - residentBefore, kAllowedGrowth + keptRows * kBytesPerKeptRow);
 #endif
   EXPECT_TRUE(h.fake.boxes.empty());
   EXPECT_EQ(h.form.ticksSinceRow, 0) << "the day ends on a row";

@@ -258,6 +258,52 @@ TEST_F(TextFileTest, CreateUnlessFilledLeavesAFileWithContentAlone) {
   }
 }
 
+// The path names the file written until the file goes from it, whichever way it goes.
+TEST_F(TextFileTest, AtItsPathUntilTheFileGoesFromIt) {
+  struct Case {
+    const char* name;
+    void (*change)(const QString& folder);  // in the folder that holds log.csv
+    bool atItsPath;
+  };
+  const Case cases[] = {
+      {"left alone", [](const QString&) {}, true},
+      {"written to by another", [](const QString& d) { put(d + "/log.csv", "x"); }, true},
+      {"removed", [](const QString& d) { QFile::remove(d + "/log.csv"); }, false},
+      {"renamed away", [](const QString& d) { QFile::rename(d + "/log.csv", d + "/old.csv"); },
+       false},
+      {"replaced",
+       [](const QString& d) {
+         put(d + "/new.csv", "theirs");
+         ::rename(QFile::encodeName(d + "/new.csv").constData(),
+                  QFile::encodeName(d + "/log.csv").constData());
+       },
+       false},
+      {"its folder removed", [](const QString& d) { QDir(d).removeRecursively(); }, false},
+      {"its folder replaced by a file",
+       [](const QString& d) {
+         QDir(d).removeRecursively();
+         put(d, "a file");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path("run");
+    QFile::remove(folder);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TextFile file;
+    file.create(folder + "/log.csv");
+    ASSERT_EQ(file.ioResult(), 0);
+    c.change(folder);
+    EXPECT_EQ(file.atItsPath(), c.atItsPath);
+    file.close();
+    QDir(folder).removeRecursively();
+  }
+  TextFile device;
+  device.create("/dev/null");
+  EXPECT_TRUE(device.atItsPath());
+}
+
 // A flush hands everything written so far to the disk, byte for byte, and its failure is a
 // write failure, kept until read; a file that is not open cannot be flushed.
 TEST_F(TextFileTest, FlushPutsEveryLineOnTheDisk) {

@@ -268,8 +268,9 @@ QString FailureText(const char* box, const QString& file, int code) {
 }
 
 // A file that cannot be created: one box naming it and the reason, the indicator says nothing
-// is written, the rows try again in silence, and neither Abort nor closing the window says more.
-TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndSaysNoMore) {
+// is written and the rows try again in silence; Abort or closing the window asks where to keep
+// them and says nothing more.
+TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndKeepsTheRowsWhereTheUserSays) {
   struct Case {
     const char* name;
     std::function<QString(const QString& dir)> prepare;
@@ -312,10 +313,13 @@ TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndSaysNoMore) {
 
       h.typeRate("1");
       h.start();
-      for (int row = 0; row < 3; ++row) TickToRowShown(h);
+      QByteArray shown;
+      for (int row = 0; row < 3; ++row) shown += TickToRowShown(h);
       EXPECT_EQ(h.fake.boxes.size(), 1u) << "told once for the file";
       EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
 
+      const QString kept = local.filePath("kept.csv");
+      h.fake.saveAnswers.push_back(kept);
       if (abort) {
         h.form.AbortButton->click();  // through the button: an error would reach the report
         EXPECT_FALSE(h.form.Timer3->enabled());
@@ -326,6 +330,8 @@ TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndSaysNoMore) {
       h.form.CloseDataLogAtExit();
       EXPECT_EQ(h.fake.boxes.size(), 1u) << h.fake.boxes.back().text.toStdString();
       EXPECT_FALSE(h.form.dataFileOpen);
+      EXPECT_EQ(h.fake.saveDialogs.size(), 2u) << "asked once where to keep the rows";
+      EXPECT_EQ(ReadAll(kept), kWorkedHeader + shown);
     }
   }
 }
@@ -368,9 +374,7 @@ TEST_P(DataLog, FullDiskLeavesNoPartAndEveryRowFollowsWhenSpaceReturns) {
     EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, FailureText(c.box, file, ENOSPC));
-    // The row's box has always carried only the first character of the caption.
-    EXPECT_EQ(h.fake.boxes[0].caption, c.rowsBeforeFull < 0 ? profile().applicationTitle
-                                                            : profile().applicationTitle.left(1));
+    EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
 
     h.tick(6);
     h.form.AbortButton->click();
@@ -399,6 +403,146 @@ TEST_P(DataLog, FileThatCouldNotBeCreatedIsCreatedAtALaterRow) {
   EXPECT_EQ(h.fake.boxes.size(), 1u);
 }
 
+// A file removed while it is written is made again at the next row, or at the close, with the
+// header and every row: nothing of it is lost, and there is nothing to tell.
+TEST_P(DataLog, RemovedFileIsWrittenAgainWhole) {
+  for (const bool abort : {true, false}) {
+    SCOPED_TRACE(abort ? "Abort" : "Close");
+    QTemporaryDir local;
+    const QString file = local.filePath("run.csv");
+    ProgramWindow h(profile());
+    startLogging(h, file);
+    QByteArray shown = TickToRowShown(h);
+    ASSERT_TRUE(QFile::remove(file));
+    shown += TickToRowShown(h);
+    EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
+    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+    shown += TickToRowShown(h);
+    EXPECT_EQ(ReadAll(file), kWorkedHeader + shown) << "the new file takes the rows that follow";
+
+    ASSERT_TRUE(QFile::remove(file));
+    h.tick(3);
+    (abort ? h.form.AbortButton : h.form.BitBtn3)->click();
+    EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
+    EXPECT_TRUE(h.fake.boxes.empty()) << h.fake.boxes[0].text.toStdString();
+    EXPECT_EQ(h.fake.saveDialogs.size(), 1u);
+    EXPECT_FALSE(h.form.dataFileOpen);
+  }
+}
+
+// A file another program has put where ours was removed is theirs: it is left as it is, and our
+// rows are kept where the user says at the end.
+TEST_P(DataLog, FileReplacedByAnotherIsLeftAlone) {
+  ProgramWindow h(profile());
+  startLogging(h, path());
+  QByteArray shown = TickToRowShown(h);
+  ASSERT_TRUE(QFile::remove(path()));
+  std::ofstream(path().toStdString(), std::ios::binary) << "theirs\r\n";
+  shown += TickToRowShown(h);
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(h.fake.boxes[0].text, FailureText("File write error", path(), EEXIST));
+  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+  shown += TickToRowShown(h);
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
+
+  h.fake.saveAnswers.push_back(path("kept.csv"));
+  h.form.AbortButton->click();
+  EXPECT_EQ(ReadAll(path()), "theirs\r\n");
+  EXPECT_EQ(ReadAll(path("kept.csv")), kWorkedHeader + shown);
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
+}
+
+// Rows the file could not take when the run ends are written, with the header and every row
+// before them, to a file the user chooses; they are dropped only when the user says so.
+TEST_P(DataLog, RowsHeldAtTheEndAreKeptWhereTheUserSays) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> chosen;  // the dialog's answers; nullptr: cancelled
+    std::vector<MsgResult> asked;     // the answers to the question whether to drop them
+    const char* keptIn;               // nullptr: dropped
+    std::vector<QString> boxes;       // after the box of the outage; %1: the folder
+  };
+  const QString drop =
+      "3 rows of the data file were not written:\n%1/share/run.csv\n"
+      "Drop them? They will be lost.";
+  const QString refused = FailureText("File open/write error", "%1/taken", EISDIR);
+  const std::vector<Case> cases = {
+      {"kept", {"kept.csv"}, {}, "kept.csv", {}},
+      {"dropped", {nullptr}, {MsgResult::Ok}, nullptr, {drop}},
+      {"not dropped, then kept", {nullptr, "kept.csv"}, {MsgResult::Cancel}, "kept.csv", {drop}},
+      {"refused, then kept", {"taken", "kept.csv"}, {}, "kept.csv", {refused}},
+  };
+  for (const Case& c : cases) {
+    for (const bool abort : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (abort ? ", Abort" : ", Close"));
+      QTemporaryDir local;
+      ASSERT_TRUE(QDir(local.path()).mkdir("share"));
+      ASSERT_TRUE(QDir(local.path()).mkdir("taken"));
+      ProgramWindow h(profile());
+      startLogging(h, local.filePath("share/run.csv"));
+      QByteArray shown = TickToRowShown(h);
+      ASSERT_TRUE(QDir(local.filePath("share")).removeRecursively());
+      shown += TickToRowShown(h);
+      shown += TickToRowShown(h);
+      ASSERT_EQ(h.fake.boxes.size(), 1u);
+      h.fake.boxes.clear();
+      h.tick(2);
+
+      for (const char* name : c.chosen) {
+        h.fake.saveAnswers.push_back(name ? std::optional(local.filePath(name)) : std::nullopt);
+      }
+      h.fake.boxAnswers.assign(c.asked.begin(), c.asked.end());
+      (abort ? h.form.AbortButton : h.form.BitBtn3)->click();
+
+      ASSERT_EQ(h.fake.saveDialogs.size(), 1 + c.chosen.size());
+      for (std::size_t i = 1; i < h.fake.saveDialogs.size(); ++i) {
+        EXPECT_EQ(h.fake.saveDialogs[i].title, profile().saveDialogTitle);
+        EXPECT_EQ(h.fake.saveDialogs[i].defaultSuffix, "csv");
+        EXPECT_TRUE(h.fake.saveDialogs[i].promptOverwrite);
+      }
+      EXPECT_EQ(h.fake.saveDialogs[1].initialFileName, local.filePath("share/run.csv"));
+      ASSERT_EQ(h.fake.boxes.size(), c.boxes.size());
+      for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+        EXPECT_EQ(h.fake.boxes[i].text, c.boxes[i].arg(local.path()));
+        EXPECT_EQ(h.fake.boxes[i].caption, profile().applicationTitle);
+        EXPECT_EQ(h.fake.boxes[i].buttons,
+                  c.boxes[i] == drop ? MsgButtons::OkCancel : MsgButtons::Ok);
+      }
+      if (c.keptIn) {
+        EXPECT_EQ(ReadAll(local.filePath(c.keptIn)), kWorkedHeader + shown);
+      } else {
+        EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList());
+      }
+      EXPECT_FALSE(h.form.dataFileOpen);
+      EXPECT_FALSE(QDir(local.filePath("share")).exists()) << "no folder made for the user";
+    }
+  }
+}
+
+// A file lost after its last row, its folder with it, is found only at the end: the user hears
+// why, then is asked where to keep the rows.
+TEST_P(DataLog, FileLostAfterItsLastRowIsToldAtTheEndThenKept) {
+  for (const bool abort : {true, false}) {
+    SCOPED_TRACE(abort ? "Abort" : "Close");
+    QTemporaryDir local;
+    ASSERT_TRUE(QDir(local.path()).mkdir("share"));
+    const QString file = local.filePath("share/run.csv");
+    ProgramWindow h(profile());
+    startLogging(h, file);
+    QByteArray shown = TickToRowShown(h);
+    shown += TickToRowShown(h);
+    ASSERT_TRUE(QDir(local.filePath("share")).removeRecursively());
+    h.fake.saveAnswers.push_back(local.filePath("kept.csv"));
+    (abort ? h.form.AbortButton : h.form.BitBtn3)->click();
+    ASSERT_EQ(h.fake.boxes.size(), 1u);
+    EXPECT_EQ(h.fake.boxes[0].text, FailureText("File write error", file, ENOENT));
+    EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
+    EXPECT_EQ(h.fake.saveDialogs.size(), 2u);
+    EXPECT_EQ(ReadAll(local.filePath("kept.csv")), kWorkedHeader + shown);
+    EXPECT_FALSE(h.form.dataFileOpen);
+  }
+}
+
 // Another program already writing the chosen file keeps it: ours is refused, and when the other
 // is done, its file is not taken over either.
 TEST_P(DataLog, FileLockedByAnotherWriterIsRefused) {
@@ -410,15 +554,22 @@ TEST_P(DataLog, FileLockedByAnotherWriterIsRefused) {
   ProgramWindow h(profile());
   h.confirm(kWorkedPatient, path());
   ASSERT_EQ(h.fake.boxes.size(), 1u);
-  EXPECT_TRUE(h.fake.boxes[0].text.startsWith("File open/write error\n" + path() + "\n"))
-      << h.fake.boxes[0].text.toStdString();
+  EXPECT_EQ(h.fake.boxes[0].text,
+            "File open/write error\n" + path() + "\nanother program is writing this file");
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
   h.start();
-  TickToRowShown(h);
+  QByteArray shown = TickToRowShown(h);
   EXPECT_EQ(other->close(), 0);
-  TickToRowShown(h);
+  shown += TickToRowShown(h);
+  EXPECT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_EQ(ReadAll(path()), "theirs\r\n");
+
+  // Our rows are kept elsewhere, as the user says.
+  h.fake.saveAnswers.push_back(path("ours.csv"));
   EXPECT_NO_THROW(h.form.AbortButtonClick());
   EXPECT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(ReadAll(path()), "theirs\r\n");
+  EXPECT_EQ(ReadAll(path("ours.csv")), kWorkedHeader + shown);
 }
 
 // While we log, a second writer of the same file is refused and our rows stay whole.
@@ -527,10 +678,15 @@ TEST_P(DataLog, ClosesReportOnlyARealFailureAndOnlyOnce) {
     h.form.CloseDataLogAtExit();
     EXPECT_TRUE(h.fake.boxes.empty());
   }
-  {  // a file that went from its folder while open cannot be closed with its rows
+  // A file whose folder went while open cannot be closed with its header; no row is lost.
+  const auto logInFolderThatGoes = [this](ProgramWindow& h, const char* name) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+    startLogging(h, path(name) + "/run.csv");
+    ASSERT_TRUE(QDir(path(name)).removeRecursively());
+  };
+  {
     ProgramWindow h(profile());
-    startLogging(h, path("gone.csv"));
-    ASSERT_TRUE(QFile::remove(path("gone.csv")));
+    logInFolderThatGoes(h, "gone");
     h.form.CloseDataLogAtExit();
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, "File close error.");
@@ -540,8 +696,7 @@ TEST_P(DataLog, ClosesReportOnlyARealFailureAndOnlyOnce) {
   }
   {  // the same at Abort: the generic report, then nothing at the window's close
     ProgramWindow h(profile());
-    startLogging(h, path("gone2.csv"));
-    ASSERT_TRUE(QFile::remove(path("gone2.csv")));
+    logInFolderThatGoes(h, "gone2");
     h.form.AbortButton->click();
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, QString("I/O error %1.").arg(ENOENT));
@@ -550,6 +705,7 @@ TEST_P(DataLog, ClosesReportOnlyARealFailureAndOnlyOnce) {
     h.form.CloseDataLogAtExit();
     EXPECT_EQ(h.fake.boxes.size(), 1u) << "reported once";
     EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
+    EXPECT_EQ(h.fake.saveDialogs.size(), 1u) << "no row to keep, nothing to ask";
   }
 }
 
