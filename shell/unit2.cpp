@@ -2,6 +2,8 @@
 #include "shell/unit2.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -48,6 +50,16 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(rect);
   return button;
+}
+
+// The file is missing, or it is there and no program takes PDF files: then the user is told where
+// it is, to open it some other way.
+QString HelpFailureText(int shellResult) {
+  if (shellResult != kOpenNoProgram) return QStringLiteral("Help file not found.");
+  return QStringLiteral(
+             "No program to open PDF files is set up on this desktop. The help file "
+             "is:\n") +
+         QFileInfo(QDir::current(), QString::fromLatin1(kHelpDocument)).absoluteFilePath();
 }
 
 }  // namespace
@@ -298,9 +310,8 @@ void TForm2::BitBtn2Click() {
 }
 
 void TForm2::BitBtn3Click() {
-  if (services().openDocument(QString::fromLatin1(kHelpDocument), this) < 32) {
-    services().simpleMessage(QStringLiteral("Help file not found."), ApplicationTitle());
-  }
+  const int result = services().openDocument(QString::fromLatin1(kHelpDocument), this);
+  if (result < 32) services().simpleMessage(HelpFailureText(result), ApplicationTitle());
 }
 
 }  // namespace velmora

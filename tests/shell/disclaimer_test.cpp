@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -267,11 +268,18 @@ TEST_P(Disclaimer, EnterInTheTextAcceptsNothing) {
 
 struct HelpRow {
   int shellResult;
-  bool reportsMissing;
+  QString message;  // empty: none
 };
 
-TEST_P(Disclaimer, HelpOpensTheDocumentOrSaysItIsMissing) {
-  const HelpRow rows[] = {{42, false}, {32, false}, {31, true}, {2, true}, {0, true}, {-1, true}};
+// The file missing and other failures of the shell: "Help file not found."; the file there and
+// no program for PDF files: that, and where the file is.
+TEST_P(Disclaimer, HelpOpensTheDocumentOrSaysWhyNot) {
+  const QString notFound = "Help file not found.";
+  const QString noProgram =
+      "No program to open PDF files is set up on this desktop. The help file is:\n" +
+      QDir::current().absoluteFilePath("velmhelp.pdf");
+  const HelpRow rows[] = {{42, ""},      {32, ""},      {31, noProgram},
+                          {2, notFound}, {0, notFound}, {-1, notFound}};
   TForm2 form(profile(), &mainWindow);
   form.show();
   for (const HelpRow& row : rows) {
@@ -287,9 +295,9 @@ TEST_P(Disclaimer, HelpOpensTheDocumentOrSaysItIsMissing) {
     ASSERT_EQ(help.openedDocuments.size(), 1u);
     EXPECT_EQ(help.openedDocuments[0], "velmhelp.pdf");
     EXPECT_EQ(owner, &form);
-    if (row.reportsMissing) {
+    if (!row.message.isEmpty()) {
       ASSERT_EQ(help.simpleMessages.size(), 1u);
-      EXPECT_EQ(help.simpleMessages[0].text, "Help file not found.");
+      EXPECT_EQ(help.simpleMessages[0].text, row.message);
       EXPECT_EQ(help.simpleMessages[0].caption, profile().applicationTitle);
     } else {
       EXPECT_TRUE(help.simpleMessages.empty());
