@@ -83,11 +83,11 @@ QStringList DisclaimerLines(const DrugProfile& profile) {
       "",
       "Brief operating instructions.",
       "",
-      "Minimum equipment - 32-bit Windows (tested on Windows 95B and XP SP3), VGA 640x480. A "
+      "Minimum equipment - a Linux desktop with Qt 6 on X11 or XWayland, a screen of 800x600. A "
       "mouse",
       "or similar pointing device is recommended, although all buttons and edit boxes may be "
       "tabbed. Both",
-      "programs may  be run simultaneously, though on a standard VGA screen you will have to tab "
+      "programs may  be run simultaneously, though on a screen of 800x600 you will have to tab "
       "between ",
       "them.",
       "",

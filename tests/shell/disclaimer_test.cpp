@@ -3,12 +3,15 @@
 
 #include <functional>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <stdexcept>
 
@@ -16,6 +19,7 @@
 #include "shell/unit2.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/programs.h"
+#include "window/unit1.h"
 
 namespace velmora {
 namespace {
@@ -97,8 +101,8 @@ TEST_P(Disclaimer, HoldsFortyLinesWithTheProgramsLineBreak) {
   ASSERT_EQ(lines.size(), 40);
   EXPECT_EQ(lines[0], "IMPORTANT - READ CAREFULLY!");
   EXPECT_EQ(lines[16],
-            "programs may  be run simultaneously, though on a standard VGA screen you will have "
-            "to tab between ");
+            "programs may  be run simultaneously, though on a screen of 800x600 you will have to "
+            "tab between ");
   EXPECT_EQ(lines[36], "accepts the limitations above.");
   EXPECT_EQ(lines[38], profile().disclaimerLine39);
   EXPECT_EQ(lines[39], profile().disclaimerLine40);
@@ -110,6 +114,42 @@ TEST_P(Disclaimer, HoldsFortyLinesWithTheProgramsLineBreak) {
 
   TForm2 form(profile(), &mainWindow);
   EXPECT_EQ(form.RichEdit1->toPlainText(), lines.join('\n'));
+}
+
+// The minimum equipment is what these programs need: a Linux desktop, and a screen that holds
+// the main window and the disclaimer with their title bars and a panel.
+TEST_P(Disclaimer, MinimumEquipmentIsWhatTheseProgramsNeed) {
+  const QStringList lines = DisclaimerLines(profile());
+  const QString equipment = lines.mid(14, 4).join(' ');
+  ASSERT_TRUE(equipment.startsWith("Minimum equipment - ")) << equipment.toStdString();
+  EXPECT_TRUE(equipment.contains("Linux desktop")) << equipment.toStdString();
+  EXPECT_TRUE(equipment.contains("X11")) << equipment.toStdString();
+  for (const char* stale : {"Windows", "VGA", "640x480"}) {
+    EXPECT_FALSE(equipment.contains(stale)) << stale;
+  }
+  const auto screen = QRegularExpression("screen of (\\d+)x(\\d+)").match(lines[14]);
+  ASSERT_TRUE(screen.hasMatch()) << lines[14].toStdString();
+  const QSize stated(screen.captured(1).toInt(), screen.captured(2).toInt());
+  EXPECT_TRUE(lines[16].contains(
+      QStringLiteral("screen of %1x%2").arg(stated.width()).arg(stated.height())))
+      << "both lines name one screen";
+  constexpr int kTitleBarAndPanel = 60;
+  TForm1 main(profile());
+  TForm2 form(profile(), &mainWindow);
+  for (const QWidget* window :
+       {static_cast<const QWidget*>(&main), static_cast<const QWidget*>(&form)}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    EXPECT_LE(window->width(), stated.width());
+    EXPECT_LE(window->height() + kTitleBarAndPanel, stated.height());
+  }
+  // As wide as the lines around them: each is one line in the view.
+  form.show();
+  QTextDocument& document = *form.RichEdit1->document();
+  document.documentLayout()->documentSize();  // lays the whole text out
+  for (int line = 14; line < 18; ++line) {
+    EXPECT_EQ(document.findBlockByNumber(line).layout()->lineCount(), 1)
+        << lines[line].toStdString();
+  }
 }
 
 TEST_P(Disclaimer, ShowHighlightsTheKeyPhrasesAndSelectsNothing) {
