@@ -63,8 +63,12 @@ std::optional<std::size_t> TForm1::dueStep() const {
   const std::optional<std::size_t> index = plan_.StepAt(next);
   if (!index) return std::nullopt;
   const BedsideStep& step = plan_.steps()[*index];
-  const bool bolusDue = step.bolusPerKg > 0 && step.tick >= next && bedside.pendingBolusDose() == 0;
-  if (bolusDue || !SameRate(bedside.confirmedRate(), step.rate)) return index;
+  const bool bolusDue =
+      bedside.pendingBolusDose() == 0 && plan_.BolusOutstanding(bedside.record(), *index);
+  // A rate confirmed early for the step that follows is not undone.
+  const double rate = bedside.confirmedRate();
+  const bool rateDue = !SameRate(rate, step.rate) && !plan_.EarlyFor(next, rate);
+  if (bolusDue || rateDue) return index;
   return std::nullopt;
 }
 

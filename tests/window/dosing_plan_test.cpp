@@ -218,6 +218,78 @@ TEST_P(DosingPlanTest, ARecordThatLeavesThePlanGetsANewOne) {
   EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": the record left the plan.")));
 }
 
+// During a run the plan asks at once for its bolus and the pump off. Given up to 30 s after it
+// asked, they are the plan's; later, the record has left it and the list says so.
+TEST_P(DosingPlanTest, TheFirstStepGivenUpTo30SecondsLateKeepsThePlan) {
+  struct Case {
+    const char* name;
+    int bolusAfter;  // seconds after the plan asked
+    int pumpOffAfter;
+    bool replanned;
+  };
+  const Case cases[] = {
+      {"the pump off 11 s late", 0, 11, false},
+      {"both 30 s late", 30, 30, false},
+      {"the pump off 31 s late", 0, 31, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramWindow h(profile());
+    h.confirm(Patient{});
+    TrendWindow* w = open(h);
+    h.typeRate(profile().drug == Drug::Propofol ? QStringLiteral("10") : QStringLiteral("0.25"));
+    h.start();
+    h.tick(24);
+    setTarget(w, QStringLiteral("4"));
+    const BedsideStep first = h.form.plan().steps()[0];
+    ASSERT_EQ(first.tick, 24u);
+    ASSERT_GT(first.bolusPerKg, 0);
+    ASSERT_EQ(first.rate, 0);
+    ASSERT_GT(h.form.plan().steps()[1].tick, 32u);
+    // A second at a time, the user before the tick that falls due in it.
+    for (int second = 0; second <= 40; ++second) {
+      if (second > 0) h.fake.advance(1000);
+      if (second == c.bolusAfter) {
+        h.form.BolusEdit->setText(QString::number(std::round(first.bolusPerKg * 70)));
+        h.form.GiveBolusClick();
+      }
+      if (second == c.pumpOffAfter) {
+        h.typeRate(QStringLiteral("0"));
+        h.form.ChangebuttonClick();
+      }
+      if (second > 0 && second % 5 == 0) {
+        h.form.Timer3Timer();
+        QCoreApplication::sendPostedEvents(&h.form);
+      }
+    }
+    EXPECT_EQ(h.form.plan().firstTick() != 24u, c.replanned);
+    EXPECT_EQ(listLines(w).last().startsWith(QStringLiteral("Re-planned at ")), c.replanned)
+        << listLines(w).join('\n').toStdString();
+  }
+}
+
+// The pump's first rate confirmed 20 s before its time is the plan's: the step in force (the
+// pump off) is not asked for again, and the plan stays.
+TEST_P(DosingPlanTest, ARateConfirmedEarlyKeepsThePlanAndIsNotUndone) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  const std::vector<BedsideStep> steps = h.form.plan().steps();
+  h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
+  h.form.GiveBolusClick();
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  h.tick(static_cast<int>(steps[1].tick) - 4);
+  h.typeRate(FormatShortest(steps[1].rate));
+  h.form.ChangebuttonClick();
+  EXPECT_FALSE(h.form.Planline->autoFillBackground()) << h.form.Planline->text().toStdString();
+  EXPECT_NE(h.form.Planline->text(), QStringLiteral("Now: Pump off."));
+  h.tick(12);
+  EXPECT_EQ(h.form.plan().firstTick(), 0u) << "still the plan made before Start";
+  EXPECT_FALSE(listLines(w).join(' ').contains(QStringLiteral("Re-planned")));
+}
+
 // Row, change every and the syringe are kept; a bad target or syringe says why and changes
 // nothing; an empty target ends the plan.
 TEST_P(DosingPlanTest, SettingsAreKeptAndBadValuesSayWhy) {
