@@ -2,6 +2,7 @@
 // state, followed tick by tick and made again when the record leaves it; the step due shown on
 // the rate line's row. The program never gives a dose itself.
 #include "platform/formats.h"
+#include "platform/services.h"
 #include "window/plan_texts.h"
 #include "window/trend_window.h"
 #include "window/unit1.h"
@@ -17,11 +18,16 @@ void TForm1::SetPlanRequest(double target, std::size_t row, double changeEverySe
 }
 
 // From the state the run has reached (before Start, an empty body at Start), for the confirmed
-// patient; none without one.
+// patient; none without one. After Abort none until it is resumed: it would ask at once for a
+// bolus that nobody is to give.
 void TForm1::makePlan(bool recordLeftIt) {
   plan_.Clear();
   planNote_.clear();
-  if (planRequest_.target > 0 && confirmedPatient.weightKg > 0) {
+  const bool asked = planRequest_.target > 0;
+  if (asked && planEnded_) {
+    planNote_ =
+        QStringLiteral("Plan ended at ") + planEndedAt_ + QStringLiteral(": the run was aborted.");
+  } else if (asked && confirmedPatient.weightKg > 0) {
     if (plan_.Make(bedside, tickPatient(), planRequest_) && recordLeftIt) {
       planNote_ = QStringLiteral("Re-planned at ") + LongTimeText(ToDays(services().now())) +
                   QStringLiteral(": the record left the plan.");
@@ -30,6 +36,17 @@ void TForm1::makePlan(bool recordLeftIt) {
     }
   }
   showPlan();
+}
+
+void TForm1::endPlan() {
+  planEnded_ = true;
+  planEndedAt_ = LongTimeText(ToDays(services().now()));
+  makePlan(false);
+}
+
+void TForm1::resumePlan() {
+  planEnded_ = false;
+  makePlan(false);
 }
 
 // After the ticks of a catch-up: each is checked, and a record that left the plan gets a new

@@ -41,7 +41,7 @@ void TForm1::StartButtonClick() {
   showClock();
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
-  makePlan(false);  // from Start, as the run now is
+  resumePlan();  // from Start, as the run now is
   // A refused text leaves the rate as it was and stays pending, to be confirmed during the run;
   // a line left empty by it says what the run goes at.
   if (!confirmTypedRate() && Infratelabel->text().isEmpty()) {
@@ -104,7 +104,7 @@ void TForm1::AbortButtonClick() {
   Timer3->setEnabled(false);
   bedside.Stop();
   bolusRunStopped();
-  makePlan(false);  // for the next run, from an empty body
+  endPlan();
   openPatientEntry();
   SetEnabled(Changebutton, false);
   CloseDataLog();

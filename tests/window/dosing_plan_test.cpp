@@ -290,6 +290,38 @@ TEST_P(DosingPlanTest, ARateConfirmedEarlyKeepsThePlanAndIsNotUndone) {
   EXPECT_FALSE(listLines(w).join(' ').contains(QStringLiteral("Re-planned")));
 }
 
+// Abort ends the plan: nothing is due, the list says it has ended, and neither a new target nor
+// the opioid switch brings it back; the next patient confirmed does, for the next Start.
+TEST_P(DosingPlanTest, AbortEndsThePlanUntilTheNextRun) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  h.tick(3);
+  ASSERT_TRUE(h.form.plan().active());
+  h.form.AbortButtonClick();
+  EXPECT_FALSE(h.form.plan().active());
+  EXPECT_EQ(h.form.Planline->text(), QString());
+  EXPECT_FALSE(h.form.Planline->autoFillBackground());
+  const QString ended = QStringLiteral("Plan ended at ") + LongTimeText(ToDays(h.fake.now())) +
+                        QStringLiteral(": the run was aborted.");
+  EXPECT_EQ(listLines(w), QStringList{ended});
+  setTarget(w, QStringLiteral("3"));
+  if (h.form.Opioidbutton != nullptr) h.form.OpioidbuttonClick();
+  EXPECT_FALSE(h.form.plan().active());
+  EXPECT_EQ(listLines(w), QStringList{ended});
+
+  h.confirm(Patient{});
+  ASSERT_TRUE(h.form.plan().active()) << "the next patient's plan, for Start";
+  EXPECT_TRUE(h.form.Planline->text().startsWith(QStringLiteral("Now: bolus ")));
+  EXPECT_TRUE(listLines(w).first().startsWith(QStringLiteral("Now: bolus ")));
+  h.start();
+  EXPECT_TRUE(h.form.plan().active());
+  EXPECT_EQ(h.form.plan().firstTick(), 0u);
+}
+
 // Row, change every and the syringe are kept; a bad target or syringe says why and changes
 // nothing; an empty target ends the plan.
 TEST_P(DosingPlanTest, SettingsAreKeptAndBadValuesSayWhy) {
