@@ -99,11 +99,7 @@ void TForm1::showPlan() {
     const auto next = static_cast<std::size_t>(bedside.running() ? bedside.ticksDone() : 0);
     const std::optional<std::size_t> now = plan_.StepAt(next);
     const std::size_t following = now ? *now + 1 : 0;
-    if (following < plan_.steps().size()) {
-      const BedsideStep& step = plan_.steps()[following];
-      text = QStringLiteral("Next ") + PlanTimeText(step.tick, context) + QStringLiteral(": ") +
-             (step.rate > 0 ? FormatShortest(step.rate) : QStringLiteral("pump off"));
-    }
+    if (following < plan_.steps().size()) text = PlanNextText(plan_.steps()[following], context);
   }
   SetCaption(Planline, text);
   Planline->setAutoFillBackground(due.has_value());

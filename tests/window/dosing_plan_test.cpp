@@ -218,6 +218,16 @@ TEST_P(DosingPlanTest, ARecordThatLeavesThePlanGetsANewOne) {
   EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": the record left the plan.")));
 }
 
+// Numbers in a plan's text that carry no unit, its times aside.
+QStringList BareNumbers(QString text) {
+  text.remove(QRegularExpression(QStringLiteral("\\d+:\\d\\d(:\\d\\d)?( [AP]M)?")));
+  QStringList bare;
+  QRegularExpressionMatchIterator numbers =
+      QRegularExpression(QStringLiteral("\\d++(\\.\\d++)?+(?! (mg|mcg|ml)\\b)")).globalMatch(text);
+  while (numbers.hasNext()) bare << numbers.next().captured(0);
+  return bare;
+}
+
 // During a run the plan asks at once for its bolus and the pump off. Given up to 30 s after it
 // asked, they are the plan's; later, the record has left it and the list says so.
 TEST_P(DosingPlanTest, TheFirstStepGivenUpTo30SecondsLateKeepsThePlan) {
@@ -320,6 +330,33 @@ TEST_P(DosingPlanTest, AbortEndsThePlanUntilTheNextRun) {
   h.start();
   EXPECT_TRUE(h.form.plan().active());
   EXPECT_EQ(h.form.plan().firstTick(), 0u);
+}
+
+// The main window's next step and every line of the list give each rate with its unit.
+TEST_P(DosingPlanTest, EveryRateThePlanShowsCarriesItsUnit) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  const std::vector<BedsideStep> steps = h.form.plan().steps();
+  h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
+  h.form.GiveBolusClick();
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  const PlanTextContext c = context(70, h.fake.now());
+  EXPECT_EQ(h.form.Planline->text(), QStringLiteral("Next ") + PlanTimeText(steps[1].tick, c) +
+                                         QStringLiteral(": ") + FormatShortest(steps[1].rate) +
+                                         u' ' + profile().rateUnit);
+  for (const int ticks : {0, static_cast<int>(steps[1].tick), 60}) {
+    h.tick(ticks);
+    SCOPED_TRACE(ticks);
+    const QLabel* line = h.form.Planline;
+    EXPECT_EQ(BareNumbers(line->text()), QStringList()) << line->text().toStdString();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << "not cut";
+    for (const QString& listed : listLines(w)) {
+      EXPECT_EQ(BareNumbers(listed), QStringList()) << listed.toStdString();
+    }
+  }
 }
 
 // Row, change every and the syringe are kept; a bad target or syringe says why and changes
