@@ -9,6 +9,28 @@ namespace {
 
 constexpr double kTick = kTickSeconds;
 
+// A step given up to this long before or after the time it shows is the plan's.
+constexpr std::size_t kStepLeewaySeconds = 30;
+static_assert(kStepLeewaySeconds % kTickSeconds == 0);
+constexpr std::size_t kLeewayTicks = kStepLeewaySeconds / kTickSeconds;
+// A rate acts from the tick in progress: the record shows it from tick k when it was confirmed
+// in (5k, 5k + 5] s from Start. For a step at tick T, that is from tick T - 6 to tick T + 5.
+constexpr std::size_t kRateEarlyTicks = kLeewayTicks;
+constexpr std::size_t kRateLateTicks = kLeewayTicks - 1;
+// A bolus enters at the next tick's start: at tick k when given in (5k - 5, 5k] s, so at tick
+// T - 5 to tick T + 6.
+constexpr std::size_t kBolusEarlyTicks = kLeewayTicks - 1;
+constexpr std::size_t kBolusLateTicks = kLeewayTicks;
+
+// The first tick from `from` to `to` with a bolus in the record, if any.
+std::optional<std::size_t> BolusBetween(const InfusionRecord& record, std::size_t from,
+                                        std::size_t to) {
+  for (std::size_t tick = from; tick <= to && tick < record.ticks(); ++tick) {
+    if (record.InputFor(tick).bolusPerKg > 0) return tick;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool SameRate(double confirmed, double planned) {
@@ -79,35 +101,62 @@ bool BedsidePlan::Check(const InfusionRecord& record, double weightKg) {
 bool BedsidePlan::TickKept(const InfusionRecord& record, std::size_t tick, double weightKg) const {
   if (steps_.empty() || tick < firstTick()) return true;
   if (tick >= endTick_) return false;
-  const double rate = record.InputFor(tick).rate;
-  const std::optional<std::size_t> step = StepAt(tick);
-  const bool begins = step && steps_[*step].tick == tick;
-  const std::optional<std::size_t> next = StepAt(tick + 1);
-  const bool nextBegins = next && next != step;
-  // A change confirmed a tick early or a tick late is the plan's: a rate acts from the tick in
-  // progress, and the user confirms it about when the plan says.
-  const bool rateKept = SameRate(rate, RateAt(tick, record)) ||
-                        (begins && tick > 0 && SameRate(rate, RateAt(tick - 1, record))) ||
-                        (nextBegins && SameRate(rate, RateAt(tick + 1, record)));
-  return rateKept && BolusKept(record, tick, weightKg);
+  return RateKept(record, tick) && BolusKept(record, tick, weightKg);
 }
 
-// A bolus is the plan's when it comes at its step or a tick later and is the size shown.
-bool BedsidePlan::BolusKept(const InfusionRecord& record, std::size_t tick, double weightKg) const {
-  auto bolusStep = [this](std::size_t at) -> const BedsideStep* {
-    for (const BedsideStep& step : steps_) {
-      if (step.tick == at && step.bolusPerKg > 0) return &step;
+// The rate of the step in force, the one before a step for a while after it began, or the
+// step's own for a while before it begins.
+bool BedsidePlan::RateKept(const InfusionRecord& record, std::size_t tick) const {
+  const double rate = record.InputFor(tick).rate;
+  if (SameRate(rate, RateAt(tick, record)) || EarlyFor(tick, rate)) return true;
+  for (const BedsideStep& step : steps_) {
+    const bool late = step.tick > 0 && step.tick <= tick && tick < step.tick + kRateLateTicks;
+    if (late && SameRate(rate, RateAt(step.tick - 1, record))) return true;
+  }
+  return false;
+}
+
+bool BedsidePlan::EarlyFor(std::size_t tick, double rate) const {
+  for (const BedsideStep& step : steps_) {
+    if (tick < step.tick && step.tick <= tick + kRateEarlyTicks && SameRate(rate, step.rate)) {
+      return true;
     }
-    return nullptr;
-  };
-  const BedsideStep* dueNow = bolusStep(tick);
-  const BedsideStep* dueBefore = tick > 0 ? bolusStep(tick - 1) : nullptr;
-  const bool givenBefore = dueBefore != nullptr && record.InputFor(tick - 1).bolusPerKg > 0;
+  }
+  return false;
+}
+
+// The ticks at which the step's bolus is the plan's, from the plan's first.
+std::pair<std::size_t, std::size_t> BedsidePlan::BolusTicks(const BedsideStep& step) const {
+  const std::size_t from =
+      step.tick > firstTick() + kBolusEarlyTicks ? step.tick - kBolusEarlyTicks : firstTick();
+  return {from, step.tick + kBolusLateTicks};
+}
+
+bool BedsidePlan::BolusOutstanding(const InfusionRecord& record, std::size_t step) const {
+  const BedsideStep& due = steps_[step];
+  if (!(due.bolusPerKg > 0)) return false;
+  const auto [from, to] = BolusTicks(due);
+  return record.ticks() <= to && !BolusBetween(record, from, to);
+}
+
+// A bolus is the plan's when it comes about when a step gives one, the first in that time, and is
+// the size shown; a step's bolus not given by the end of that time leaves the plan.
+bool BedsidePlan::BolusKept(const InfusionRecord& record, std::size_t tick, double weightKg) const {
   const double given = record.InputFor(tick).bolusPerKg * weightKg;
-  if (given == 0) return dueBefore == nullptr || givenBefore;  // overdue by a tick: left
-  const BedsideStep* due = dueNow != nullptr ? dueNow : (givenBefore ? nullptr : dueBefore);
-  if (due == nullptr) return false;  // a bolus the plan does not give
-  return std::abs(given - due->bolusPerKg * weightKg) <= request_.bolusStepDose / 2 + 1e-9 * given;
+  for (const BedsideStep& step : steps_) {
+    if (!(step.bolusPerKg > 0)) continue;
+    const auto [from, to] = BolusTicks(step);
+    if (tick < from || tick > to) continue;
+    const std::optional<std::size_t> first = BolusBetween(record, from, to);
+    if (given == 0) {
+      if (tick == to && !first) return false;  // not given in time
+      continue;
+    }
+    if (first != tick) continue;  // this step's was given before
+    return std::abs(given - step.bolusPerKg * weightKg) <=
+           request_.bolusStepDose / 2 + 1e-9 * given;
+  }
+  return given == 0;  // a bolus the plan does not give
 }
 
 InfusionRecord BedsidePlan::Planned(InfusionRecord record, const PatientRecord& patient,

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bedside/bedside_run.h"
@@ -52,9 +53,15 @@ class BedsidePlan {
   // The step in force at record tick `tick`: the last at or before it.
   std::optional<std::size_t> StepAt(std::size_t tick) const;
   // Whether the ticks `record` gained since the last check kept to the plan: the rate of the
-  // step in force, a bolus only where the plan gives one and of its size (as shown), each change
-  // at most a tick early or late. A record that has left it needs a new plan.
+  // step in force, a bolus only where the plan gives one and of its size (as shown), each given
+  // up to 30 s before or after the time its step shows. A record that has left it needs a new
+  // plan.
   bool Check(const InfusionRecord& record, double weightKg);
+  // Whether `rate` at `tick` is the rate of a step that begins within 30 s: confirmed early.
+  bool EarlyFor(std::size_t tick, double rate) const;
+  // Whether the bolus of step `step` is still to be given: not in `record`, and its time not
+  // yet over.
+  bool BolusOutstanding(const InfusionRecord& record, std::size_t step) const;
   // The last tick the plan covers; past it a new plan is needed.
   std::size_t endTick() const { return endTick_; }
 
@@ -66,7 +73,9 @@ class BedsidePlan {
  private:
   double RateAt(std::size_t tick, const InfusionRecord& record) const;
   bool TickKept(const InfusionRecord& record, std::size_t tick, double weightKg) const;
+  bool RateKept(const InfusionRecord& record, std::size_t tick) const;
   bool BolusKept(const InfusionRecord& record, std::size_t tick, double weightKg) const;
+  std::pair<std::size_t, std::size_t> BolusTicks(const BedsideStep& step) const;
 
   PlanRequest request_;
   std::vector<BedsideStep> steps_;

@@ -126,8 +126,10 @@ std::optional<QString> RunSaveDialog(const SaveDialogRequest& request) {
 }
 
 // xdg-open starts even where no program takes the file's type, and then fails out of sight;
-// asking first lets the user see "Help file not found." instead of nothing at all. The desktop
-// may take seconds to answer, so it is asked in the background and its last answer serves.
+// asking first lets the user be told so instead of seeing nothing at all. xdg-mime answers from
+// the desktop's associations and the programs that declare the type, as xdg-open's own choice
+// does. The desktop may take seconds to answer, so it is asked in the background and its last
+// answer serves.
 class HandlerLookup : public QObject {
  public:
   enum class Answer { Unknown, NoProgram, Program };
@@ -182,18 +184,18 @@ QString MimeTypeOf(const QString& document) {
   return QMimeDatabase().mimeTypeForFile(QFileInfo(QDir::current(), document)).name();
 }
 
-// The shell's "open" convention: a result below 32 is a failure (2: file not found,
-// 31: no program associated).
+// The shell's "open" convention: a result below 32 is a failure.
 int OpenDocument(const QString& document, QWidget*) {
   const QFileInfo file(QDir::current(), document);
-  if (!file.exists()) return 2;
+  if (!file.exists()) return kOpenFileNotFound;
   const QString mimeType = MimeTypeOf(document);
   HandlerLookup& lookup = HandlerLookup::instance();
   const HandlerLookup::Answer known = lookup.answer(mimeType);
   lookup.refresh(mimeType);  // for the next time: a program may have come or gone
-  if (known == HandlerLookup::Answer::NoProgram) return 31;
-  // Handed over as a file URL, never through a command line.
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? 42 : 31;
+  if (known == HandlerLookup::Answer::NoProgram) return kOpenNoProgram;
+  // Handed over as a file URL, never through a command line. Refused: no opener on the desktop.
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath())) ? 42
+                                                                                 : kOpenNoProgram;
 }
 
 [[noreturn]] void ExitProcess(int exitCode) {

@@ -56,6 +56,10 @@ struct TrayIconData {
   QString szTip;
 };
 
+// The results of the shell's "open" that tell the user what went wrong.
+inline constexpr int kOpenFileNotFound = 2;
+inline constexpr int kOpenNoProgram = 31;  // no program on the desktop takes the document's type
+
 struct Services {
   // Application-modal box; no icon unless asked. Escape/close: Cancel in OK-Cancel, else OK.
   std::function<MsgResult(const QString& text, const QString& caption, MsgButtons, MsgIcon)>
@@ -66,7 +70,8 @@ struct Services {
   std::function<std::optional<QString>(const SaveDialogRequest&)> saveFile;
   // Plays a tone to its end; false when it could not be sounded.
   std::function<bool(unsigned frequencyHz, unsigned durationMs)> tone;
-  // Opens a document relative to the working folder; a result below 32 is a failure.
+  // Opens a document relative to the working folder; a result below 32 is a failure, among
+  // them kOpenFileNotFound and kOpenNoProgram.
   std::function<int(const QString& document, QWidget* owner)> openDocument;
   std::function<bool(const TrayIconData&)> trayAdd;
   std::function<bool(const TrayIconData&)> trayDelete;

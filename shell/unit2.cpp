@@ -2,6 +2,8 @@
 #include "shell/unit2.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -50,6 +52,16 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
+// The file is missing, or it is there and no program takes PDF files: then the user is told where
+// it is, to open it some other way.
+QString HelpFailureText(int shellResult) {
+  if (shellResult != kOpenNoProgram) return QStringLiteral("Help file not found.");
+  return QStringLiteral(
+             "No program to open PDF files is set up on this desktop. The help file "
+             "is:\n") +
+         QFileInfo(QDir::current(), QString::fromLatin1(kHelpDocument)).absoluteFilePath();
+}
+
 }  // namespace
 
 QStringList DisclaimerLines(const DrugProfile& profile) {
@@ -71,11 +83,11 @@ QStringList DisclaimerLines(const DrugProfile& profile) {
       "",
       "Brief operating instructions.",
       "",
-      "Minimum equipment - 32-bit Windows (tested on Windows 95B and XP SP3), VGA 640x480. A "
+      "Minimum equipment - a Linux desktop with Qt 6 on X11 or XWayland, a screen of 800x600. A "
       "mouse",
       "or similar pointing device is recommended, although all buttons and edit boxes may be "
       "tabbed. Both",
-      "programs may  be run simultaneously, though on a standard VGA screen you will have to tab "
+      "programs may  be run simultaneously, though on a screen of 800x600 you will have to tab "
       "between ",
       "them.",
       "",
@@ -298,9 +310,8 @@ void TForm2::BitBtn2Click() {
 }
 
 void TForm2::BitBtn3Click() {
-  if (services().openDocument(QString::fromLatin1(kHelpDocument), this) < 32) {
-    services().simpleMessage(QStringLiteral("Help file not found."), ApplicationTitle());
-  }
+  const int result = services().openDocument(QString::fromLatin1(kHelpDocument), this);
+  if (result < 32) services().simpleMessage(HelpFailureText(result), ApplicationTitle());
 }
 
 }  // namespace velmora

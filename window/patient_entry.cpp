@@ -113,7 +113,7 @@ void TForm1::ConfirmPatientClick() {
                                                          patient.weightKg, patient.ageYears)));
   lockPatientEntry();
   OpenDataLog();
-  makePlan(false);  // for this patient
+  resumePlan();  // for this patient
 }
 
 // The edits show the numbers as stored, so that after Abort the same patient confirms again.

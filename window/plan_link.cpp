@@ -2,6 +2,7 @@
 // state, followed tick by tick and made again when the record leaves it; the step due shown on
 // the rate line's row. The program never gives a dose itself.
 #include "platform/formats.h"
+#include "platform/services.h"
 #include "window/plan_texts.h"
 #include "window/trend_window.h"
 #include "window/unit1.h"
@@ -17,11 +18,16 @@ void TForm1::SetPlanRequest(double target, std::size_t row, double changeEverySe
 }
 
 // From the state the run has reached (before Start, an empty body at Start), for the confirmed
-// patient; none without one.
+// patient; none without one. After Abort none until it is resumed: it would ask at once for a
+// bolus that nobody is to give.
 void TForm1::makePlan(bool recordLeftIt) {
   plan_.Clear();
   planNote_.clear();
-  if (planRequest_.target > 0 && confirmedPatient.weightKg > 0) {
+  const bool asked = planRequest_.target > 0;
+  if (asked && planEnded_) {
+    planNote_ =
+        QStringLiteral("Plan ended at ") + planEndedAt_ + QStringLiteral(": the run was aborted.");
+  } else if (asked && confirmedPatient.weightKg > 0) {
     if (plan_.Make(bedside, tickPatient(), planRequest_) && recordLeftIt) {
       planNote_ = QStringLiteral("Re-planned at ") + LongTimeText(ToDays(services().now())) +
                   QStringLiteral(": the record left the plan.");
@@ -30,6 +36,17 @@ void TForm1::makePlan(bool recordLeftIt) {
     }
   }
   showPlan();
+}
+
+void TForm1::endPlan() {
+  planEnded_ = true;
+  planEndedAt_ = LongTimeText(ToDays(services().now()));
+  makePlan(false);
+}
+
+void TForm1::resumePlan() {
+  planEnded_ = false;
+  makePlan(false);
 }
 
 // After the ticks of a catch-up: each is checked, and a record that left the plan gets a new
@@ -63,8 +80,12 @@ std::optional<std::size_t> TForm1::dueStep() const {
   const std::optional<std::size_t> index = plan_.StepAt(next);
   if (!index) return std::nullopt;
   const BedsideStep& step = plan_.steps()[*index];
-  const bool bolusDue = step.bolusPerKg > 0 && step.tick >= next && bedside.pendingBolusDose() == 0;
-  if (bolusDue || !SameRate(bedside.confirmedRate(), step.rate)) return index;
+  const bool bolusDue =
+      bedside.pendingBolusDose() == 0 && plan_.BolusOutstanding(bedside.record(), *index);
+  // A rate confirmed early for the step that follows is not undone.
+  const double rate = bedside.confirmedRate();
+  const bool rateDue = !SameRate(rate, step.rate) && !plan_.EarlyFor(next, rate);
+  if (bolusDue || rateDue) return index;
   return std::nullopt;
 }
 
@@ -78,11 +99,7 @@ void TForm1::showPlan() {
     const auto next = static_cast<std::size_t>(bedside.running() ? bedside.ticksDone() : 0);
     const std::optional<std::size_t> now = plan_.StepAt(next);
     const std::size_t following = now ? *now + 1 : 0;
-    if (following < plan_.steps().size()) {
-      const BedsideStep& step = plan_.steps()[following];
-      text = QStringLiteral("Next ") + PlanTimeText(step.tick, context) + QStringLiteral(": ") +
-             (step.rate > 0 ? FormatShortest(step.rate) : QStringLiteral("pump off"));
-    }
+    if (following < plan_.steps().size()) text = PlanNextText(plan_.steps()[following], context);
   }
   SetCaption(Planline, text);
   Planline->setAutoFillBackground(due.has_value());

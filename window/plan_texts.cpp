@@ -72,4 +72,10 @@ QString PlanStepText(const BedsideStep& step, bool now, const PlanTextContext& c
   return text;
 }
 
+QString PlanNextText(const BedsideStep& step, const PlanTextContext& context) {
+  const QString rate = step.rate > 0 ? FormatShortest(step.rate) + u' ' + context.profile->rateUnit
+                                     : QStringLiteral("pump off");
+  return QStringLiteral("Next ") + PlanTimeText(step.tick, context) + QStringLiteral(": ") + rate;
+}
+
 }  // namespace velmora

@@ -32,5 +32,7 @@ QString PlanBolusText(double bolusPerKg, const PlanTextContext& context);  // "6
 QString PlanRateText(double rate, const PlanTextContext& context);  // "86.9 ml/h (12.4 mg/kg/hr)"
 // "Now: bolus 69 mg (6.9 ml). Pump off." or "10:21:35: 86.9 ml/h (12.4 mg/kg/hr)".
 QString PlanStepText(const BedsideStep& step, bool now, const PlanTextContext& context);
+// The step after the one in force, short: "Next 10:21:35: 12.4 mg/kg/hr" or "... pump off".
+QString PlanNextText(const BedsideStep& step, const PlanTextContext& context);
 
 }  // namespace velmora

@@ -49,7 +49,7 @@ void TForm1::StartButtonClick() {
   showClock();
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
-  makePlan(false);  // from Start, as the run now is
+  resumePlan();  // from Start, as the run now is
   applyConfirmedRate(*rate);
 }
 
@@ -107,7 +107,7 @@ void TForm1::AbortButtonClick() {
   Timer3->setEnabled(false);
   bedside.Stop();
   bolusRunStopped();
-  makePlan(false);  // for the next run, from an empty body
+  endPlan();
   openPatientEntry();
   SetEnabled(Changebutton, false);
   CloseDataLog();

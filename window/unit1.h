@@ -274,6 +274,9 @@ class TForm1 : public QWidget {
   bool dataFailureReported_ = false;  // one box for an outage, whatever else fails in it
   // -- plan_link.cpp --
   void makePlan(bool recordLeftIt);
+  // Abort ends the plan with the run; the next patient confirmed or Start asks for it again.
+  void endPlan();
+  void resumePlan();
   void followPlan();
   void showPlan();
   std::optional<std::size_t> dueStep() const;
@@ -282,6 +285,8 @@ class TForm1 : public QWidget {
   PlanRequest planRequest_;
   double syringePerMl_ = 0;
   QString planNote_;
+  bool planEnded_ = false;
+  QString planEndedAt_;
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendRateConfirmed();

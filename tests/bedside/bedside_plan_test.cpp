@@ -39,8 +39,9 @@ double ShownDose(const BedsideStep& step) {
   return std::round(step.bolusPerKg * kMale170.weightKg);
 }
 
-// Gives the plan as a user at the bedside does: each bolus and each rate about when it is due
-// (`lateTicks` after it), a tick computed every 5 s, the plan checked after each.
+// Gives the plan as a user at the bedside does: each bolus and each rate `offsetSeconds` after
+// the time its step shows (before it when negative), a tick computed every 5 s, the plan checked
+// after each.
 class Bedside {
  public:
   Bedside() : run(PropofolRun()) {}
@@ -56,19 +57,17 @@ class Bedside {
   }
 
   // Until `seconds`; false, with the tick, as soon as the record has left the plan.
-  bool Give(double seconds, int lateTicks = 0) {
+  bool Give(double seconds, double offsetSeconds = 0.5) {
     const std::vector<BedsideStep>& steps = plan.steps();
     for (std::int64_t tick = run.ticksDone() + 1; tick * 5 <= seconds; ++tick) {
-      // During the tick that ends at 5 x tick s: what is due by now is given now.
-      const double now = static_cast<double>(tick) * 5 - 4.5;
-      for (;
-           next_ < steps.size() &&
-           static_cast<double>(steps[next_].tick + static_cast<std::size_t>(lateTicks)) * 5 <= now;
-           ++next_) {
-        if (steps[next_].bolusPerKg > 0) run.GiveBolus(At(now), ShownDose(steps[next_]));
-        run.ConfirmRate(At(now), steps[next_].rate);
+      // What is due by the end of this tick is given at its time, before the tick is computed.
+      const double end = static_cast<double>(tick) * 5;
+      for (; next_ < steps.size() && StepSeconds(next_) + offsetSeconds <= end; ++next_) {
+        const double at = StepSeconds(next_) + offsetSeconds;
+        if (steps[next_].bolusPerKg > 0) run.GiveBolus(At(at), ShownDose(steps[next_]));
+        run.ConfirmRate(At(at), steps[next_].rate);
       }
-      run.CatchUp(At(static_cast<double>(tick) * 5), kMale170);
+      run.CatchUp(At(end), kMale170);
       if (!plan.Check(run.record(), kMale170.weightKg)) {
         leftAtTick = run.record().ticks() - 1;
         return false;
@@ -82,6 +81,9 @@ class Bedside {
   std::size_t leftAtTick = 0;
 
  private:
+  double StepSeconds(std::size_t step) const {
+    return static_cast<double>(plan.steps()[step].tick) * 5;
+  }
   std::size_t next_ = 0;
 };
 
@@ -103,14 +105,15 @@ TEST(BedsidePlan, BeforeStartItIsTheEnginesPlanOnTheTicks) {
   EXPECT_GT(plan.steps()[0].bolusPerKg, 0.9);
 }
 
-// Given as shown (whole mg, rates as the plan gives them), on time or a tick off, the plan is
-// kept for its whole first hour, and it brings James's effect site to the target.
+// Given as shown (whole mg, rates as the plan gives them), each step on time or up to 30 s early
+// or late, the plan is kept for its whole first hour, and it brings James's effect site to the
+// target.
 TEST(BedsidePlan, ARecordThatKeepsToThePlanFollowsIt) {
-  for (const int late : {0, 1}) {
-    SCOPED_TRACE("ticks late: " + std::to_string(late));
+  for (const double offset : {0.5, -29.0, -11.0, 11.0, 30.0}) {
+    SCOPED_TRACE("seconds after the step: " + std::to_string(offset));
     Bedside bedside;
     bedside.MakeAndStart(Target4());
-    EXPECT_TRUE(bedside.Give(3600, late)) << "left at tick " << bedside.leftAtTick;
+    EXPECT_TRUE(bedside.Give(3600, offset)) << "left at tick " << bedside.leftAtTick;
     EXPECT_NEAR(bedside.run.lastTick().concentrations.effect[0], 4, 0.15);
   }
 }
@@ -121,13 +124,15 @@ TEST(BedsidePlan, ARecordThatLeavesThePlanIsFound) {
     const char* name;
     double bolus;   // mg given at 200.5 s, or 0
     double rate;    // confirmed at 200.5 s; < 0: none
-    int lateTicks;  // how late the plan's own steps are given
+    double offset;  // seconds after its time each of the plan's own steps is given
     std::size_t leftAt;
   };
   const Case cases[] = {
-      {"another rate", 0, 8, 0, 40},
-      {"a bolus the plan does not give", 20, -1, 0, 41},
-      {"a step two ticks late", 0, -1, 2, 20},
+      {"another rate", 0, 8, 0.5, 40},
+      {"a bolus the plan does not give", 20, -1, 0.5, 41},
+      // The pump starts at tick 19: still off at tick 24, or already on at tick 12.
+      {"a step 31 s late", 0, -1, 31, 24},
+      {"a step 31 s early", 0, -1, -31, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,23 +144,75 @@ TEST(BedsidePlan, ARecordThatLeavesThePlanIsFound) {
       if (c.bolus > 0) bedside.run.GiveBolus(At(200.5), c.bolus);
       if (c.rate >= 0) bedside.run.ConfirmRate(At(200.5), c.rate);
     }
-    EXPECT_FALSE(bedside.Give(600, c.lateTicks));
+    EXPECT_FALSE(bedside.Give(600, c.offset));
     EXPECT_EQ(bedside.leftAtTick, c.leftAt);
   }
 }
 
-// The first bolus of the wrong size, or none at all by a tick after it was due, leaves the plan.
+// The first bolus of the wrong size leaves the plan at once; none at all, once 30 s have passed
+// since it was due.
 TEST(BedsidePlan, TheAdvisedBolusMustBeGivenAsShown) {
-  for (const double factor : {0.0, 0.8}) {
-    SCOPED_TRACE(factor);
+  struct Case {
+    double factor;  // of the dose shown
+    std::size_t leftAt;
+  };
+  for (const Case c : {Case{0.8, 0}, Case{0, 6}}) {
+    SCOPED_TRACE(c.factor);
     BedsideRun run = PropofolRun();
     BedsidePlan plan;
     ASSERT_TRUE(plan.Make(run, kMale170, Target4()));
-    if (factor > 0) run.GiveBolus(At(0), ShownDose(plan.steps()[0]) * factor);
+    if (c.factor > 0) run.GiveBolus(At(0), ShownDose(plan.steps()[0]) * c.factor);
     run.Start(At(0));
-    run.CatchUp(At(10), kMale170);
-    ASSERT_EQ(run.record().ticks(), 2u);
+    for (std::size_t tick = 0; tick < c.leftAt; ++tick) {
+      run.CatchUp(At(static_cast<double>(tick + 1) * 5), kMale170);
+      ASSERT_TRUE(plan.Check(run.record(), kMale170.weightKg)) << tick;
+    }
+    run.CatchUp(At(static_cast<double>(c.leftAt + 1) * 5), kMale170);
     EXPECT_FALSE(plan.Check(run.record(), kMale170.weightKg));
+  }
+}
+
+// A plan made during a run asks at once for its bolus and the pump off. Each given up to 30 s
+// after it asked is the plan's; later, the record has left it.
+TEST(BedsidePlan, TheFirstStepIsThePlansUpTo30SecondsLate) {
+  struct Case {
+    const char* name;
+    double bolusAfter;  // seconds after the plan asked; < 0: never
+    double pumpOffAfter;
+    int leftAt;  // -1: kept
+  };
+  const Case cases[] = {
+      {"the pump off 11 s late", 0.5, 11, -1}, {"both 11 s late", 11, 11, -1},
+      {"both 30 s late", 30, 30, -1},          {"the pump off 31 s late", 0.5, 31, 125},
+      {"the bolus 31 s late", 31, 0.5, 126},   {"no bolus", -1, 0.5, 126},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BedsideRun run = PropofolRun();
+    run.ConfirmRate(At(-1), 10);
+    run.Start(At(0));
+    run.CatchUp(At(600), kMale170);
+    BedsidePlan plan;
+    ASSERT_TRUE(plan.Make(run, kMale170, Target4()));
+    const BedsideStep first = plan.steps()[0];
+    ASSERT_EQ(first.tick, 120u);
+    ASSERT_GT(first.bolusPerKg, 0);
+    ASSERT_EQ(first.rate, 0);
+    // Given during the tick from `start` when its moment lies in it.
+    auto givenIn = [](double after, double start) {
+      return after >= 0 && 600 + after > start && 600 + after <= start + 5;
+    };
+    int leftAt = -1;
+    const auto pumpOn = static_cast<int>(plan.steps()[1].tick);
+    ASSERT_GT(pumpOn, 127) << "the next step comes after the first one's time is over";
+    for (int tick = 120; tick < pumpOn && leftAt < 0; ++tick) {
+      const double start = static_cast<double>(tick) * 5;
+      if (givenIn(c.bolusAfter, start)) run.GiveBolus(At(600 + c.bolusAfter), ShownDose(first));
+      if (givenIn(c.pumpOffAfter, start)) run.ConfirmRate(At(600 + c.pumpOffAfter), 0);
+      run.CatchUp(At(start + 5), kMale170);
+      if (!plan.Check(run.record(), kMale170.weightKg)) leftAt = tick;
+    }
+    EXPECT_EQ(leftAt, c.leftAt);
   }
 }
 

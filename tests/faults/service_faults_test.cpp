@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +116,18 @@ class WorkingFolder {
   QString saved_;
 };
 
+// Puts a folder's programs before the others on the PATH for its lifetime.
+class ProgramsFirst {
+ public:
+  explicit ProgramsFirst(const QString& folder) : saved_(qgetenv("PATH")) {
+    qputenv("PATH", folder.toLocal8Bit() + ":" + saved_);
+  }
+  ~ProgramsFirst() { qputenv("PATH", saved_); }
+
+ private:
+  QByteArray saved_;
+};
+
 // The help document is looked for in the working folder; without it each Help says so, from
 // the disclaimer and from the main window, and the program goes on.
 TEST_P(ServiceFault, HelpDocumentMissing) {
@@ -136,6 +151,48 @@ TEST_P(ServiceFault, HelpDocumentMissing) {
     EXPECT_EQ(message.caption, profile().applicationTitle);
   }
   EXPECT_TRUE(fake.boxes.empty());
+  EXPECT_TRUE(form.isVisible());
+  RunAMinute(form, fake);
+}
+
+// The help document beside the program, and a desktop that has no program for PDF files (a
+// stand-in for xdg-mime that names none): each Help says so and where the file is, and the
+// program goes on.
+TEST_P(ServiceFault, HelpDocumentPresentButNoProgramForPdfFiles) {
+  QTemporaryDir folder;
+  QFile pdf(folder.filePath("velmhelp.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.write("%PDF-1.4\n");
+  pdf.close();
+  QFile xdgMime(folder.filePath("xdg-mime"));
+  ASSERT_TRUE(xdgMime.open(QIODevice::WriteOnly));
+  xdgMime.write("#!/bin/sh\nexit 0\n");
+  xdgMime.close();
+  xdgMime.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const ProgramsFirst stands(folder.path());
+  WorkingFolder working(folder.path());
+  SetUpApplication(profile());
+  FakeServices fake;
+  services().openDocument = RealServices().openDocument;
+  LookUpDocumentHandler("velmhelp.pdf");  // as the program does soon after its start
+  QElapsedTimer clock;
+  clock.start();
+  while (DocumentHandlerLookupRunning() && clock.elapsed() < 10000) QTest::qWait(10);
+
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(StartAndAnswer(program, DisclaimerAnswer::Accept, [&] {
+    QTest::mouseClick(program.disclaimer().BitBtn3, Qt::LeftButton);
+  }));
+  TForm1& form = program.mainWindow();
+  QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+
+  ASSERT_EQ(fake.simpleMessages.size(), 2u);
+  for (const ShownBox& message : fake.simpleMessages) {
+    EXPECT_EQ(message.text,
+              "No program to open PDF files is set up on this desktop. The help file is:\n" +
+                  QFileInfo(pdf).absoluteFilePath());
+    EXPECT_EQ(message.caption, profile().applicationTitle);
+  }
   EXPECT_TRUE(form.isVisible());
   RunAMinute(form, fake);
 }

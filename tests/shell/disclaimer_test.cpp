@@ -3,11 +3,15 @@
 
 #include <functional>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <stdexcept>
 
@@ -15,6 +19,7 @@
 #include "shell/unit2.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/programs.h"
+#include "window/unit1.h"
 
 namespace velmora {
 namespace {
@@ -96,8 +101,8 @@ TEST_P(Disclaimer, HoldsFortyLinesWithTheProgramsLineBreak) {
   ASSERT_EQ(lines.size(), 40);
   EXPECT_EQ(lines[0], "IMPORTANT - READ CAREFULLY!");
   EXPECT_EQ(lines[16],
-            "programs may  be run simultaneously, though on a standard VGA screen you will have "
-            "to tab between ");
+            "programs may  be run simultaneously, though on a screen of 800x600 you will have to "
+            "tab between ");
   EXPECT_EQ(lines[36], "accepts the limitations above.");
   EXPECT_EQ(lines[38], profile().disclaimerLine39);
   EXPECT_EQ(lines[39], profile().disclaimerLine40);
@@ -109,6 +114,42 @@ TEST_P(Disclaimer, HoldsFortyLinesWithTheProgramsLineBreak) {
 
   TForm2 form(profile(), &mainWindow);
   EXPECT_EQ(form.RichEdit1->toPlainText(), lines.join('\n'));
+}
+
+// The minimum equipment is what these programs need: a Linux desktop, and a screen that holds
+// the main window and the disclaimer with their title bars and a panel.
+TEST_P(Disclaimer, MinimumEquipmentIsWhatTheseProgramsNeed) {
+  const QStringList lines = DisclaimerLines(profile());
+  const QString equipment = lines.mid(14, 4).join(' ');
+  ASSERT_TRUE(equipment.startsWith("Minimum equipment - ")) << equipment.toStdString();
+  EXPECT_TRUE(equipment.contains("Linux desktop")) << equipment.toStdString();
+  EXPECT_TRUE(equipment.contains("X11")) << equipment.toStdString();
+  for (const char* stale : {"Windows", "VGA", "640x480"}) {
+    EXPECT_FALSE(equipment.contains(stale)) << stale;
+  }
+  const auto screen = QRegularExpression("screen of (\\d+)x(\\d+)").match(lines[14]);
+  ASSERT_TRUE(screen.hasMatch()) << lines[14].toStdString();
+  const QSize stated(screen.captured(1).toInt(), screen.captured(2).toInt());
+  EXPECT_TRUE(lines[16].contains(
+      QStringLiteral("screen of %1x%2").arg(stated.width()).arg(stated.height())))
+      << "both lines name one screen";
+  constexpr int kTitleBarAndPanel = 60;
+  TForm1 main(profile());
+  TForm2 form(profile(), &mainWindow);
+  for (const QWidget* window :
+       {static_cast<const QWidget*>(&main), static_cast<const QWidget*>(&form)}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    EXPECT_LE(window->width(), stated.width());
+    EXPECT_LE(window->height() + kTitleBarAndPanel, stated.height());
+  }
+  // As wide as the lines around them: each is one line in the view.
+  form.show();
+  QTextDocument& document = *form.RichEdit1->document();
+  document.documentLayout()->documentSize();  // lays the whole text out
+  for (int line = 14; line < 18; ++line) {
+    EXPECT_EQ(document.findBlockByNumber(line).layout()->lineCount(), 1)
+        << lines[line].toStdString();
+  }
 }
 
 TEST_P(Disclaimer, ShowHighlightsTheKeyPhrasesAndSelectsNothing) {
@@ -267,11 +308,18 @@ TEST_P(Disclaimer, EnterInTheTextAcceptsNothing) {
 
 struct HelpRow {
   int shellResult;
-  bool reportsMissing;
+  QString message;  // empty: none
 };
 
-TEST_P(Disclaimer, HelpOpensTheDocumentOrSaysItIsMissing) {
-  const HelpRow rows[] = {{42, false}, {32, false}, {31, true}, {2, true}, {0, true}, {-1, true}};
+// The file missing and other failures of the shell: "Help file not found."; the file there and
+// no program for PDF files: that, and where the file is.
+TEST_P(Disclaimer, HelpOpensTheDocumentOrSaysWhyNot) {
+  const QString notFound = "Help file not found.";
+  const QString noProgram =
+      "No program to open PDF files is set up on this desktop. The help file is:\n" +
+      QDir::current().absoluteFilePath("velmhelp.pdf");
+  const HelpRow rows[] = {{42, ""},      {32, ""},      {31, noProgram},
+                          {2, notFound}, {0, notFound}, {-1, notFound}};
   TForm2 form(profile(), &mainWindow);
   form.show();
   for (const HelpRow& row : rows) {
@@ -287,9 +335,9 @@ TEST_P(Disclaimer, HelpOpensTheDocumentOrSaysItIsMissing) {
     ASSERT_EQ(help.openedDocuments.size(), 1u);
     EXPECT_EQ(help.openedDocuments[0], "velmhelp.pdf");
     EXPECT_EQ(owner, &form);
-    if (row.reportsMissing) {
+    if (!row.message.isEmpty()) {
       ASSERT_EQ(help.simpleMessages.size(), 1u);
-      EXPECT_EQ(help.simpleMessages[0].text, "Help file not found.");
+      EXPECT_EQ(help.simpleMessages[0].text, row.message);
       EXPECT_EQ(help.simpleMessages[0].caption, profile().applicationTitle);
     } else {
       EXPECT_TRUE(help.simpleMessages.empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -311,6 +312,19 @@ TEST_P(Startup, HelpFromTheMainWindowWithTheDocumentMissing) {
   QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
   ASSERT_EQ(fakes.simpleMessages.size(), 1u);
   EXPECT_EQ(fakes.simpleMessages[0].text, "Help file not found.");
+  EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);
+  EXPECT_TRUE(program.mainWindow().isVisible());
+}
+
+TEST_P(Startup, HelpFromTheMainWindowWithNoProgramForPdfFiles) {
+  VelmoraProgram program(profile());
+  ASSERT_TRUE(StartAndAnswer(program));
+  fakes.openDocumentResult = kOpenNoProgram;
+  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(fakes.simpleMessages.size(), 1u);
+  EXPECT_EQ(fakes.simpleMessages[0].text,
+            "No program to open PDF files is set up on this desktop. The help file is:\n" +
+                QDir::current().absoluteFilePath("velmhelp.pdf"));
   EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);
   EXPECT_TRUE(program.mainWindow().isVisible());
 }

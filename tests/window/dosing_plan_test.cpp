@@ -218,6 +218,147 @@ TEST_P(DosingPlanTest, ARecordThatLeavesThePlanGetsANewOne) {
   EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": the record left the plan.")));
 }
 
+// Numbers in a plan's text that carry no unit, its times aside.
+QStringList BareNumbers(QString text) {
+  text.remove(QRegularExpression(QStringLiteral("\\d+:\\d\\d(:\\d\\d)?( [AP]M)?")));
+  QStringList bare;
+  QRegularExpressionMatchIterator numbers =
+      QRegularExpression(QStringLiteral("\\d++(\\.\\d++)?+(?! (mg|mcg|ml)\\b)")).globalMatch(text);
+  while (numbers.hasNext()) bare << numbers.next().captured(0);
+  return bare;
+}
+
+// During a run the plan asks at once for its bolus and the pump off. Given up to 30 s after it
+// asked, they are the plan's; later, the record has left it and the list says so.
+TEST_P(DosingPlanTest, TheFirstStepGivenUpTo30SecondsLateKeepsThePlan) {
+  struct Case {
+    const char* name;
+    int bolusAfter;  // seconds after the plan asked
+    int pumpOffAfter;
+    bool replanned;
+  };
+  const Case cases[] = {
+      {"the pump off 11 s late", 0, 11, false},
+      {"both 30 s late", 30, 30, false},
+      {"the pump off 31 s late", 0, 31, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramWindow h(profile());
+    h.confirm(Patient{});
+    TrendWindow* w = open(h);
+    h.typeRate(profile().drug == Drug::Propofol ? QStringLiteral("10") : QStringLiteral("0.25"));
+    h.start();
+    h.tick(24);
+    setTarget(w, QStringLiteral("4"));
+    const BedsideStep first = h.form.plan().steps()[0];
+    ASSERT_EQ(first.tick, 24u);
+    ASSERT_GT(first.bolusPerKg, 0);
+    ASSERT_EQ(first.rate, 0);
+    ASSERT_GT(h.form.plan().steps()[1].tick, 32u);
+    // A second at a time, the user before the tick that falls due in it.
+    for (int second = 0; second <= 40; ++second) {
+      if (second > 0) h.fake.advance(1000);
+      if (second == c.bolusAfter) {
+        h.form.BolusEdit->setText(QString::number(std::round(first.bolusPerKg * 70)));
+        h.form.GiveBolusClick();
+      }
+      if (second == c.pumpOffAfter) {
+        h.typeRate(QStringLiteral("0"));
+        h.form.ChangebuttonClick();
+      }
+      if (second > 0 && second % 5 == 0) {
+        h.form.Timer3Timer();
+        QCoreApplication::sendPostedEvents(&h.form);
+      }
+    }
+    EXPECT_EQ(h.form.plan().firstTick() != 24u, c.replanned);
+    EXPECT_EQ(listLines(w).last().startsWith(QStringLiteral("Re-planned at ")), c.replanned)
+        << listLines(w).join('\n').toStdString();
+  }
+}
+
+// The pump's first rate confirmed 20 s before its time is the plan's: the step in force (the
+// pump off) is not asked for again, and the plan stays.
+TEST_P(DosingPlanTest, ARateConfirmedEarlyKeepsThePlanAndIsNotUndone) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  const std::vector<BedsideStep> steps = h.form.plan().steps();
+  h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
+  h.form.GiveBolusClick();
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  h.tick(static_cast<int>(steps[1].tick) - 4);
+  h.typeRate(FormatShortest(steps[1].rate));
+  h.form.ChangebuttonClick();
+  EXPECT_FALSE(h.form.Planline->autoFillBackground()) << h.form.Planline->text().toStdString();
+  EXPECT_NE(h.form.Planline->text(), QStringLiteral("Now: Pump off."));
+  h.tick(12);
+  EXPECT_EQ(h.form.plan().firstTick(), 0u) << "still the plan made before Start";
+  EXPECT_FALSE(listLines(w).join(' ').contains(QStringLiteral("Re-planned")));
+}
+
+// Abort ends the plan: nothing is due, the list says it has ended, and neither a new target nor
+// the opioid switch brings it back; the next patient confirmed does, for the next Start.
+TEST_P(DosingPlanTest, AbortEndsThePlanUntilTheNextRun) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  h.tick(3);
+  ASSERT_TRUE(h.form.plan().active());
+  h.form.AbortButtonClick();
+  EXPECT_FALSE(h.form.plan().active());
+  EXPECT_EQ(h.form.Planline->text(), QString());
+  EXPECT_FALSE(h.form.Planline->autoFillBackground());
+  const QString ended = QStringLiteral("Plan ended at ") + LongTimeText(ToDays(h.fake.now())) +
+                        QStringLiteral(": the run was aborted.");
+  EXPECT_EQ(listLines(w), QStringList{ended});
+  setTarget(w, QStringLiteral("3"));
+  if (h.form.Opioidbutton != nullptr) h.form.OpioidbuttonClick();
+  EXPECT_FALSE(h.form.plan().active());
+  EXPECT_EQ(listLines(w), QStringList{ended});
+
+  h.confirm(Patient{});
+  ASSERT_TRUE(h.form.plan().active()) << "the next patient's plan, for Start";
+  EXPECT_TRUE(h.form.Planline->text().startsWith(QStringLiteral("Now: bolus ")));
+  EXPECT_TRUE(listLines(w).first().startsWith(QStringLiteral("Now: bolus ")));
+  h.start();
+  EXPECT_TRUE(h.form.plan().active());
+  EXPECT_EQ(h.form.plan().firstTick(), 0u);
+}
+
+// The main window's next step and every line of the list give each rate with its unit.
+TEST_P(DosingPlanTest, EveryRateThePlanShowsCarriesItsUnit) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{});
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  const std::vector<BedsideStep> steps = h.form.plan().steps();
+  h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
+  h.form.GiveBolusClick();
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  const PlanTextContext c = context(70, h.fake.now());
+  EXPECT_EQ(h.form.Planline->text(), QStringLiteral("Next ") + PlanTimeText(steps[1].tick, c) +
+                                         QStringLiteral(": ") + FormatShortest(steps[1].rate) +
+                                         u' ' + profile().rateUnit);
+  for (const int ticks : {0, static_cast<int>(steps[1].tick), 60}) {
+    h.tick(ticks);
+    SCOPED_TRACE(ticks);
+    const QLabel* line = h.form.Planline;
+    EXPECT_EQ(BareNumbers(line->text()), QStringList()) << line->text().toStdString();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << "not cut";
+    for (const QString& listed : listLines(w)) {
+      EXPECT_EQ(BareNumbers(listed), QStringList()) << listed.toStdString();
+    }
+  }
+}
+
 // Row, change every and the syringe are kept; a bad target or syringe says why and changes
 // nothing; an empty target ends the plan.
 TEST_P(DosingPlanTest, SettingsAreKeptAndBadValuesSayWhy) {
