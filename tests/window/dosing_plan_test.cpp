@@ -76,6 +76,18 @@ class DosingPlanTest : public ::testing::TestWithParam<ProfileFn> {
     h.form.TrendButton->click();
     return h.form.trendWindow;
   }
+  // The worked patient, a plan for 4 and its bolus as shown, then Start with the pump off.
+  static std::vector<BedsideStep> startFollowingPlan(ProgramWindow& h, TrendWindow*& w) {
+    h.confirm(Patient{});
+    w = open(h);
+    setTarget(w, QStringLiteral("4"));
+    std::vector<BedsideStep> steps = h.form.plan().steps();
+    h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
+    h.form.GiveBolusClick();
+    h.typeRate(QStringLiteral("0"));
+    h.start();
+    return steps;
+  }
   static void setTarget(TrendWindow* w, const QString& text) {
     auto* edit = w->findChild<QLineEdit*>(QStringLiteral("targetEdit"));
     edit->setText(text);
@@ -282,14 +294,8 @@ TEST_P(DosingPlanTest, TheFirstStepGivenUpTo30SecondsLateKeepsThePlan) {
 // pump off) is not asked for again, and the plan stays.
 TEST_P(DosingPlanTest, ARateConfirmedEarlyKeepsThePlanAndIsNotUndone) {
   ProgramWindow h(profile());
-  h.confirm(Patient{});
-  TrendWindow* w = open(h);
-  setTarget(w, QStringLiteral("4"));
-  const std::vector<BedsideStep> steps = h.form.plan().steps();
-  h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
-  h.form.GiveBolusClick();
-  h.typeRate(QStringLiteral("0"));
-  h.start();
+  TrendWindow* w = nullptr;
+  const std::vector<BedsideStep> steps = startFollowingPlan(h, w);
   h.tick(static_cast<int>(steps[1].tick) - 4);
   h.typeRate(FormatShortest(steps[1].rate));
   h.form.ChangebuttonClick();
@@ -335,14 +341,8 @@ TEST_P(DosingPlanTest, AbortEndsThePlanUntilTheNextRun) {
 // The main window's next step and every line of the list give each rate with its unit.
 TEST_P(DosingPlanTest, EveryRateThePlanShowsCarriesItsUnit) {
   ProgramWindow h(profile());
-  h.confirm(Patient{});
-  TrendWindow* w = open(h);
-  setTarget(w, QStringLiteral("4"));
-  const std::vector<BedsideStep> steps = h.form.plan().steps();
-  h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
-  h.form.GiveBolusClick();
-  h.typeRate(QStringLiteral("0"));
-  h.start();
+  TrendWindow* w = nullptr;
+  const std::vector<BedsideStep> steps = startFollowingPlan(h, w);
   const PlanTextContext c = context(70, h.fake.now());
   EXPECT_EQ(h.form.Planline->text(), QStringLiteral("Next ") + PlanTimeText(steps[1].tick, c) +
                                          QStringLiteral(": ") + FormatShortest(steps[1].rate) +
