@@ -16,23 +16,6 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 16;
 
-// The models to run, in the order of their columns. Only Eleveld propofol reads the options,
-// so the default model goes without them.
-std::vector<ModelChoice> ChosenModels(const SimOptions& options) {
-  if (!options.allModels) return {options.model};
-  const DrugKinetics& kinetics = KineticsOf(options.drug);
-  std::vector<ModelChoice> models = {ModelChoice(kinetics.defaultModel)};
-  for (DrugModel model : kinetics.otherModels) {
-    models.emplace_back(model, options.model.eleveldPropofol);
-  }
-  return models;
-}
-
-std::string ShortestText(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // A column per variant of each model, named after the variant when there are several in all:
 // "james_plasma", "eleveld_plasma" or "plasma".
 std::string VariantColumns(const std::vector<ModelChoice>& models,
@@ -105,6 +88,17 @@ std::vector<ModelPart> PartsOf(const SimOptions& options) {
   return parts;
 }
 
+// A tick no body can give, as a model that cannot describe the patient computes; one not
+// finite the engine refuses itself.
+struct ConcentrationBelowZero {};
+
+bool AnyBelowZero(const TickConcentrations& c) {
+  for (std::size_t i = 0; i < c.variantCount; ++i) {
+    if (c.plasma[i] < 0 || c.effect[i] < 0) return true;
+  }
+  return false;
+}
+
 // Every part through one tick; returns the tick's rate, which all records share.
 double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
   double rate = 0;
@@ -115,7 +109,19 @@ double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
              part.last = c;
            });
   }
+  for (const ModelPart& part : parts) {
+    if (AnyBelowZero(part.last)) throw ConcentrationBelowZero{};
+  }
   return rate;
+}
+
+// The rows before the failed tick, then what failed.
+int TickFailed(const std::string& csv, const char* what, std::size_t tick, std::ostream& out,
+               std::ostream& err) {
+  out << csv << std::flush;
+  err << "velmora-sim: the concentrations are " << what << " in the tick ending at "
+      << std::to_string((tick + 1) * velmora::kTickSeconds) << " s\n";
+  return 3;
 }
 
 void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate,
@@ -160,17 +166,15 @@ InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model) {
   return record;
 }
 
-void WarnNonPositiveParameters(const SimOptions& options, std::ostream& err) {
-  for (const ModelChoice& choice : ChosenModels(options)) {
-    for (std::size_t i = 0; i < VariantCount(choice.model); ++i) {
-      const VolumesAndClearances parameters =
-          VariantVolumesAndClearances(choice, i, options.patient);
-      for (const NamedParameter& p : NonPositiveParameters(parameters)) {
-        err << "velmora-sim: warning: " << VariantName(choice.model, i) << ' ' << p.name << " is "
-            << ShortestText(p.value) << ", not positive\n";
-      }
-    }
+// Only Eleveld propofol reads the options, so the default model goes without them.
+std::vector<ModelChoice> ChosenModels(const SimOptions& options) {
+  if (!options.allModels) return {options.model};
+  const DrugKinetics& kinetics = KineticsOf(options.drug);
+  std::vector<ModelChoice> models = {ModelChoice(kinetics.defaultModel)};
+  for (DrugModel model : kinetics.otherModels) {
+    models.emplace_back(model, options.model.eleveldPropofol);
   }
+  return models;
 }
 
 int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& err) {
@@ -212,10 +216,9 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
       }
     }
   } catch (const FloatingPointOverflow&) {
-    out << csv << std::flush;
-    err << "velmora-sim: the concentrations are not finite in the tick ending at "
-        << std::to_string((ticksDone + 1) * velmora::kTickSeconds) << " s\n";
-    return 3;
+    return TickFailed(csv, "not finite", ticksDone, out, err);
+  } catch (const ConcentrationBelowZero&) {
+    return TickFailed(csv, "below 0", ticksDone, out, err);
   }
   return WriteOut(csv, out, err);
 }
@@ -225,17 +228,16 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << Usage();
     return 2;
   }
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-    out << Usage();
-    return 0;
-  }
   SimOptions options;
   std::string message;
   if (!ParseSimArguments(args, options, message)) {
     err << "velmora-sim: " << message << '\n';
     return 2;
   }
-  WarnNonPositiveParameters(options, err);
+  if (options.help) {
+    out << Usage();
+    return 0;
+  }
   if (options.parametersOnly) return PrintParameters(options, out, err);
   return options.targets.empty() ? RunSimulation(options, out, err) : PrintPlan(options, out, err);
 }

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dosing_advice.h"
@@ -46,17 +47,23 @@ struct SimOptions {
   std::vector<TargetLevel> targets;  // in the order given
   PlanOptions plan;                  // its end is --duration
   std::size_t variant = 0;           // --variant: the lean-body-mass equation planned for
+  bool help = false;                 // --help: the usage instead of anything else
 };
 
 std::string Usage();
 
+// The manual page: `manualTemplate` with its lines @SYNOPSIS@ and @OPTIONS@ replaced by the
+// synopsis and the options in roff, made from the declarations --help is made from. Throws
+// std::invalid_argument when a line is missing.
+std::string ManPage(std::string_view manualTemplate);
+
 // Reads the arguments after the program name. On failure returns false with a one-line
-// message naming the argument.
+// message naming the argument; a patient that a model run cannot describe is such a failure.
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message);
 
-// One line on err for each variant and parameter that is not positive.
-void WarnNonPositiveParameters(const SimOptions& options, std::ostream& err);
+// The models to run, in the order of their columns.
+std::vector<ModelChoice> ChosenModels(const SimOptions& options);
 
 // Writes variant,V1,V2,V3,CL1,CL2,CL3,ke0 and a row per variant of each model; returns the exit
 // code (0, or 1 when the output could not be written).
@@ -74,11 +81,12 @@ int WriteOut(const std::string& csv, std::ostream& out, std::ostream& err);
 // The record of rates and boluses as given, for one model, ticks up to --duration.
 InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model);
 
-// Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a concentration is not
-// finite, after a message on err).
+// Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a tick's concentrations
+// are not finite or below 0: the rows before it are written, then a message on err).
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err);
 
-// The whole program: 0 done, 2 bad arguments (nothing on out), 3 concentrations not finite.
+// The whole program: 0 done, 2 bad arguments or a refused patient (nothing on out), 3 a tick
+// whose concentrations are not finite or below 0.
 int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace velmora::sim

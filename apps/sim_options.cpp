@@ -1,56 +1,32 @@
-// velmora-sim's options: each declared once, with its form in the synopsis, its help, how its
-// value is read and checked, and where it applies. CLI11 splits the command line by these
-// declarations; the messages are the program's own, one line naming the argument.
+// velmora-sim's options as CLI11 declarations. Each option's checks are CLI11 validators and its
+// values go where `each` puts them; CLI11 refuses what is missing, repeated or out of place, and
+// the checks across options (times, the patient) run in the app's final callback. Every
+// refusal is therefore one CLI11 error, one line that names the argument.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <functional>
-#include <map>
 #include <optional>
-#include <stdexcept>
-#include <type_traits>
+#include <string_view>
 #include <utility>
 
 #include "apps/sim.h"
+#include "apps/sim_cli.h"
+#include "engine/limits.h"
 #include "engine/number_rule.h"
 
 namespace velmora::sim {
+
+namespace cli {
 
 namespace {
 
 constexpr std::int64_t kMaxDurationSeconds = 366LL * 24 * 3600;
 constexpr const char* kAllModels = "all";
-constexpr std::size_t kUsageWidth = 92;
-constexpr std::size_t kHelpColumn = 15;  // where an option's help starts
 
-// Where an option goes: the synopsis line it is on and the uses it may be given in.
-enum Use : unsigned { kPatient = 0, kRun = 1, kPlan = 2, kParameters = 4 };
-
-// The option's own part of the reading: its value into the options, or a message.
-using Reader = std::function<bool(const std::string& text, SimOptions&, std::string& message)>;
-
-struct Declaration {
-  std::string name;
-  std::string form;    // in the synopsis: "--sex male|female", "[--rate SECONDS=RATE]..."
-  std::string column;  // the help's first column: "--rate T=R"
-  std::string help;    // its lines, the first beside the column
-  unsigned uses = kPatient;
-  bool required = false;    // in each of its uses; --duration only where it runs the model
-  bool repeatable = false;  // otherwise given at most once
-  bool flag = false;        // takes no value
-  bool afterDrug = false;   // read once the drug is known
-  Reader read;
-};
-
-class ParseFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::string Quoted(const std::string& text) {
-  return "'" + text + "'";
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
 }
 
 std::string ShortestText(double value) {
@@ -58,94 +34,151 @@ std::string ShortestText(double value) {
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// The number rule of the programs' edits; values beyond the double range are refused.
-std::optional<double> ReadNumber(const std::string& option, const std::string& text,
-                                 std::string& message) {
+CLI::Validator Check(std::function<std::string(const std::string&)> reason) {
+  return CLI::Validator([reason](std::string& text) { return reason(text); }, "");
+}
+
+// A set of words, refused in CLI11's words ("Male not in {male,female}").
+CLI::Validator OneOf(std::vector<std::string> words) {
+  return CLI::IsMember(std::move(words)).description("");
+}
+
+// ---- Numbers ----
+
+// The programs' number rule takes blanks before a typed number and refuses them after it; on a
+// command line neither is meant, so a blank anywhere in a value is refused.
+std::string BlankReason(const std::string& text) {
+  if (text.find_first_of(" \t") == std::string::npos) return {};
+  return Quoted(text) + " has a blank: numbers are written without";
+}
+
+std::optional<double> ReadNumber(std::string_view text, std::string& reason) {
   const ParsedNumber parsed = ParseNumber(text);
   if (parsed.errorPos != 0) {
-    message = option + " " + Quoted(text) + " is not a number";
+    reason = Quoted(text) + " is not a number";
     return std::nullopt;
   }
   try {
     return StoreAsDouble(parsed.value);
   } catch (const FloatingPointOverflow&) {
-    message = option + " " + Quoted(text) + " is beyond the range of a double";
+    reason = Quoted(text) + " is beyond the range of a double";
     return std::nullopt;
   }
 }
 
-std::optional<double> ReadAtLeastZero(const std::string& option, const std::string& text,
-                                      std::string& message) {
-  const std::optional<double> value = ReadNumber(option, text, message);
-  if (value && !(*value >= 0)) {
-    message = option + " " + Quoted(text) + " must be 0 or more";
-    return std::nullopt;
-  }
-  return value;
+// A checked text's value.
+double NumberOf(std::string_view text) {
+  std::string ignored;
+  return ReadNumber(text, ignored).value_or(0);
 }
 
-std::optional<double> ReadAboveZero(const std::string& option, const std::string& text,
-                                    std::string& message) {
-  const std::optional<double> value = ReadNumber(option, text, message);
-  if (value && !(*value > 0)) {
-    message = option + " " + Quoted(text) + " must be greater than 0";
-    return std::nullopt;
-  }
-  return value;
+// What a value must be, or nothing when it is.
+using Rule = std::string (*)(double);
+
+std::string AtLeastZero(double value) {
+  return value >= 0 ? "" : "must be 0 or more";
 }
 
-std::optional<std::int64_t> ReadTickSeconds(const std::string& option, const std::string& text,
-                                            std::string& message) {
-  const std::optional<double> value = ReadNumber(option, text, message);
-  if (!value) return std::nullopt;
-  const double seconds = *value;
-  if (!(seconds > 0 && seconds <= kMaxDurationSeconds) || std::floor(seconds) != seconds ||
-      static_cast<std::int64_t>(seconds) % velmora::kTickSeconds != 0) {
-    message = option + " " + Quoted(text) + " must be a positive multiple of 5 seconds, at most " +
-              std::to_string(kMaxDurationSeconds);
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(seconds);
+std::string AboveZero(double value) {
+  return value > 0 ? "" : "must be greater than 0";
 }
 
-using NumberReader = std::optional<double> (*)(const std::string&, const std::string&,
-                                               std::string&);
-
-// "SECONDS=VALUE": a time of 0 or more and a value read by `readValue`.
-std::optional<std::pair<double, double>> ReadTimed(const std::string& option,
-                                                   const std::string& text, const char* valueName,
-                                                   NumberReader readValue, std::string& message) {
-  const std::size_t equals = text.find('=');
-  if (equals == std::string::npos) {
-    message = option + " " + Quoted(text) + " must be SECONDS=" + valueName;
-    return std::nullopt;
+std::string TickMultiple(double seconds) {
+  if (seconds > 0 && seconds <= kMaxDurationSeconds && std::floor(seconds) == seconds &&
+      static_cast<std::int64_t>(seconds) % velmora::kTickSeconds == 0) {
+    return {};
   }
-  const std::optional<double> at = ReadAtLeastZero(option, text.substr(0, equals), message);
-  if (!at) return std::nullopt;
-  const std::optional<double> value = readValue(option, text.substr(equals + 1), message);
-  if (!value) return std::nullopt;
-  return std::pair{*at, *value};
+  return "must be a positive multiple of 5 seconds, at most " + std::to_string(kMaxDurationSeconds);
 }
 
-// A reader that stores what `read` gives into the field `field` picks.
-template <typename T, typename Read, typename Field>
-Reader Into(const std::string& name, Read read, Field field) {
-  return [name, read, field](const std::string& text, SimOptions& options, std::string& message) {
-    const std::optional<T> value = read(name, text, message);
-    if (value)
-      field(options) = static_cast<std::remove_reference_t<decltype(field(options))>>(*value);
-    return value.has_value();
+std::string NumberReason(std::string_view text, Rule rule) {
+  std::string reason;
+  const std::optional<double> value = ReadNumber(text, reason);
+  if (value) {
+    reason = rule(*value);
+    if (!reason.empty()) reason = Quoted(text) + " " + reason;
+  }
+  return reason;
+}
+
+template <typename Store>
+std::function<void(CLI::Option&, Reading&)> Number(Rule rule, Store store) {
+  return [rule, store](CLI::Option& option, Reading& reading) {
+    option.check(Check(BlankReason))
+        ->check(Check([rule](const std::string& text) { return NumberReason(text, rule); }))
+        ->each(
+            [&reading, store](const std::string& text) { store(reading.options, NumberOf(text)); });
   };
 }
 
-// "a|b" or "a or b": the drug names in table order.
-std::string DrugNames(const std::string& separator) {
-  std::string names;
-  for (const DrugKinetics& kinetics : kDrugKinetics) {
-    if (!names.empty()) names += separator;
-    names += kinetics.name;
-  }
+// ---- Timed values: T=R, T=D, T=C ----
+
+std::optional<std::pair<std::string_view, std::string_view>> SplitTimed(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return std::pair{text.substr(0, equals), text.substr(equals + 1)};
+}
+
+std::pair<double, double> TimedOf(std::string_view text) {
+  const auto parts = SplitTimed(text);
+  return parts ? std::pair{NumberOf(parts->first), NumberOf(parts->second)} : std::pair{0.0, 0.0};
+}
+
+// A time of 0 or more and a value by `rule`.
+CLI::Validator TimedCheck(const std::string& form, Rule rule) {
+  return Check([form, rule](const std::string& text) {
+    const auto parts = SplitTimed(text);
+    if (!parts) return Quoted(text) + " must be " + form;
+    std::string reason = NumberReason(parts->first, AtLeastZero);
+    return reason.empty() ? NumberReason(parts->second, rule) : reason;
+  });
+}
+
+// Above the drug library's hard limit, what no syringe pump gives, a record cannot be. Above
+// its soft limit the programs ask once; a record says it was given, so it runs as given.
+CLI::Validator HardLimit(const Reading& reading, EntryLimit DrugLimits::*limit, bool perKg) {
+  return Check([&reading, limit, perKg](const std::string& text) -> std::string {
+    if (!reading.drugGiven) return {};  // the missing --drug is the message
+    const double value = TimedOf(text).second;
+    const EntryLimit& entry = LimitsOf(reading.options.drug).*limit;
+    if (CheckLimit(entry, value) != LimitVerdict::AboveHard) return {};
+    const DrugKinetics& kinetics = KineticsOf(reading.options.drug);
+    const std::string unit =
+        perKg ? std::string(kinetics.doseUnit) + "/kg" : std::string(kinetics.rateUnit);
+    return Quoted(text) + ": " + ShortestText(value) + " " + unit + " is above the hard limit of " +
+           ShortestText(entry.hard) + " " + unit + " for " + std::string(kinetics.name);
+  });
+}
+
+template <typename Store>
+std::function<void(CLI::Option&, Reading&)> Timed(const std::string& form, Rule rule, Store store,
+                                                  EntryLimit DrugLimits::*limit = nullptr) {
+  return [form, rule, store, limit](CLI::Option& option, Reading& reading) {
+    option.check(Check(BlankReason))->check(TimedCheck(form, rule));
+    if (limit != nullptr) option.check(HardLimit(reading, limit, limit == &DrugLimits::bolusPerKg));
+    option.each([&reading, store](const std::string& text) {
+      const auto [at, value] = TimedOf(text);
+      store(reading.options, at, value);
+    });
+  };
+}
+
+// ---- Drug, model and variant ----
+
+std::vector<std::string> DrugNameList() {
+  std::vector<std::string> names;
+  for (const DrugKinetics& kinetics : kDrugKinetics) names.emplace_back(kinetics.name);
   return names;
+}
+
+std::string Joined(const std::vector<std::string>& words, const std::string& separator,
+                   const std::string& last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : separator;
+    text += words[i];
+  }
+  return text;
 }
 
 std::string Lower(std::string_view text) {
@@ -159,16 +192,12 @@ std::string ModelName(DrugModel model) {
   return Lower(DescribeModel(model).name);
 }
 
-// The drug's default model first, "all" last: "schnider, eleveld or all".
-std::string ModelNames(const DrugKinetics& kinetics) {
+// The drug's default model first, "all" last.
+std::vector<std::string> ModelNameList(const DrugKinetics& kinetics) {
   std::vector<std::string> names = {ModelName(kinetics.defaultModel)};
   for (DrugModel model : kinetics.otherModels) names.push_back(ModelName(model));
   names.emplace_back(kAllModels);
-  std::string text = names.front();
-  for (std::size_t i = 1; i < names.size(); ++i) {
-    text += (i + 1 == names.size() ? " or " : ", ") + names[i];
-  }
-  return text;
+  return names;
 }
 
 std::optional<DrugModel> FindModel(const DrugKinetics& kinetics, const std::string& name) {
@@ -179,39 +208,33 @@ std::optional<DrugModel> FindModel(const DrugKinetics& kinetics, const std::stri
   return std::nullopt;
 }
 
-bool ReadDrug(const std::string& text, SimOptions& options, std::string& message) {
-  const DrugKinetics* kinetics = FindDrugKinetics(text);
-  if (kinetics == nullptr) {
-    message = "--drug " + Quoted(text) + " must be " + DrugNames(" or ");
-    return false;
-  }
-  options.drug = kinetics->drug;
-  options.model = kinetics->defaultModel;
-  options.ratePerMinuteFactor = kinetics->ratePerMinuteFactor;
-  return true;
+void ReadDrug(CLI::Option& option, Reading& reading) {
+  option.check(OneOf(DrugNameList()))->each([&reading](const std::string& text) {
+    const DrugKinetics& kinetics = *FindDrugKinetics(text);
+    SimOptions& o = reading.options;
+    o.drug = kinetics.drug;
+    o.model = kinetics.defaultModel;
+    o.ratePerMinuteFactor = kinetics.ratePerMinuteFactor;
+    reading.drugGiven = true;
+  });
 }
 
-bool ReadSex(const std::string& text, SimOptions& options, std::string& message) {
-  if (text != "male" && text != "female") {
-    message = "--sex " + Quoted(text) + " must be male or female";
-    return false;
-  }
-  options.patient.isMale = text == "male";
-  return true;
-}
-
-bool ReadModel(const std::string& text, SimOptions& options, std::string& message) {
-  const DrugKinetics& kinetics = KineticsOf(options.drug);
-  if (text == kAllModels) {
-    options.allModels = true;
-  } else if (const std::optional<DrugModel> found = FindModel(kinetics, text)) {
-    options.model = *found;
-  } else {
-    message = "--model " + Quoted(text) + " must be " + ModelNames(kinetics) + " for " +
-              std::string(kinetics.name);
-    return false;
-  }
-  return true;
+void ReadModel(CLI::Option& option, Reading& reading) {
+  option
+      .check(Check([&reading](const std::string& text) -> std::string {
+        const DrugKinetics& kinetics = KineticsOf(reading.options.drug);
+        if (!reading.drugGiven || text == kAllModels || FindModel(kinetics, text)) return {};
+        return Quoted(text) + " must be " + Joined(ModelNameList(kinetics), ", ", " or ") +
+               " for " + std::string(kinetics.name);
+      }))
+      ->each([&reading](const std::string& text) {
+        SimOptions& o = reading.options;
+        if (text == kAllModels) {
+          o.allModels = true;
+        } else if (const std::optional<DrugModel> found = FindModel(KineticsOf(o.drug), text)) {
+          o.model = *found;
+        }
+      });
 }
 
 bool RunsModel(const SimOptions& options, DrugModel model) {
@@ -221,71 +244,60 @@ bool RunsModel(const SimOptions& options, DrugModel model) {
   return std::find(others.begin(), others.end(), model) != others.end();
 }
 
-// "--opioid" with "yes" and "no" sets opioids; "--site" with "venous" and "arterial", venous.
-Reader EleveldPropofolOption(const std::string& option) {
-  return [option](const std::string& text, SimOptions& options, std::string& message) {
-    if (!RunsModel(options, DrugModel::EleveldPropofol)) {
-      message = option +
-                " applies to the Eleveld propofol model only (--drug propofol --model eleveld or " +
-                kAllModels + ")";
-      return false;
-    }
-    const bool opioid = option == "--opioid";
-    const char* yes = opioid ? "yes" : "venous";
-    const char* no = opioid ? "no" : "arterial";
-    if (text != yes && text != no) {
-      message =
-          option + " " + Quoted(text) + " must be " + (opioid ? "yes or no" : "arterial or venous");
-      return false;
-    }
-    (opioid ? options.model.eleveldPropofol.opioids : options.model.eleveldPropofol.venous) =
-        text == yes;
-    return true;
+// --opioid yes|no and --site arterial|venous, the default first; `whenSet` sets `field`.
+std::function<void(CLI::Option&, Reading&)> EleveldPropofolOption(
+    std::vector<std::string> words, bool EleveldPropofolOptions::*field, std::string whenSet) {
+  return [words, field, whenSet](CLI::Option& option, Reading& reading) {
+    option
+        .check(Check([&reading](const std::string&) -> std::string {
+          if (!reading.drugGiven || RunsModel(reading.options, DrugModel::EleveldPropofol))
+            return {};
+          return std::string(
+                     "applies to the Eleveld propofol model only (--drug propofol --model "
+                     "eleveld or ") +
+                 kAllModels + ")";
+        }))
+        ->check(OneOf(words))
+        ->each([&reading, field, whenSet](const std::string& text) {
+          reading.options.model.eleveldPropofol.*field = text == whenSet;
+        });
   };
 }
 
-// The lean-body-mass equations of the drug's default model: "james, hume or janmahasatian".
-std::string VariantNames(DrugModel model, const std::string& lastSeparator) {
-  std::string names;
-  const std::size_t count = VariantCount(model);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) names += i + 1 == count ? lastSeparator : ", ";
-    names += VariantName(model, i);
-  }
+std::vector<std::string> VariantNameList(DrugModel model) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < VariantCount(model); ++i) names.emplace_back(VariantName(model, i));
   return names;
 }
 
-bool ReadVariant(const std::string& text, SimOptions& options, std::string& message) {
+std::string VariantReason(const SimOptions& options, const std::string& text) {
   const DrugModel model = options.model.model;
   if (options.allModels || VariantCount(model) < 2) {
-    message = "--variant applies to models with several lean body masses (" +
-              ModelName(KineticsOf(options.drug).defaultModel) + "), not to " +
-              (options.allModels ? std::string(kAllModels) : ModelName(model));
-    return false;
+    return "applies to models with several lean body masses (" +
+           ModelName(KineticsOf(options.drug).defaultModel) + "), not to " +
+           (options.allModels ? std::string(kAllModels) : ModelName(model));
   }
-  for (std::size_t i = 0; i < VariantCount(model); ++i) {
-    if (VariantName(model, i) == text) {
-      options.variant = i;
-      return true;
-    }
-  }
-  message = "--variant " + Quoted(text) + " must be " + VariantNames(model, " or ");
-  return false;
+  const std::vector<std::string> names = VariantNameList(model);
+  if (std::find(names.begin(), names.end(), text) != names.end()) return {};
+  return Quoted(text) + " must be " + Joined(names, ", ", " or ");
 }
 
-std::string ModelUsage() {
-  std::string text;
-  for (const DrugKinetics& kinetics : kDrugKinetics) {
-    if (!text.empty()) text += ";\n";
-    text += std::string(kinetics.name) + ": " + ModelNames(kinetics) + " (default " +
-            ModelName(kinetics.defaultModel) + ")";
-  }
-  return text;
+void ReadVariant(CLI::Option& option, Reading& reading) {
+  option
+      .check(Check([&reading](const std::string& text) {
+        return reading.drugGiven ? VariantReason(reading.options, text) : std::string();
+      }))
+      ->each([&reading](const std::string& text) {
+        const std::vector<std::string> names = VariantNameList(reading.options.model.model);
+        const auto found = std::find(names.begin(), names.end(), text);
+        if (found != names.end()) reading.options.variant = found - names.begin();
+      });
 }
 
-// "propofol (Schnider; rate in mg/kg/hr, concentrations in mcg/ml) or", and a line like it for
-// each further drug.
-std::string DrugUsage() {
+// ---- The help's texts that come from the tables ----
+
+// "propofol (Schnider; rate in mg/kg/hr, concentrations in mcg/ml) or", a line for each drug.
+std::string DrugHelp() {
   std::string text;
   for (const DrugKinetics& kinetics : kDrugKinetics) {
     if (!text.empty()) text += " or\n";
@@ -297,338 +309,232 @@ std::string DrugUsage() {
   return text;
 }
 
-const std::vector<Declaration>& Declarations() {
+std::string ModelHelp() {
+  std::string text;
+  for (const DrugKinetics& kinetics : kDrugKinetics) {
+    if (!text.empty()) text += ";\n";
+    text += std::string(kinetics.name) + ": " + Joined(ModelNameList(kinetics), ", ", " or ") +
+            " (default " + ModelName(kinetics.defaultModel) + ")";
+  }
+  return text + ". With all, the default model and Eleveld run side by side.";
+}
+
+// "500 mg/kg/hr (propofol) or 20 mcg/kg/min (remifentanil)".
+std::string HardLimits(bool bolus) {
+  std::vector<std::string> limits;
+  for (const DrugKinetics& kinetics : kDrugKinetics) {
+    const DrugLimits& drug = LimitsOf(kinetics.drug);
+    limits.push_back(
+        ShortestText(bolus ? drug.bolusPerKg.hard : drug.rate.hard) + " " +
+        (bolus ? std::string(kinetics.doseUnit) + "/kg" : std::string(kinetics.rateUnit)) + " (" +
+        std::string(kinetics.name) + ")");
+  }
+  return Joined(limits, ", ", " or ");
+}
+
+std::string RateHelp() {
+  return "rate R, in the drug's rate unit, confirmed T seconds after Start; it acts from the "
+         "first tick that starts at or after T (tick k covers 5(k-1) to 5k seconds). "
+         "Repeatable; the rate is 0 until the first. T may not lie past the duration; R is 0 or "
+         "more and at most the drug library's hard limit, " +
+         HardLimits(false) + ". With --target, the history before the first target.";
+}
+
+std::string BolusHelp() {
+  return "a bolus of D mg/kg (propofol) or mcg/kg (remifentanil) given at the start of the "
+         "first tick that starts at or after T, the rule of --rate. It raises every variant's "
+         "plasma concentration by D times weight / V1 (each with its own V1) before that tick; "
+         "the effect site follows. Repeatable; boluses of one tick add up. T may not lie past "
+         "the duration; D is 0 or more and at most the hard limit, " +
+         HardLimits(true) +
+         ". The columns do not change. With --target, the history before the "
+         "first target.";
+}
+
+std::string HeightHelp() {
+  return "metres (1.75, not 175): more than 0, at most " + ShortestText(kMaxHeightMetres);
+}
+
+std::string WeightHelp() {
+  return "kilograms: more than 0, at most " + ShortestText(kMaxWeightKg);
+}
+
+const char* const kPatientGroup = "Patient";
+const char* const kModelGroup = "Model";
+const char* const kRunGroup = "Run";
+const char* const kPlanGroup = "Dosing advice (--target)";
+const char* const kOtherGroup = "Other";
+
+std::vector<Declaration> MakeDeclarations() {
   using O = SimOptions;
-  static const std::vector<Declaration> declarations = {
+  return {
       {.name = "--drug",
-       .form = "--drug " + DrugNames("|"),
-       .column = "--drug",
-       .help = DrugUsage(),
+       .form = Joined(DrugNameList(), "|", "|"),
+       .group = kPatientGroup,
+       .help = DrugHelp(),
        .required = true,
        .read = ReadDrug},
       {.name = "--sex",
-       .form = "--sex male|female",
-       .column = "--sex",
+       .form = "male|female",
+       .group = kPatientGroup,
        .help = "male or female",
        .required = true,
-       .read = ReadSex},
+       .read =
+           [](CLI::Option& option, Reading& reading) {
+             option.check(OneOf({"male", "female"}))->each([&reading](const std::string& text) {
+               reading.options.patient.isMale = text == "male";
+             });
+           }},
       {.name = "--age",
-       .form = "--age YEARS",
-       .column = "--age",
+       .form = "YEARS",
+       .group = kPatientGroup,
        .help = "years, 0 or more",
        .required = true,
-       .read = Into<double>("--age", ReadAtLeastZero,
-                            [](O& o) -> double& { return o.patient.ageYears; })},
+       .read = Number(AtLeastZero, [](O& o, double v) { o.patient.ageYears = v; })},
       {.name = "--height",
-       .form = "--height METRES",
-       .column = "--height",
-       .help = "metres, more than 0",
+       .form = "METRES",
+       .group = kPatientGroup,
+       .help = HeightHelp(),
        .required = true,
-       .read = Into<double>("--height", ReadAboveZero,
-                            [](O& o) -> double& { return o.patient.heightMetres; })},
+       .read = Number(AboveZero, [](O& o, double v) { o.patient.heightMetres = v; })},
       {.name = "--weight",
-       .form = "--weight KG",
-       .column = "--weight",
-       .help = "kilograms, more than 0",
+       .form = "KG",
+       .group = kPatientGroup,
+       .help = WeightHelp(),
        .required = true,
-       .read = Into<double>("--weight", ReadAboveZero,
-                            [](O& o) -> double& { return o.patient.weightKg; })},
+       .read = Number(AboveZero, [](O& o, double v) { o.patient.weightKg = v; })},
       {.name = "--model",
-       .form = "[--model NAME]",
-       .column = "--model",
-       .help = ModelUsage(),
-       .afterDrug = true,
+       .form = "NAME",
+       .group = kModelGroup,
+       .help = ModelHelp(),
        .read = ReadModel},
       {.name = "--opioid",
-       .form = "[--opioid yes|no]",
-       .column = "--opioid",
-       .help = "yes (default) or no: opioids given with propofol (Eleveld propofol)",
-       .afterDrug = true,
-       .read = EleveldPropofolOption("--opioid")},
+       .form = "yes|no",
+       .group = kModelGroup,
+       .help = "whether opioids are given with propofol (default yes); Eleveld propofol only "
+               "(--model eleveld or all)",
+       .read = EleveldPropofolOption({"yes", "no"}, &EleveldPropofolOptions::opioids, "yes")},
       {.name = "--site",
-       .form = "[--site arterial|venous]",
-       .column = "--site",
-       .help = "arterial (default) or venous sampling (Eleveld propofol)",
-       .afterDrug = true,
-       .read = EleveldPropofolOption("--site")},
+       .form = "arterial|venous",
+       .group = kModelGroup,
+       .help = "where the blood is sampled (default arterial); Eleveld propofol only (--model "
+               "eleveld or all). Venous sampling gives a larger V1, a smaller Q2 and a faster "
+               "ke0.",
+       .read = EleveldPropofolOption({"arterial", "venous"}, &EleveldPropofolOptions::venous,
+                                     "venous")},
       {.name = "--rate",
-       .form = "[--rate SECONDS=RATE]...",
-       .column = "--rate T=R",
-       .help = "rate R confirmed T seconds after Start; it acts from the first tick\n"
-               "that starts at or after T. Repeatable; the rate is 0 until the first.\n"
-               "With --target, the history before the first target.",
+       .form = "T=R",
+       .group = kRunGroup,
+       .help = RateHelp(),
        .uses = kRun | kPlan,
        .repeatable = true,
-       .read =
-           [](const std::string& text, O& o, std::string& message) {
-             const auto timed = ReadTimed("--rate", text, "RATE", ReadAtLeastZero, message);
-             if (timed) o.rates.push_back({timed->first, timed->second});
-             return timed.has_value();
-           }},
+       .read = Timed(
+           "T=R", AtLeastZero,
+           [](O& o, double at, double rate) {
+             o.rates.push_back({at, rate});
+           },
+           &DrugLimits::rate)},
       {.name = "--bolus",
-       .form = "[--bolus SECONDS=DOSE]...",
-       .column = "--bolus T=D",
-       .help = "D mg/kg (propofol) or mcg/kg (remifentanil) given at the start of the\n"
-               "first tick that starts at or after T. Repeatable; boluses of one tick\n"
-               "add up. With --target, the history before the first target.",
+       .form = "T=D",
+       .group = kRunGroup,
+       .help = BolusHelp(),
        .uses = kRun | kPlan,
        .repeatable = true,
-       .read =
-           [](const std::string& text, O& o, std::string& message) {
-             const auto timed = ReadTimed("--bolus", text, "DOSE", ReadAtLeastZero, message);
-             if (timed) o.boluses.push_back({timed->first, timed->second});
-             return timed.has_value();
-           }},
-      {.name = "--target",
-       .form = "--target SECONDS=LEVEL...",
-       .column = "--target T=C",
-       .help = "instead of a run, the plan that brings the effect site to C (more than\n"
-               "0, in the concentration unit) from the first tick at or after T and\n"
-               "holds it there: time_s,bolus,rate, a row at each target (its bolus or\n"
-               "0) and at each change of rate. Repeatable.",
-       .uses = kPlan,
-       .repeatable = true,
-       .read =
-           [](const std::string& text, O& o, std::string& message) {
-             const auto timed = ReadTimed("--target", text, "LEVEL", ReadAboveZero, message);
-             if (timed) o.targets.push_back({timed->first, timed->second});
-             return timed.has_value();
-           }},
+       .read = Timed(
+           "T=D", AtLeastZero,
+           [](O& o, double at, double dose) {
+             o.boluses.push_back({at, dose});
+           },
+           &DrugLimits::bolusPerKg)},
       {.name = "--duration",
-       .form = "--duration SECONDS",
-       .column = "--duration",
-       .help = "seconds, a positive multiple of 5 (at most 366 days); with --target,\n"
-               "the end of the plan",
+       .form = "SECONDS",
+       .group = kRunGroup,
+       .help = "a positive multiple of 5, at most 366 days; with --target, the end of the plan",
        .uses = kRun | kPlan,
        .required = true,
-       .read = Into<std::int64_t>("--duration", ReadTickSeconds,
-                                  [](O& o) -> std::int64_t& { return o.durationSeconds; })},
+       .read = Number(TickMultiple,
+                      [](O& o, double v) { o.durationSeconds = static_cast<std::int64_t>(v); })},
       {.name = "--every",
-       .form = "[--every SECONDS]",
-       .column = "--every",
-       .help = "seconds between rows, a positive multiple of 5 (default 30)",
+       .form = "SECONDS",
+       .group = kRunGroup,
+       .help = "a row after every tick whose end time is a multiple of it; a positive multiple "
+               "of 5 (default 30)",
        .uses = kRun,
-       .read = Into<std::int64_t>("--every", ReadTickSeconds,
-                                  [](O& o) -> std::int64_t& { return o.everySeconds; })},
+       .read = Number(TickMultiple,
+                      [](O& o, double v) { o.everySeconds = static_cast<std::int64_t>(v); })},
       {.name = "--wake",
-       .form = "[--wake LEVEL]",
-       .column = "--wake L",
-       .help = "adds james_wake_s,hume_wake_s,janmahasatian_wake_s (wake_s with one\n"
-               "variant): seconds (rounded up) until the effect site falls to L or\n"
-               "below if the infusion stopped at that row; empty beyond 24 hours.\n"
-               "L > 0, in the concentration unit. With --model all, eleveld_wake_s\n"
-               "follows the three.",
+       .form = "LEVEL",
+       .group = kRunGroup,
+       .help = "adds a column per variant to every row, james_wake_s,hume_wake_s,"
+               "janmahasatian_wake_s (wake_s with Eleveld; eleveld_wake_s follows the three "
+               "with --model all): the seconds (rounded up) until the effect site would fall to "
+               "LEVEL or below if the infusion stopped at that row; 0 when it already is, empty "
+               "beyond 24 hours. LEVEL is more than 0, in the drug's concentration unit (mcg/ml "
+               "for propofol, ng/ml "
+               "for remifentanil).",
        .uses = kRun,
-       .read =
-           [](const std::string& text, O& o, std::string& message) {
-             const std::optional<double> level = ReadAboveZero("--wake", text, message);
-             if (level) o.wakeLevel = level;
-             return level.has_value();
-           }},
+       .read = Number(AboveZero, [](O& o, double v) { o.wakeLevel = v; })},
+      {.name = "--target",
+       .form = "T=C",
+       .group = kPlanGroup,
+       .help = "instead of a run, the plan that brings the effect site to C (more than 0, in the "
+               "drug's concentration unit) from the first tick at or after T and holds it there: "
+               "time_s,bolus,rate, a row at each target (its bolus or 0) and at each change of "
+               "rate. Repeatable: a later target changes the level, up (a bolus again) or down "
+               "(the pump off until the effect site has fallen to it); of two targets for one "
+               "tick the one given later holds. --rate and --bolus are then the history before "
+               "the first target and must act before its tick; --every, --wake, --parameters "
+               "and --model all do not go with it. T may not lie past the duration, which ends "
+               "the plan.",
+       .uses = kPlan,
+       .required = true,
+       .repeatable = true,
+       .read = Timed("T=C", AboveZero,
+                     [](O& o, double at, double level) {
+                       o.targets.push_back({at, level});
+                     })},
       {.name = "--change-every",
-       .form = "[--change-every SECONDS]",
-       .column = "--change-every S",
-       .help = "seconds between the plan's rate changes, a positive multiple of 5\n"
-               "(default 300)",
+       .form = "SECONDS",
+       .group = kPlanGroup,
+       .help = "seconds between the plan's changes of rate, a positive multiple of 5 (default "
+               "300)",
        .uses = kPlan,
-       .read = Into<std::int64_t>("--change-every", ReadTickSeconds,
-                                  [](O& o) -> double& { return o.plan.changeEverySeconds; })},
+       .read = Number(TickMultiple, [](O& o, double v) { o.plan.changeEverySeconds = v; })},
       {.name = "--rate-step",
-       .form = "[--rate-step STEP]",
-       .column = "--rate-step S",
-       .help = "the pump's step: each planned rate rounded to the nearest multiple of\n"
-               "S (halves up), the plan going on from the rounded rate (default: none)",
+       .form = "STEP",
+       .group = kPlanGroup,
+       .help = "the pump's step: each planned rate rounded to the nearest multiple of STEP "
+               "(halves up), the plan going on from the rounded rate (default: not rounded)",
        .uses = kPlan,
-       .read = Into<double>("--rate-step", ReadAboveZero,
-                            [](O& o) -> double& { return o.plan.rateStep; })},
+       .read = Number(AboveZero, [](O& o, double v) { o.plan.rateStep = v; })},
       {.name = "--min-bolus",
-       .form = "[--min-bolus DOSE]",
-       .column = "--min-bolus D",
-       .help = "per kg; a smaller bolus is not advised (default 0)",
+       .form = "DOSE",
+       .group = kPlanGroup,
+       .help = "per kg; a smaller bolus is not advised, the holding rates starting at the "
+               "target instead (default 0)",
        .uses = kPlan,
-       .read = Into<double>("--min-bolus", ReadAtLeastZero,
-                            [](O& o) -> double& { return o.plan.minBolusPerKg; })},
+       .read = Number(AtLeastZero, [](O& o, double v) { o.plan.minBolusPerKg = v; })},
       {.name = "--variant",
-       .form = "[--variant james|hume|janmahasatian]",
-       .column = "--variant",
-       .help = "the lean body mass the plan is for (Schnider and Minto; default\n"
-               "james); Eleveld has its own",
+       .form = "james|hume|janmahasatian",
+       .group = kPlanGroup,
+       .help = "the lean body mass the plan is for (default james); Schnider and Minto only, as "
+               "Eleveld has its own fat-free mass",
        .uses = kPlan,
-       .afterDrug = true,
        .read = ReadVariant},
       {.name = "--parameters",
-       .form = "--parameters",
-       .column = "--parameters",
-       .help = "instead of a run, variant,V1,V2,V3,CL1,CL2,CL3,ke0 (litres, litres per\n"
-               "minute, per minute), a row per variant; --duration is not needed",
-       .uses = kParameters,
-       .flag = true,
-       .read = {}},
-      {.name = "--help",
        .form = "",
-       .column = "--help",
-       .help = "this text",
-       .flag = true,
+       .group = kOtherGroup,
+       .help = "instead of a run, variant,V1,V2,V3,CL1,CL2,CL3,ke0 (litres, litres per minute, "
+               "per minute), a row per variant; --duration is not needed, and --duration, "
+               "--every, --rate and --bolus, if given, are checked as usual and otherwise "
+               "ignored",
+       .uses = kParameters,
+       .required = true,
        .read = {}},
   };
-  return declarations;
 }
 
-const Declaration* Declared(const std::string& name) {
-  for (const Declaration& d : Declarations()) {
-    if (d.name == name) return &d;
-  }
-  return nullptr;
-}
-
-// Forms joined into lines no wider than the usage, the first after `lead`, the others indented
-// as far.
-std::string Wrapped(const std::string& lead, const std::vector<std::string>& forms) {
-  const std::string indent(lead.size(), ' ');
-  std::string text;
-  std::string line = lead;
-  for (const std::string& form : forms) {
-    if (line.size() > indent.size() && line.size() + 1 + form.size() > kUsageWidth) {
-      text += line + "\n";
-      line = indent;
-    }
-    line += " " + form;
-  }
-  return text + line + "\n";
-}
-
-std::vector<std::string> FormsFor(unsigned use) {
-  std::vector<std::string> forms;
-  for (const Declaration& d : Declarations()) {
-    if (d.uses == kPatient || (d.uses & use) == 0) continue;
-    forms.push_back(d.form);
-  }
-  return forms;
-}
-
-std::string Synopsis() {
-  std::vector<std::string> patient;
-  for (const Declaration& d : Declarations()) {
-    if (d.uses == kPatient && !d.form.empty()) patient.push_back(d.form);
-  }
-  return Wrapped("usage: velmora-sim PATIENT", FormsFor(kRun)) +
-         Wrapped("       velmora-sim PATIENT", FormsFor(kPlan)) +
-         Wrapped("       velmora-sim PATIENT", FormsFor(kParameters)) +
-         Wrapped("PATIENT:", patient);
-}
-
-// "  --rate T=R   rate R confirmed...", continuation lines under the first; a column too wide
-// for its place puts the help on the next line.
-std::string OptionHelp(const Declaration& d) {
-  const std::string indent(kHelpColumn, ' ');
-  std::string text = "  " + d.column;
-  if (text.size() + 1 > kHelpColumn) {
-    text += "\n" + indent;
-  } else {
-    text += std::string(kHelpColumn - text.size(), ' ');
-  }
-  for (const char c : d.help) {
-    text += c;
-    if (c == '\n') text += indent;
-  }
-  return text + "\n";
-}
-
-void Fail(const std::string& message) {
-  throw ParseFailure(message);
-}
-
-// The declared option a CLI11 message is about: "--name: ..." or, of a flag, "name was ...".
-std::string OptionIn(const std::string& message) {
-  std::string found;
-  for (const Declaration& d : Declarations()) {
-    const bool named =
-        message.rfind(d.name + ":", 0) == 0 || message.rfind(d.name.substr(2) + " ", 0) == 0;
-    if (named && d.name.size() > found.size()) found = d.name;
-  }
-  return found;
-}
-
-// Each option's values in the order given, read by its declaration as CLI11 runs the options'
-// callbacks (in declaration order: the drug before the others).
-void Declare(CLI::App& app, const Declaration& d, SimOptions& options,
-             std::map<std::string, std::vector<std::string>>& later) {
-  if (d.flag) {
-    app.add_flag(d.name)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->disable_flag_override();
-    return;
-  }
-  const CLI::callback_t read = [&d, &options, &later](const CLI::results_t& texts) {
-    if (!d.repeatable && texts.size() > 1) Fail(d.name + " is given more than once");
-    if (d.afterDrug) {
-      later[d.name] = texts;
-      return true;
-    }
-    std::string message;
-    for (const std::string& text : texts) {
-      if (!d.read(text, options, message)) Fail(message);
-    }
-    return true;
-  };
-  app.add_option(d.name, read)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
-// Splits the arguments; what CLI11 itself refuses becomes the program's message.
-void Split(CLI::App& app, const std::vector<std::string>& args) {
-  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads from the back
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ArgumentMismatch& mismatch) {
-    const std::string option = OptionIn(mismatch.what());
-    const Declaration* d = Declared(option);
-    Fail(option + (d != nullptr && d->flag ? " takes no value" : " needs a value"));
-  } catch (const CLI::ParseError& error) {
-    Fail(std::string(error.what()) + " (see --help)");
-  }
-  if (!app.remaining().empty())
-    Fail("unknown option " + Quoted(app.remaining().front()) + " (see --help)");
-}
-
-unsigned UseOf(const SimOptions& options) {
-  if (!options.targets.empty()) return kPlan;
-  return options.parametersOnly ? kParameters : kRun;
-}
-
-void CheckGiven(const CLI::App& app, SimOptions& options) {
-  options.parametersOnly = app.count("--parameters") > 0;
-  const unsigned use = UseOf(options);
-  for (const Declaration& d : Declarations()) {
-    const std::size_t given = app.count(d.name);
-    if (d.flag && given > 1) Fail(d.name + " is given more than once");
-    const bool applies = d.uses == kPatient || (d.uses & use) != 0;
-    if (given == 0) {
-      if (d.required && applies) Fail(d.name + " is missing (see --help)");
-      continue;
-    }
-    // A run's or the parameters' options were always taken together; a plan's stand apart.
-    if (use == kPlan && !applies) Fail(d.name + " does not go with --target");
-    if (use != kPlan && d.uses == kPlan) Fail(d.name + " goes with --target only");
-  }
-}
-
-void ReadAfterDrug(const std::map<std::string, std::vector<std::string>>& later,
-                   SimOptions& options) {
-  for (const Declaration& d : Declarations()) {
-    const auto texts = later.find(d.name);
-    if (texts == later.end()) continue;
-    std::string message;
-    for (const std::string& text : texts->second) {
-      if (!d.read(text, options, message)) Fail(message);
-    }
-  }
-  if (!options.targets.empty() && options.allModels) {
-    Fail("--target plans for one model, not --model " + std::string(kAllModels));
-  }
-}
+// ---- Checks across options ----
 
 // Every time must lie within the duration (with none, as for --parameters, there is nothing to
 // be past); with --target, the history before the first target.
@@ -644,64 +550,123 @@ void CheckTimes(const SimOptions& options, bool durationGiven) {
   for (const TargetLevel& target : options.targets) times.emplace_back("--target", target.seconds);
   for (const auto& [option, at] : times) {
     if (durationGiven && at > duration) {
-      Fail(std::string(option) + " time " + ShortestText(at) + " is past --duration " +
-           std::to_string(options.durationSeconds));
+      throw CLI::ValidationError(option, "time " + ShortestText(at) + " is past --duration " +
+                                             std::to_string(options.durationSeconds));
     }
     const bool history = std::string_view(option) != "--target";
     if (history && firstTarget &&
         InfusionRecord::TickAtOrAfter(at) >= InfusionRecord::TickAtOrAfter(*firstTarget)) {
-      Fail(std::string(option) + " time " + ShortestText(at) +
-           " is not before the first --target (" + ShortestText(*firstTarget) + " s)");
+      throw CLI::ValidationError(option, "time " + ShortestText(at) +
+                                             " is not before the first --target (" +
+                                             ShortestText(*firstTarget) + " s)");
     }
   }
 }
 
+// "--height 165, --weight 600": the refused fields as given.
+std::string FieldsAsGiven(const CLI::App& app, unsigned fields) {
+  const std::pair<PatientField, const char*> names[] = {
+      {kAgeField, "--age"}, {kHeightField, "--height"}, {kWeightField, "--weight"}};
+  std::vector<std::string> given;
+  for (const auto& [field, name] : names) {
+    if ((fields & field) != 0)
+      given.push_back(std::string(name) + " " + app[name]->as<std::string>());
+  }
+  return Joined(given, ", ", ", ");
+}
+
+// The numbers of the patient first, each named; then whether every model run can describe the
+// patient, which depends on all of them.
+void CheckThePatient(const CLI::App& app, const SimOptions& options) {
+  if (const auto refusal = CheckPatientNumbers(options.patient)) {
+    throw CLI::ValidationError(FieldsAsGiven(app, refusal->fields) + ": " + refusal->reason);
+  }
+  if (const auto refusal = CheckPatientFitsModels(options.patient, ChosenModels(options))) {
+    throw CLI::ValidationError("the patient: " + refusal->reason);
+  }
+}
+
+void CheckAcross(const CLI::App& app, SimOptions& options) {
+  options.parametersOnly = app.count("--parameters") > 0;
+  const bool durationGiven = app.count("--duration") > 0;
+  if (!options.parametersOnly && !durationGiven) throw CLI::RequiredError("--duration");
+  if (!options.targets.empty() && options.allModels) {
+    throw CLI::ValidationError("--target",
+                               std::string("plans for one model, not --model ") + kAllModels);
+  }
+  CheckTimes(options, durationGiven);
+  CheckThePatient(app, options);
+}
+
+// A plan's options need --target, a run's own exclude it; CLI11 says which.
+void DeclareUse(CLI::App& app, CLI::Option& option, const Declaration& d) {
+  if (d.uses == kPatient || d.name == "--target") return;
+  CLI::Option* target = app.get_option("--target");
+  if (d.uses == kPlan) {
+    option.needs(target);
+  } else if ((d.uses & kPlan) == 0) {
+    option.excludes(target);
+  }
+}
+
+CLI::Option* Declare(CLI::App& app, const Declaration& d, Reading& reading) {
+  if (!d.read) {
+    return app.add_flag(d.name, d.help)
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+        ->disable_flag_override();
+  }
+  CLI::Option* option = app.add_option(d.name, d.help)->type_name(d.form)->allow_extra_args(false);
+  // Only the patient's are required in every call; --duration and --target where they apply.
+  if (d.required && d.uses == kPatient) option->required();
+  if (d.repeatable) option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  d.read(*option, reading);
+  return option;
+}
+
 }  // namespace
 
-std::string Usage() {
-  std::string text = Synopsis() +
-                     "\n"
-                     "Replays an infusion record through the pharmacokinetic model and writes CSV: "
-                     "the\n"
-                     "plasma and effect-site concentrations after each 5-second tick whose end "
-                     "time is a\n"
-                     "multiple of --every. Schnider and Minto run once for each of the James, "
-                     "Hume and\n"
-                     "Janmahasatian lean body masses (columns james_plasma,james_effect,...); "
-                     "Eleveld runs\n"
-                     "once with its own fat-free mass (columns time_s,rate,plasma,effect). "
-                     "--model all runs\n"
-                     "the default model and Eleveld side by side, each with the figures it gives "
-                     "alone\n"
-                     "(columns james_plasma,...,janmahasatian_effect,eleveld_plasma,eleveld_effect)"
-                     ".\n"
-                     "With --target it writes dosing advice instead: the bolus and the rates that "
-                     "bring\n"
-                     "one variant's effect site to each target and hold it there.\n"
-                     "\n";
-  for (const Declaration& d : Declarations()) text += OptionHelp(d);
-  return text +
-         "\n"
-         "A model parameter that is not positive is named on standard error; the run goes on.\n"
-         "Numbers use the point as decimal separator. Exit codes: 0 done, 1 output not\n"
-         "written, 2 bad arguments, 3 concentrations not finite.\n";
+const std::vector<Declaration>& Declarations() {
+  static const std::vector<Declaration> declarations = MakeDeclarations();
+  return declarations;
 }
+
+void DeclareOptions(CLI::App& app, Reading& reading) {
+  app.name("velmora-sim");
+  app.description(Description());
+  app.footer(Footer());
+  app.formatter(MakeHelpFormatter());
+  std::vector<std::pair<CLI::Option*, const Declaration*>> declared;
+  for (const Declaration& d : Declarations()) {
+    declared.emplace_back(Declare(app, d, reading), &d);
+    declared.back().first->group(d.group);
+  }
+  for (const auto& [option, d] : declared) DeclareUse(app, *option, *d);
+  app.set_help_flag("--help", "prints this text")->group(kOtherGroup);
+  app.final_callback([&app, &reading] { CheckAcross(app, reading.options); });
+}
+
+}  // namespace cli
 
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message) {
+  CLI::App app;
+  cli::Reading reading{options};
+  cli::DeclareOptions(app, reading);
+  std::vector<const char*> argv = {"velmora-sim"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
-    CLI::App app("", "velmora-sim");
-    app.set_help_flag();  // --help is answered before any reading
-    app.allow_extras();   // named as unknown, in the program's words
-    std::map<std::string, std::vector<std::string>> later;
-    for (const Declaration& d : Declarations()) Declare(app, d, options, later);
-    Split(app, args);
-    CheckGiven(app, options);
-    ReadAfterDrug(later, options);
-    CheckTimes(options, app.count("--duration") > 0);
-  } catch (const ParseFailure& failure) {
-    message = failure.what();
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    options.help = true;
+  } catch (const CLI::ExtrasError&) {
+    // CLI11 lists the extras last to first; the first is the one to name.
+    message = "unknown option " + cli::Quoted(app.remaining().front()) + " (see --help)";
     return false;
+  } catch (const CLI::ParseError& error) {
+    // --help asks for the usage whatever else was given.
+    options.help = app.get_help_ptr()->count() > 0;
+    message = error.what();
+    return options.help;
   }
   return true;
 }

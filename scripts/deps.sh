@@ -16,6 +16,8 @@ VELMORA_PACKAGES=(
   # Writes and checks the engine's pinned hex-float and independently computed reference tables.
   python3
   dpkg-dev desktop-file-utils lintian poppler-utils
+  # Reads velmora-sim's manual page, which the build writes, for roff warnings.
+  groff-base
   # ./test.sh's memory checks; clang's fuzzer runtime is only recommended, never pulled in.
   valgrind libclang-rt-dev
   # The end-to-end stage: an X server, a window manager, a notification area, the tools that

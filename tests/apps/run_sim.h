@@ -26,6 +26,21 @@ inline Result RunCommand(const Args& args) {
   return {code, out.str(), err.str()};
 }
 
+// The options that good arguments give.
+inline SimOptions Parsed(const Args& args) {
+  SimOptions options;
+  std::string message;
+  EXPECT_TRUE(ParseSimArguments(args, options, message)) << message;
+  return options;
+}
+
+// The run of options no argument can give: what stands behind the checks.
+inline Result RunParsed(const SimOptions& options) {
+  std::ostringstream out, err;
+  const int code = RunSimulation(options, out, err);
+  return {code, out.str(), err.str()};
+}
+
 // The worked patient (male, 40 years, 1.75 m, 70 kg) on `drug`, followed by `extra`.
 inline Args PatientArgs(const char* drug, Args extra) {
   Args args = {"--drug", drug,       "--sex", "male",     "--age",

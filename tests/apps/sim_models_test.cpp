@@ -38,39 +38,41 @@ TEST(VelmoraSim, ModelOptionsAreCheckedAgainstTheDrug) {
   };
   const Case cases[] = {
       {Propofol({"--model", "marsh", "--duration", "60"}),
-       "--model 'marsh' must be schnider, eleveld or all for propofol"},
-      {Propofol({"--model", "minto", "--duration", "60"}), "--model 'minto' must be schnider,"},
+       "--model: 'marsh' must be schnider, eleveld or all for propofol"},
+      {Propofol({"--model", "minto", "--duration", "60"}), "--model: 'minto' must be schnider,"},
       {Remifentanil({"--model", "schnider", "--duration", "60"}),
-       "--model 'schnider' must be minto, eleveld or all for remifentanil"},
-      {Propofol({"--model", "Eleveld", "--duration", "60"}), "--model 'Eleveld'"},
-      {Propofol({"--model", "All", "--duration", "60"}), "--model 'All'"},
+       "--model: 'schnider' must be minto, eleveld or all for remifentanil"},
+      {Propofol({"--model", "Eleveld", "--duration", "60"}), "--model: 'Eleveld'"},
+      {Propofol({"--model", "All", "--duration", "60"}), "--model: 'All'"},
       {Propofol({"--opioid", "no", "--duration", "60"}),
-       "--opioid applies to the Eleveld propofol"},
+       "--opioid: applies to the Eleveld propofol"},
       {Propofol({"--model", "schnider", "--site", "venous", "--duration", "60"}),
-       "--site applies to the Eleveld propofol"},
+       "--site: applies to the Eleveld propofol"},
       {Remifentanil({"--model", "eleveld", "--opioid", "yes", "--duration", "60"}),
-       "--opioid applies to the Eleveld propofol"},
+       "--opioid: applies to the Eleveld propofol"},
       {Remifentanil({"--model", "all", "--site", "arterial", "--duration", "60"}),
-       "--site applies to the Eleveld propofol model only (--drug propofol --model eleveld or "
+       "--site: applies to the Eleveld propofol model only (--drug propofol --model eleveld or "
        "all)"},
       {Propofol({"--model", "all", "--opioid", "maybe", "--duration", "60"}),
-       "--opioid 'maybe' must be yes or no"},
+       "--opioid: maybe not in {yes,no}"},
       {Propofol({"--model", "eleveld", "--opioid", "maybe", "--duration", "60"}),
-       "--opioid 'maybe' must be yes or no"},
+       "--opioid: maybe not in {yes,no}"},
       {Propofol({"--model", "eleveld", "--site", "central", "--duration", "60"}),
-       "--site 'central' must be arterial or venous"},
+       "--site: central not in {arterial,venous}"},
       {Propofol({"--model", "eleveld", "--model", "eleveld", "--duration", "60"}),
-       "--model is given more than once"},
-      {Propofol({"--parameters", "--parameters"}), "--parameters is given more than once"},
-      {Propofol({"--duration", "60", "--bolus", "5"}), "--bolus '5' must be SECONDS=DOSE"},
-      {Propofol({"--duration", "60", "--bolus", "0=-1"}), "--bolus '-1' must be 0 or more"},
-      {Propofol({"--duration", "60", "--bolus", "x=1"}), "--bolus 'x' is not a number"},
+       "--model: At Most 1 required but received 2"},
+      {Propofol({"--parameters", "--parameters"}),
+       "--parameters: At Most 1 required but received 2"},
+      {Propofol({"--duration", "60", "--bolus", "5"}), "--bolus: '5' must be T=D"},
+      {Propofol({"--duration", "60", "--bolus", "0=-1"}), "--bolus: '-1' must be 0 or more"},
+      {Propofol({"--duration", "60", "--bolus", "x=1"}), "--bolus: 'x' is not a number"},
       {Propofol({"--duration", "60", "--bolus", "60.5=1"}),
-       "--bolus time 60.5 is past --duration 60"},
-      {Propofol({"--model", "eleveld"}), "--duration is missing"},
-      {Propofol({"--parameters", "--duration", "7"}), "--duration '7' must be a positive multiple"},
-      {Propofol({"--parameters", "--every", "0"}), "--every '0'"},
-      {Propofol({"--parameters", "--bolus", "1"}), "--bolus '1' must be SECONDS=DOSE"},
+       "--bolus: time 60.5 is past --duration 60"},
+      {Propofol({"--model", "eleveld"}), "--duration is required"},
+      {Propofol({"--parameters", "--duration", "7"}),
+       "--duration: '7' must be a positive multiple"},
+      {Propofol({"--parameters", "--every", "0"}), "--every: '0'"},
+      {Propofol({"--parameters", "--bolus", "1"}), "--bolus: '1' must be T=D"},
   };
   for (const Case& c : cases) {
     const Result r = RunCommand(c.args);
@@ -229,29 +231,6 @@ TEST(VelmoraSim, BolusGoesToTheNextTickStart) {
         }
       }
     }
-  }
-}
-
-// Minto with a James lean body mass that has turned negative: a warning per variant and
-// parameter, and the run (or the parameter rows) as usual.
-TEST(VelmoraSim, NonPositiveParametersWarnAndCarryOn) {
-  const Args obese = {"--drug", "remifentanil", "--sex", "male",     "--age",
-                      "40",     "--height",     "1.5",   "--weight", "250"};
-  const std::pair<Args, std::size_t> cases[] = {
-      {{"--rate", "0=0.1", "--duration", "30"}, 2},  // header and one row
-      {{"--parameters"}, 4},                         // header and three variants
-  };
-  for (const auto& [extra, lines] : cases) {
-    Args args = obese;
-    args.insert(args.end(), extra.begin(), extra.end());
-    const Result r = RunCommand(args);
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Lines(r.out).size(), lines) << r.out;
-    const auto warnings = Lines(r.err);
-    ASSERT_EQ(warnings.size(), 2u) << r.err;
-    EXPECT_EQ(warnings[0].rfind("velmora-sim: warning: james V1 is -4.6", 0), 0u) << warnings[0];
-    EXPECT_EQ(warnings[1].rfind("velmora-sim: warning: james V2 is -4.8", 0), 0u) << warnings[1];
-    EXPECT_NE(warnings[1].find(", not positive"), std::string::npos) << warnings[1];
   }
 }
 

@@ -30,32 +30,33 @@ TEST(VelmoraSim, BadArgumentsNameTheArgument) {
   const Case cases[] = {
       {{"--drug", "remifentanil", "--sex", "male", "--age", "40", "--height", "1.75", "--duration",
         "60"},
-       "--weight is missing"},
-      {Remifentanil({}), "--duration is missing"},
+       "--weight is required"},
+      {Remifentanil({}), "--duration is required"},
       {Remifentanil({"--duration", "60", "--bogus", "1"}), "unknown option '--bogus'"},
-      {Remifentanil({"--duration"}), "--duration needs a value"},
-      {Remifentanil({"--duration", "60", "--parameters=1"}), "--parameters takes no value"},
+      {Remifentanil({"--duration"}), "--duration: 1 required SECONDS missing"},
+      {Remifentanil({"--duration", "60", "--parameters=1"}),
+       "parameters was given a disallowed flag override"},
       {Remifentanil({"--duration", "60", "-x"}), "unknown option '-x'"},
       {Remifentanil({"--duration", "60", "extra"}), "unknown option 'extra'"},
-      {Remifentanil({"--duration", "60", "--age", "41"}), "--age is given more than once"},
-      {{"--drug", "ketamine", "--sex", "male"}, "--drug 'ketamine'"},
-      {{"--sex", "Male"}, "--sex 'Male'"},
-      {{"--age", "-1"}, "--age '-1' must be 0 or more"},
-      {{"--age", "40 "}, "--age '40 ' is not a number"},
-      {{"--height", "0"}, "--height '0' must be greater than 0"},
-      {{"--height", "1,75"}, "--height '1,75' is not a number"},
-      {{"--weight", "5."}, "--weight '5.' is not a number"},
-      {{"--weight", "1e400"}, "--weight '1e400' is beyond the range of a double"},
-      {Remifentanil({"--duration", "7"}), "--duration '7' must be a positive multiple of 5"},
-      {Remifentanil({"--duration", "0"}), "--duration '0' must be a positive multiple of 5"},
-      {Remifentanil({"--duration", "12.5"}), "--duration '12.5'"},
-      {Remifentanil({"--duration", "1e30"}), "--duration '1e30'"},
-      {Remifentanil({"--duration", "60", "--every", "0"}), "--every '0'"},
-      {Remifentanil({"--duration", "60", "--rate", "5"}), "--rate '5' must be SECONDS=RATE"},
-      {Remifentanil({"--duration", "60", "--rate", "0=-1"}), "--rate '-1' must be 0 or more"},
-      {Remifentanil({"--duration", "60", "--rate", "-5=1"}), "--rate '-5' must be 0 or more"},
-      {Remifentanil({"--duration", "60", "--rate", "0=x"}), "--rate 'x' is not a number"},
-      {Remifentanil({"--duration", "60", "--rate", "61=1"}), "--rate time 61 is past"},
+      {Remifentanil({"--duration", "60", "--age", "41"}),
+       "--age: At Most 1 required but received 2"},
+      {{"--drug", "ketamine", "--sex", "male"}, "--drug: ketamine not in {propofol,remifentanil}"},
+      {{"--sex", "Male"}, "--sex: Male not in {male,female}"},
+      {{"--age", "-1"}, "--age: '-1' must be 0 or more"},
+      {{"--height", "0"}, "--height: '0' must be greater than 0"},
+      {{"--height", "1,75"}, "--height: '1,75' is not a number"},
+      {{"--weight", "5."}, "--weight: '5.' is not a number"},
+      {{"--weight", "1e400"}, "--weight: '1e400' is beyond the range of a double"},
+      {Remifentanil({"--duration", "7"}), "--duration: '7' must be a positive multiple of 5"},
+      {Remifentanil({"--duration", "0"}), "--duration: '0' must be a positive multiple of 5"},
+      {Remifentanil({"--duration", "12.5"}), "--duration: '12.5'"},
+      {Remifentanil({"--duration", "1e30"}), "--duration: '1e30'"},
+      {Remifentanil({"--duration", "60", "--every", "0"}), "--every: '0'"},
+      {Remifentanil({"--duration", "60", "--rate", "5"}), "--rate: '5' must be T=R"},
+      {Remifentanil({"--duration", "60", "--rate", "0=-1"}), "--rate: '-1' must be 0 or more"},
+      {Remifentanil({"--duration", "60", "--rate", "-5=1"}), "--rate: '-5' must be 0 or more"},
+      {Remifentanil({"--duration", "60", "--rate", "0=x"}), "--rate: 'x' is not a number"},
+      {Remifentanil({"--duration", "60", "--rate", "61=1"}), "--rate: time 61 is past"},
   };
   for (const Case& c : cases) {
     const Result r = RunCommand(c.args);
@@ -195,12 +196,14 @@ TEST(VelmoraSim, RowsFollowEvery) {
   }
 }
 
+// A rate far past the hard limit, as no argument can give it: the tick that leaves the double
+// range ends the run after the rows before it.
 TEST(VelmoraSim, NonFiniteConcentrationsExitThree) {
-  const Result r =
-      RunCommand({"--drug", "remifentanil", "--sex", "male", "--age", "40", "--height", "1.75",
-                  "--weight", "70", "--rate", "10=1e308", "--duration", "60", "--every", "5"});
+  SimOptions options = testing::Parsed(Remifentanil({"--duration", "60", "--every", "5"}));
+  options.rates = {{10, 1e308}};
+  const Result r = testing::RunParsed(options);
   EXPECT_EQ(r.code, 3);
-  EXPECT_NE(r.err.find("not finite in the tick ending at 15 s"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "velmora-sim: the concentrations are not finite in the tick ending at 15 s\n");
   EXPECT_EQ(Lines(r.out).size(), 3u) << "header and the two good rows";
 }
 

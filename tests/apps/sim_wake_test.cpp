@@ -36,12 +36,12 @@ TEST(VelmoraSimWake, BadLevelIsABadArgument) {
     Args wake;
     std::string message;
   } cases[] = {
-      {{"--wake", "0"}, "--wake '0' must be greater than 0"},
-      {{"--wake", "-1"}, "--wake '-1' must be greater than 0"},
-      {{"--wake", "1,5"}, "--wake '1,5' is not a number"},
-      {{"--wake", "1e999"}, "--wake '1e999' is beyond the range of a double"},
-      {{"--wake", "1", "--wake", "2"}, "--wake is given more than once"},
-      {{"--wake"}, "--wake needs a value"},
+      {{"--wake", "0"}, "--wake: '0' must be greater than 0"},
+      {{"--wake", "-1"}, "--wake: '-1' must be greater than 0"},
+      {{"--wake", "1,5"}, "--wake: '1,5' is not a number"},
+      {{"--wake", "1e999"}, "--wake: '1e999' is beyond the range of a double"},
+      {{"--wake", "1", "--wake", "2"}, "--wake: At Most 1 required but received 2"},
+      {{"--wake"}, "--wake: 1 required LEVEL missing"},
   };
   for (const auto& c : cases) {
     Args args = Patient("remifentanil", tail);
