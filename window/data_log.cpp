@@ -249,8 +249,13 @@ int TForm1::closeDataFile() {
 void TForm1::keepRowsNotOnDisk() {
   const qsizetype rows = dataRowsNotOnDisk();
   const QString lost = saveDialogFileName;
+  // The title says why a save dialog opens at Abort or Close.
+  SaveDialogRequest request = dataFileRequest();
+  request.title = (rows == 1 ? QStringLiteral("1 row not written - ")
+                             : QStringLiteral("%1 rows not written - ").arg(rows)) +
+                  request.title;
   for (;;) {
-    const std::optional<QString> chosen = services().saveFile(dataFileRequest());
+    const std::optional<QString> chosen = services().saveFile(request);
     if (!chosen) {
       const QString question = DropQuestion(rows, lost);
       if (ShowMessageBox(question, currentCaption(), MsgButtons::OkCancel) == MsgResult::Ok) return;

@@ -496,7 +496,8 @@ TEST_P(DataLog, RowsHeldAtTheEndAreKeptWhereTheUserSays) {
 
       ASSERT_EQ(h.fake.saveDialogs.size(), 1 + c.chosen.size());
       for (std::size_t i = 1; i < h.fake.saveDialogs.size(); ++i) {
-        EXPECT_EQ(h.fake.saveDialogs[i].title, profile().saveDialogTitle);
+        EXPECT_EQ(h.fake.saveDialogs[i].title, "3 rows not written - " + profile().saveDialogTitle)
+            << "says why it opens: the file and its rows are gone";
         EXPECT_EQ(h.fake.saveDialogs[i].defaultSuffix, "csv");
         EXPECT_TRUE(h.fake.saveDialogs[i].promptOverwrite);
       }
