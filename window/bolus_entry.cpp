@@ -1,5 +1,5 @@
-// Bolus entry: the amount as drawn up in the syringe, given at the start of the next tick (or
-// at Start), and the line that says what the model was last given and when.
+// Bolus entry: the amount as drawn up in the syringe, given at the moment it is given (or at
+// Start), and the line that says what the model was last given and when.
 #include <cmath>
 
 #include "engine/limits.h"
