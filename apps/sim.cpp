@@ -99,13 +99,13 @@ bool AnyBelowZero(const TickConcentrations& c) {
   return false;
 }
 
-// Every part through one tick; returns the tick's rate, which all records share.
+// Every part through one tick; returns the rate at its end, which all records share.
 double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
   double rate = 0;
   for (ModelPart& part : parts) {
     Replay(part.run, part.record, tick, tick + 1,
            [&](std::size_t, const TickInput& input, const TickConcentrations& c) {
-             rate = input.rate;
+             rate = input.EndRate();
              part.last = c;
            });
   }
@@ -153,14 +153,14 @@ int WriteOut(const std::string& csv, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-// The options' rates and boluses in the engine's record of one model, tick by tick.
+// The options' rates and boluses in the engine's record of one model, each at its millisecond.
 InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model) {
   InfusionRecord record(model, options.ratePerMinuteFactor, options.patient);
   for (const RateChange& change : InTimeOrder(options.rates)) {
-    record.SetRate(InfusionRecord::TickAtOrAfter(change.atSeconds), change.rate);
+    record.SetRateAt(MsOf(change.atSeconds), change.rate);
   }
   for (const Bolus& bolus : InTimeOrder(options.boluses)) {
-    record.AddBolus(InfusionRecord::TickAtOrAfter(bolus.atSeconds), bolus.dosePerKg);
+    record.AddBolusAt(MsOf(bolus.atSeconds), bolus.dosePerKg);
   }
   record.SetTicks(static_cast<std::size_t>(options.durationSeconds / velmora::kTickSeconds));
   return record;

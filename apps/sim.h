@@ -3,6 +3,7 @@
 // model's parameters for the patient.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -16,13 +17,13 @@
 
 namespace velmora::sim {
 
-// A rate confirmed `atSeconds` after Start; it acts from the first tick starting at or after it.
+// A rate confirmed `atSeconds` after Start, a whole number of milliseconds; it acts from then.
 struct RateChange {
   double atSeconds = 0;
   double rate = 0;
 };
 
-// A dose per kg given at the start of the first tick starting at or after `atSeconds`.
+// A dose per kg given `atSeconds` after Start, acting then.
 struct Bolus {
   double atSeconds = 0;
   double dosePerKg = 0;
@@ -49,6 +50,11 @@ struct SimOptions {
   std::size_t variant = 0;           // --variant: the lean-body-mass equation planned for
   bool help = false;                 // --help: the usage instead of anything else
 };
+
+// A checked time of --rate or --bolus in the record's milliseconds.
+inline std::int64_t MsOf(double seconds) {
+  return static_cast<std::int64_t>(std::llround(seconds * 1000));
+}
 
 std::string Usage();
 

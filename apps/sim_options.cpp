@@ -83,6 +83,14 @@ std::string AboveZero(double value) {
   return value > 0 ? "" : "must be greater than 0";
 }
 
+// A rate or a bolus acts at its millisecond: a time finer than that would not mean what it says.
+std::string EventTime(double seconds) {
+  if (!(seconds >= 0)) return "must be 0 or more";
+  const double ms = seconds * 1000;
+  if (std::abs(ms - std::round(ms)) > 1e-3) return "must be in seconds with at most three decimals";
+  return {};
+}
+
 std::string TickMultiple(double seconds) {
   if (seconds > 0 && seconds <= kMaxDurationSeconds && std::floor(seconds) == seconds &&
       static_cast<std::int64_t>(seconds) % velmora::kTickSeconds == 0) {
@@ -124,12 +132,12 @@ std::pair<double, double> TimedOf(std::string_view text) {
   return parts ? std::pair{NumberOf(parts->first), NumberOf(parts->second)} : std::pair{0.0, 0.0};
 }
 
-// A time of 0 or more and a value by `rule`.
-CLI::Validator TimedCheck(const std::string& form, Rule rule) {
-  return Check([form, rule](const std::string& text) {
+// A time by `timeRule` and a value by `rule`.
+CLI::Validator TimedCheck(const std::string& form, Rule rule, Rule timeRule) {
+  return Check([form, rule, timeRule](const std::string& text) {
     const auto parts = SplitTimed(text);
     if (!parts) return Quoted(text) + " must be " + form;
-    std::string reason = NumberReason(parts->first, AtLeastZero);
+    std::string reason = NumberReason(parts->first, timeRule);
     return reason.empty() ? NumberReason(parts->second, rule) : reason;
   });
 }
@@ -152,9 +160,10 @@ CLI::Validator HardLimit(const Reading& reading, EntryLimit DrugLimits::*limit, 
 
 template <typename Store>
 std::function<void(CLI::Option&, Reading&)> Timed(const std::string& form, Rule rule, Store store,
-                                                  EntryLimit DrugLimits::*limit = nullptr) {
-  return [form, rule, store, limit](CLI::Option& option, Reading& reading) {
-    option.check(Check(BlankReason))->check(TimedCheck(form, rule));
+                                                  EntryLimit DrugLimits::*limit = nullptr,
+                                                  Rule timeRule = AtLeastZero) {
+  return [form, rule, store, limit, timeRule](CLI::Option& option, Reading& reading) {
+    option.check(Check(BlankReason))->check(TimedCheck(form, rule, timeRule));
     if (limit != nullptr) option.check(HardLimit(reading, limit, limit == &DrugLimits::bolusPerKg));
     option.each([&reading, store](const std::string& text) {
       const auto [at, value] = TimedOf(text);
@@ -333,18 +342,20 @@ std::string HardLimits(bool bolus) {
 }
 
 std::string RateHelp() {
-  return "rate R, in the drug's rate unit, confirmed T seconds after Start; it acts from the "
-         "first tick that starts at or after T (tick k covers 5(k-1) to 5k seconds). "
+  return "rate R, in the drug's rate unit, confirmed T seconds after Start (up to three "
+         "decimals); it acts from exactly that time, a tick with a change inside being computed "
+         "in two pieces. Of two rates for one time the one given later holds. "
          "Repeatable; the rate is 0 until the first. T may not lie past the duration; R is 0 or "
          "more and at most the drug library's hard limit, " +
          HardLimits(false) + ". With --target, the history before the first target.";
 }
 
 std::string BolusHelp() {
-  return "a bolus of D mg/kg (propofol) or mcg/kg (remifentanil) given at the start of the "
-         "first tick that starts at or after T, the rule of --rate. It raises every variant's "
-         "plasma concentration by D times weight / V1 (each with its own V1) before that tick; "
-         "the effect site follows. Repeatable; boluses of one tick add up. T may not lie past "
+  return "a bolus of D mg/kg (propofol) or mcg/kg (remifentanil) given T seconds after Start "
+         "(up to three decimals), acting at exactly that time, the rule of --rate. It raises "
+         "every variant's plasma concentration by D times weight / V1 (each with its own V1) at "
+         "that instant; the effect site follows. Repeatable; boluses of one time add up. T may "
+         "not lie past "
          "the duration; D is 0 or more and at most the hard limit, " +
          HardLimits(true) +
          ". The columns do not change. With --target, the history before the "
@@ -433,7 +444,7 @@ std::vector<Declaration> MakeDeclarations() {
            [](O& o, double at, double rate) {
              o.rates.push_back({at, rate});
            },
-           &DrugLimits::rate)},
+           &DrugLimits::rate, EventTime)},
       {.name = "--bolus",
        .form = "T=D",
        .group = kRunGroup,
@@ -445,7 +456,7 @@ std::vector<Declaration> MakeDeclarations() {
            [](O& o, double at, double dose) {
              o.boluses.push_back({at, dose});
            },
-           &DrugLimits::bolusPerKg)},
+           &DrugLimits::bolusPerKg, EventTime)},
       {.name = "--duration",
        .form = "SECONDS",
        .group = kRunGroup,

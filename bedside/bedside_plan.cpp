@@ -13,20 +13,32 @@ constexpr double kTick = kTickSeconds;
 constexpr std::size_t kStepLeewaySeconds = 30;
 static_assert(kStepLeewaySeconds % kTickSeconds == 0);
 constexpr std::size_t kLeewayTicks = kStepLeewaySeconds / kTickSeconds;
-// A rate acts from the tick in progress: the record shows it from tick k when it was confirmed
-// in (5k, 5k + 5] s from Start. For a step at tick T, that is from tick T - 6 to tick T + 5.
-constexpr std::size_t kRateEarlyTicks = kLeewayTicks;
-constexpr std::size_t kRateLateTicks = kLeewayTicks - 1;
-// A bolus enters at the next tick's start: at tick k when given in (5k - 5, 5k] s, so at tick
-// T - 5 to tick T + 6.
+// A rate acts from the moment it is confirmed: the record starts tick k at it when it was
+// confirmed in (5k - 5, 5k] s from Start. For a step at tick T, that is from tick T - 5 to
+// tick T + 6.
+constexpr std::size_t kRateEarlyTicks = kLeewayTicks - 1;
+constexpr std::size_t kRateLateTicks = kLeewayTicks;
+// A bolus acts when it is given; it counts for the first tick that starts at or after then
+// (BolusFor): tick k when given in (5k - 5, 5k] s, so tick T - 5 to tick T + 6.
 constexpr std::size_t kBolusEarlyTicks = kLeewayTicks - 1;
 constexpr std::size_t kBolusLateTicks = kLeewayTicks;
+
+// Per kg, the boluses at the start of `tick` and those inside the tick before it, so that rates
+// and boluses given at one moment are compared with the plan's steps at one tick.
+double BolusFor(const InfusionRecord& record, std::size_t tick) {
+  double perKg = tick < record.ticks() ? record.InputFor(tick).bolusPerKg : 0;
+  if (tick == 0) return perKg;
+  for (const TickEvent& event : record.InputFor(tick - 1).events) {
+    if (event.kind == TickEvent::Kind::Bolus) perKg += event.value;
+  }
+  return perKg;
+}
 
 // The first tick from `from` to `to` with a bolus in the record, if any.
 std::optional<std::size_t> BolusBetween(const InfusionRecord& record, std::size_t from,
                                         std::size_t to) {
   for (std::size_t tick = from; tick <= to && tick < record.ticks(); ++tick) {
-    if (record.InputFor(tick).bolusPerKg > 0) return tick;
+    if (BolusFor(record, tick) > 0) return tick;
   }
   return std::nullopt;
 }
@@ -142,7 +154,7 @@ bool BedsidePlan::BolusOutstanding(const InfusionRecord& record, std::size_t ste
 // A bolus is the plan's when it comes about when a step gives one, the first in that time, and is
 // the size shown; a step's bolus not given by the end of that time leaves the plan.
 bool BedsidePlan::BolusKept(const InfusionRecord& record, std::size_t tick, double weightKg) const {
-  const double given = record.InputFor(tick).bolusPerKg * weightKg;
+  const double given = BolusFor(record, tick) * weightKg;
   for (const BedsideStep& step : steps_) {
     if (!(step.bolusPerKg > 0)) continue;
     const auto [from, to] = BolusTicks(step);

@@ -38,23 +38,22 @@ void BedsideRun::Stop() {
   boluses_.clear();  // given after the last tick: never reached the patient's model
 }
 
+// The first moment not yet computed: a tick computed ahead of the clock is not changed after.
+std::int64_t BedsideRun::ActsAt(std::int64_t nowMs) const {
+  return std::max(nowMs - startMs_, ticksDone_ * kBedsideTickMs);
+}
+
 void BedsideRun::ConfirmRate(std::int64_t nowMs, double rate) {
   confirmedRate_ = rate;
   if (!running_) return;  // outside a run the trend keeps projecting the last run's rate
-  rateChanges_.push_back({nowMs, rate});
+  rateChanges_.push_back({ActsAt(nowMs), rate});
   projectedRate_ = rate;
 }
 
 std::int64_t BedsideRun::GiveBolus(std::int64_t nowMs, double dose) {
-  std::int64_t tick = 1;
-  if (running_) {
-    // The first tick that starts at or after now; tick n starts at Start + 5(n - 1) s.
-    const std::int64_t elapsed = std::max<std::int64_t>(nowMs - startMs_, 0);
-    tick = (elapsed + kBedsideTickMs - 1) / kBedsideTickMs + 1;
-    tick = std::max(tick, ticksDone_ + 1);
-  }
-  boluses_.push_back({tick, dose});
-  return tick;
+  const std::int64_t at = running_ ? ActsAt(nowMs) : 0;
+  boluses_.push_back({at, dose});
+  return at;
 }
 
 double BedsideRun::pendingBolusDose() const {
@@ -111,31 +110,50 @@ CatchUpResult BedsideRun::CatchUp(std::int64_t nowMs, const PatientRecord& patie
   return result;
 }
 
-// The rate confirmed at the moment the tick stands for.
-double BedsideRun::RateForTick(std::int64_t tick) {
-  const std::int64_t standsFor = startMs_ + tick * kBedsideTickMs;
-  auto change = rateChanges_.begin();
-  for (; change != rateChanges_.end() && change->ms <= standsFor; ++change) {
-    tickRate_ = change->rate;
+// Tick n covers (n - 1) x 5 s to n x 5 s from Start; what is due by its start acts at its start.
+TickInput BedsideRun::InputForTick(std::int64_t tick, const PatientRecord& patient) const {
+  const std::int64_t start = (tick - 1) * kBedsideTickMs;
+  const std::int64_t end = start + kBedsideTickMs;
+  TickInput input{model_, patient, tickRate_, ratePerMinuteFactor_, 0};
+  double startDose = 0;
+  for (const TimedRate& change : rateChanges_) {
+    if (change.ms >= end) break;
+    if (change.ms <= start) {
+      input.rate = change.rate;
+    } else {
+      input.events.push_back(
+          {static_cast<int>(change.ms - start), TickEvent::Kind::Rate, change.rate});
+    }
   }
-  rateChanges_.erase(rateChanges_.begin(), change);
-  return tickRate_;
+  for (const DueBolus& bolus : boluses_) {
+    if (bolus.ms >= end) continue;
+    if (bolus.ms <= start) {
+      startDose += bolus.dose;
+    } else {
+      TickEvent event{static_cast<int>(bolus.ms - start), TickEvent::Kind::Bolus,
+                      bolus.dose / patient.weightKg};
+      // In time order; of one millisecond, in the order given.
+      const auto after =
+          std::upper_bound(input.events.begin(), input.events.end(), event,
+                           [](const TickEvent& a, const TickEvent& b) { return a.atMs < b.atMs; });
+      input.events.insert(after, event);
+    }
+  }
+  // Without a bolus the input holds exactly 0, as a record replayed without one does.
+  input.bolusPerKg = startDose != 0 ? startDose / patient.weightKg : 0;
+  return input;
 }
 
-// What is due at the start of the tick, in the order given.
-double BedsideRun::BolusForTick(std::int64_t tick) {
-  double dose = 0;
-  for (const DueBolus& bolus : boluses_) {
-    if (bolus.tick <= tick) dose += bolus.dose;
-  }
-  return dose;
+TickInput BedsideRun::NextTick(const PatientRecord& patient) const {
+  return InputForTick(ticksDone_ + 1, patient);
 }
 
 bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
-  const double dose = BolusForTick(tick);
-  // Without a bolus the input holds exactly 0, as a record replayed without one does.
-  TickInput input{model_, patient, RateForTick(tick), ratePerMinuteFactor_,
-                  dose != 0 ? dose / patient.weightKg : 0};
+  const TickInput input = InputForTick(tick, patient);
+  const std::int64_t end = tick * kBedsideTickMs;
+  // The rate goes on from the tick's end whether or not the tick computed.
+  tickRate_ = input.EndRate();
+  std::erase_if(rateChanges_, [end](const TimedRate& change) { return change.ms < end; });
   TickConcentrations concentrations;
   TickConcentrations second;
   ModelRun next = run_;  // kept only when the second model computes too
@@ -152,13 +170,15 @@ bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
     return false;
   }
   // Given only by a tick that computed: after a failed one the next tick takes them.
-  std::erase_if(boluses_, [tick](const DueBolus& bolus) { return bolus.tick <= tick; });
+  double dose = 0;
+  std::erase_if(boluses_, [end, &dose](const DueBolus& bolus) {
+    if (bolus.ms >= end) return false;
+    dose += bolus.dose;
+    return true;
+  });
   run_ = next;
-  for (InfusionRecord* record : {&record_, &secondRecord_}) {
-    if (input.bolusPerKg != 0) record->AddBolus(record->ticks(), input.bolusPerKg);
-    record->AppendTick(patient, input.rate);
-  }
-  lastTick_ = {tick, input.rate, dose, concentrations, second};
+  for (InfusionRecord* record : {&record_, &secondRecord_}) record->AppendTick(input);
+  lastTick_ = {tick, tickRate_, dose, concentrations, second};
   if (running_) projectedRate_ = confirmedRate_;
   for (const TickObserver& observer : observers_) observer(lastTick_);
   return true;

@@ -19,8 +19,8 @@ inline constexpr std::int64_t kBedsideTickMs = std::int64_t{kTickSeconds} * 1000
 // What one tick computed, as the window shows it and its row records it.
 struct BedsideTick {
   std::int64_t index = 0;  // 1 for the first tick; it stands for Start + 5 x index seconds
-  double rate = 0;         // in the drug's rate unit
-  double bolusDose = 0;    // drug given at the start of this tick, mg or mcg; 0 when none
+  double rate = 0;         // in the drug's rate unit, in force at the time it stands for
+  double bolusDose = 0;    // drug given in this tick, mg or mcg; 0 when none
   TickConcentrations concentrations;
   TickConcentrations second;  // the second model's, when the run has one
 };
@@ -43,32 +43,35 @@ class BedsideRun {
   const std::optional<ModelChoice>& secondModel() const { return second_; }
 
   // ---- The run ----
-  // Starts from an empty body at the confirmed rate; boluses given before Start enter at the
-  // first tick.
+  // Starts from an empty body at the confirmed rate; boluses given before Start act at Start.
   void Start(std::int64_t nowMs);
   void Stop();
   bool running() const { return running_; }
   std::int64_t startMs() const { return startMs_; }
   std::int64_t ticksDone() const { return ticksDone_; }
 
-  // Computes every tick due by the clock, and at least the next one: tick n at the rate
-  // confirmed by Start + 5n s, with the boluses due at its start. A tick the model cannot
-  // compute is skipped and the run stays as it was; each tick computed goes to the observers.
+  // Computes every tick due by the clock, and at least the next one: tick n from the rate in
+  // force at Start + 5(n - 1) s, each rate and bolus given inside it acting at its millisecond.
+  // A tick the model cannot compute is skipped and the run stays as it was (its boluses act at
+  // the next tick's start); each tick computed goes to the observers.
   CatchUpResult CatchUp(std::int64_t nowMs, const PatientRecord& patient);
 
   // ---- What the user gives ----
   // An IntegrationFailure from the engine is not a rate the model cannot take but a fault of
   // the program: it goes to the caller, which decides.
   double confirmedRate() const { return confirmedRate_; }
-  // During a run the rate acts from the tick in progress on; before, from Start.
+  // During a run the rate acts from the millisecond it is confirmed (from the next tick's start
+  // if that tick was computed ahead of the clock); before, from Start.
   void ConfirmRate(std::int64_t nowMs, double rate);
   // A trial tick on a copy of the run (or of an empty body before Start).
   bool RateComputes(double rate, const PatientRecord& patient) const;
   // The same for a bolus of `dose` (mg or mcg) given at the confirmed rate.
   bool BolusComputes(double dose, const PatientRecord& patient) const;
-  // `dose` in mg or mcg, given at the start of the next tick (before Start: at Start).
-  // Returns the index of the tick it enters.
+  // `dose` in mg or mcg, given now (before Start: at Start), by the rule of ConfirmRate.
+  // Returns when it acts, in ms from Start.
   std::int64_t GiveBolus(std::int64_t nowMs, double dose);
+  // The next tick as it stands now: what a projection from the run's state starts with.
+  TickInput NextTick(const PatientRecord& patient) const;
   // Given and not yet reached by a tick (the next tick takes it), mg or mcg; 0 when none.
   double pendingBolusDose() const;
   // The rate the trend projects: the confirmed rate during a run, the last run's afterwards.
@@ -96,16 +99,17 @@ class BedsideRun {
   void OnTick(TickObserver observer) { observers_.push_back(std::move(observer)); }
 
  private:
+  // Times in ms from Start.
   struct TimedRate {
     std::int64_t ms;
     double rate;
   };
   struct DueBolus {
-    std::int64_t tick;
+    std::int64_t ms;
     double dose;
   };
-  double RateForTick(std::int64_t tick);
-  double BolusForTick(std::int64_t tick);
+  std::int64_t ActsAt(std::int64_t nowMs) const;
+  TickInput InputForTick(std::int64_t tick, const PatientRecord& patient) const;
   bool ComputeTick(std::int64_t tick, const PatientRecord& patient);
   bool TrialComputes(double rate, double bolusPerKg, const PatientRecord& patient) const;
 
@@ -116,7 +120,7 @@ class BedsideRun {
   std::int64_t startMs_ = 0;
   std::int64_t ticksDone_ = 0;
   double confirmedRate_ = 0;
-  double tickRate_ = 0;  // the rate of the last tick computed
+  double tickRate_ = 0;  // the rate at the end of the last tick computed
   double projectedRate_ = 0;
   int rateChangeState_ = 0;
   std::vector<TimedRate> rateChanges_;  // confirmed, not yet reached by a tick

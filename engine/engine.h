@@ -201,15 +201,33 @@ struct TickOutputs {
   double janmahasatianPlasma = 0, janmahasatianEffect = 0;
 };
 
+inline constexpr int kTickMs = kTickSeconds * 1000;
+
+// A rate or a bolus that acts inside a tick, at the millisecond it happened.
+struct TickEvent {
+  enum class Kind : std::uint8_t { Rate, Bolus };
+  int atMs = 0;  // after the tick's start, 1 to kTickMs - 1: one at the start is the tick's own
+  Kind kind = Kind::Rate;
+  double value = 0;  // the new rate, or the bolus per kg
+};
+
 // What one tick of any model needs besides the run.
 struct TickInput {
   ModelChoice model;
   PatientRecord patient;
-  double rate = 0;  // in the drug's rate unit
+  double rate = 0;  // in the drug's rate unit, from the start of the tick
   double ratePerMinuteFactor = 1;
   // Given at the start of the tick, per kg of body weight: mg/kg of propofol, mcg/kg of
-  // remifentanil. Several boluses in one tick are passed as their sum.
+  // remifentanil. Several boluses at one moment are passed as their sum.
   double bolusPerKg = 0;
+  // Inside the tick, in time order; those of one millisecond act in the order given. A tick
+  // with none is integrated exactly as it always was.
+  std::vector<TickEvent> events{};
+
+  // Every bolus of the tick, per kg: at its start and inside it.
+  double BolusesPerKg() const;
+  // The rate at the tick's end, which the next tick starts from.
+  double EndRate() const;
 };
 
 // Plasma and effect-site concentration of each variant, the first variantCount filled.
@@ -231,8 +249,16 @@ TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord&
 
 // One tick of one variant with the given parameters, as the run does it: the bolus raises C1 by
 // bolusPerKg x weightKg / V1 (the effect site untouched), then 1/12 minute is integrated at the
-// rate into results rows 0 to 5. startState is left for the caller to advance.
+// rate into results rows 0 to 5, in five steps of 1 s. startState is left for the caller to
+// advance.
+//
+// Each event inside the tick cuts it: the tick is integrated up to the event, the event acts
+// (a rate changes the input from then on, a bolus raises C1 at that instant) and the tick goes
+// on; each piece in ceil(piece / 1 s) equal steps, so that no step crosses an event. Row 0 is
+// then the tick's start, row s (1 to 5) the end of the first step that ends at or after s
+// seconds, as the integrator itself chooses its rows.
 void IntegrateVariantTick(VariantState& state, const ModelParameters& model, double rate,
-                          double weightKg, double ratePerMinuteFactor, double bolusPerKg);
+                          double weightKg, double ratePerMinuteFactor, double bolusPerKg,
+                          const std::vector<TickEvent>& events = {});
 
 }  // namespace velmora

@@ -1,8 +1,11 @@
-// What a patient was given from Start, and the replay of a run through it. Time is counted in
-// the run's ticks (kTickSeconds).
+// What a patient was given from Start, and the replay of a run through it. The run advances in
+// ticks (kTickSeconds); rates and boluses are kept at the millisecond they happened, and each
+// acts at that time: one inside a tick cuts it (TickInput::events), one at a tick's start is the
+// tick's own, one before Start acts at Start.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,18 +19,30 @@ class InfusionRecord {
   InfusionRecord(const ModelChoice& model, double ratePerMinuteFactor,
                  const PatientRecord& patient = {});
 
-  // The first tick that starts at or after `seconds` from Start: when a change made then acts.
+  // The first tick that starts at or after `seconds` from Start.
   static std::size_t TickAtOrAfter(double seconds);
+  static std::int64_t TickStartMs(std::size_t tick) {
+    return static_cast<std::int64_t>(tick) * kTickMs;
+  }
 
-  // Each holds from its tick until the next change; a second change for the same tick wins.
+  // The patient holds from its tick until the next change; a second change for the same tick
+  // wins.
   void SetPatient(std::size_t fromTick, const PatientRecord& patient);
-  void SetRate(std::size_t fromTick, double rate);  // 0 before the first
-  // Per kg of body weight, given at the start of the tick; several in one tick add up in the
-  // order given.
-  void AddBolus(std::size_t tick, double perKg);
+  // The rate from `ms` after Start until the next change (0 before the first); of two for one
+  // millisecond the later given wins. Before Start means at Start.
+  void SetRateAt(std::int64_t ms, double rate);
+  // Per kg of body weight, given `ms` after Start (before Start: at Start); several at one
+  // millisecond add up in the order given.
+  void AddBolusAt(std::int64_t ms, double perKg);
+  // The same at the start of a tick.
+  void SetRate(std::size_t fromTick, double rate) { SetRateAt(TickStartMs(fromTick), rate); }
+  void AddBolus(std::size_t tick, double perKg) { AddBolusAt(TickStartMs(tick), perKg); }
 
   // One more tick at this patient and rate, as a running program records it.
   void AppendTick(const PatientRecord& patient, double rate);
+  // One more tick with what `input` gives: its rate and bolus at the tick's start and its
+  // events at their times; InputFor gives it back.
+  void AppendTick(const TickInput& input);
   // How many ticks the record covers.
   std::size_t ticks() const { return ticks_; }
   void SetTicks(std::size_t ticks) { ticks_ = ticks; }
@@ -43,15 +58,16 @@ class InfusionRecord {
  private:
   template <typename T>
   struct FromTick {
-    std::size_t tick;
+    std::int64_t tick;  // a tick for the patient, a millisecond for rates and boluses
     T value;
   };
   template <typename T>
-  static void Insert(std::vector<FromTick<T>>& changes, std::size_t tick, const T& value);
+  static void Insert(std::vector<FromTick<T>>& changes, std::int64_t tick, const T& value);
+  void AddEvents(std::size_t tick, TickInput& input) const;
 
   ModelChoice model_;
   double ratePerMinuteFactor_ = 1;
-  // Each in tick order, changes for one tick in the order given.
+  // Each in time order, changes for one time in the order given.
   std::vector<FromTick<PatientRecord>> patients_;
   std::vector<FromTick<double>> rates_;
   std::vector<FromTick<double>> boluses_;

@@ -42,7 +42,7 @@ void RunHistory::CatchUp(const InfusionRecord& record) {
   const std::size_t variants = VariantCount(record.model().model);
   Replay(state_, record, ticks_, record.ticks(),
          [&](std::size_t tick, const TickInput& input, const TickConcentrations&) {
-           if (input.bolusPerKg != 0) bolusTicks_.push_back(tick);
+           if (input.BolusesPerKg() != 0) bolusTicks_.push_back(tick);
            Append(state_, variants);
            ++ticks_;
          });

@@ -44,7 +44,7 @@ class RunHistory {
   std::size_t ticks() const { return ticks_; }
   const ModelRun& state() const { return state_; }
   const std::vector<std::deque<Concentrations>>& curves() const { return curves_; }
-  // The ticks (from 0) that began with a bolus, in order: a handful in a day.
+  // The ticks (from 0) with a bolus, at their start or inside them, in order: a handful a day.
   const std::vector<std::size_t>& bolusTicks() const { return bolusTicks_; }
 
  private:

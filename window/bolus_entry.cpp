@@ -1,5 +1,5 @@
-// Bolus entry: the amount as drawn up in the syringe, given at the start of the next tick (or
-// at Start), and the line that says what the model was last given and when.
+// Bolus entry: the amount as drawn up in the syringe, given at the moment it is given (or at
+// Start), and the line that says what the model was last given and when.
 #include <cmath>
 
 #include "engine/limits.h"
@@ -89,12 +89,13 @@ void TForm1::refuseBolus(const QString& reason) {
   ShowInputError(message);
 }
 
-// Given after the box, if one was asked: the bolus enters the tick after the answer.
+// Given after the box, if one was asked: the bolus acts at the moment of the answer.
 void TForm1::giveBolus(double dose) {
-  const std::int64_t tick = bedside.GiveBolus(services().monotonicMs(), dose);
-  const bool sameTick =
-      shownBolus_.dose > 0 && shownBolus_.tick == tick && shownBolus_.atStart == !Timer3->enabled();
-  shownBolus_ = {tick, sameTick ? shownBolus_.dose + dose : dose, !Timer3->enabled()};
+  const std::int64_t at = bedside.GiveBolus(services().monotonicMs(), dose);
+  const std::int64_t tick = at / kBedsideTickMs + 1;
+  const bool sameMoment =
+      shownBolus_.dose > 0 && shownBolus_.atMs == at && shownBolus_.atStart == !Timer3->enabled();
+  shownBolus_ = {tick, sameMoment ? shownBolus_.dose + dose : dose, !Timer3->enabled(), at};
   // Cleared, so that a second Enter gives nothing twice.
   BolusEdit->clear();
   showBolusLine();
@@ -103,16 +104,16 @@ void TForm1::giveBolus(double dose) {
   pushTrend();  // its projections include the bolus at once
 }
 
-// "Bolus 140 mg (2 mg/kg) at 10:21:05": the time the model gives it, Start for one given
-// before the run.
+// "Bolus 140 mg (2 mg/kg) at 10:21:05": the time it was given, at which the model gives it;
+// Start for one given before the run.
 void TForm1::showBolusLine() {
   if (shownBolus_.dose <= 0) {
     SetCaption(Bolusline, QString());
     return;
   }
-  const QString when = shownBolus_.atStart ? QStringLiteral("Start")
-                                           : LongTimeText(ToDays(runStartDateTime.addMSecs(
-                                                 (shownBolus_.tick - 1) * kBedsideTickMs)));
+  const QString when = shownBolus_.atStart
+                           ? QStringLiteral("Start")
+                           : LongTimeText(ToDays(runStartDateTime.addMSecs(shownBolus_.atMs)));
   SetCaption(Bolusline, QStringLiteral("Bolus ") + bolusAmountText(shownBolus_.dose) +
                             QStringLiteral(" at ") + when);
 }
@@ -124,13 +125,14 @@ void TForm1::bolusRunStarted() {
   showBolusLine();
 }
 
-// A tick that failed passed its bolus on to the next one: the line names the tick that gives it.
+// A tick that failed passed its bolus on to the next one's start: the line names that time.
 void TForm1::bolusTicked() {
   if (shownBolus_.dose <= 0 || shownBolus_.atStart) return;
   if (shownBolus_.tick <= bedside.lastTick().index) return;  // given
   const std::int64_t next = bedside.ticksDone() + 1;
   if (shownBolus_.tick >= next) return;
   shownBolus_.tick = next;
+  shownBolus_.atMs = (next - 1) * kBedsideTickMs;
   showBolusLine();
 }
 

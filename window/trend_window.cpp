@@ -427,7 +427,8 @@ void TrendWindow::updateWashouts(ModelTrend& model) {
   model.washoutModel = choice;
 }
 
-// `bolusDose` (mg or mcg) is given and not yet reached by a tick: the next tick takes it, as
+// `bolusDose` (mg or mcg) is given and not yet reached by a tick: the projection gives it at the
+// next tick's start (the run gives it when it was given), as
 // the run divides it by the patient's weight.
 void TrendWindow::project(ModelTrend& model, double bolusDose) {
   model.atRate.clear();
@@ -557,7 +558,7 @@ void TrendWindow::drawLevelAndAxes(double top) {
   concentrationAxis_->applyNiceNumbers();
 }
 
-// At the start of the tick each entered, on the time axis.
+// At the start of the tick each acted in, on the time axis.
 void TrendWindow::drawBoluses() {
   QList<QPointF> marks;
   const ModelTrend& model = models_[0];

@@ -239,9 +239,10 @@ class TForm1 : public QWidget {
   void bolusTicked();
   // The bolus the line shows: its tick, the amount given for it, and whether it waits for Start.
   struct ShownBolus {
-    std::int64_t tick = 0;
+    std::int64_t tick = 0;  // the tick it acts in
     double dose = 0;
     bool atStart = false;
+    std::int64_t atMs = 0;  // when it acts, from Start
   };
   ShownBolus shownBolus_;
   bool reminderOpen_ = false;

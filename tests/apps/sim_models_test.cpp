@@ -189,22 +189,30 @@ TEST(VelmoraSim, EleveldRunHasOneVariantColumns) {
   }
 }
 
-// A bolus follows the rule of --rate: given at the start of the first tick that starts at or
-// after its time; boluses of one tick add up.
-TEST(VelmoraSim, BolusGoesToTheNextTickStart) {
+// A bolus follows the rule of --rate: it acts at its time, at a tick's start or inside the tick;
+// boluses of one time add up.
+TEST(VelmoraSim, BolusActsAtItsTime) {
+  struct TickBoluses {
+    double atStart = 0;  // per kg
+    std::vector<TickEvent> inside = {};
+  };
   struct Case {
     Args boluses;
-    std::vector<double> perTick;  // dose per kg given at the start of ticks 1, 2, 3
+    std::vector<TickBoluses> perTick;  // of ticks 1, 2, 3
+  };
+  const auto in = [](int atMs, double perKg) {
+    return TickEvent{atMs, TickEvent::Kind::Bolus, perKg};
   };
   const Case cases[] = {
-      {{}, {0, 0, 0}},
-      {{"--bolus", "0=1"}, {1, 0, 0}},
-      {{"--bolus", "3=1"}, {0, 1, 0}},
-      {{"--bolus", "5=1"}, {0, 1, 0}},
-      {{"--bolus", "5.5=1"}, {0, 0, 1}},
-      {{"--bolus", "1=1", "--bolus", "4=0.5"}, {0, 1.5, 0}},
-      {{"--bolus", "10=2", "--bolus", "0=0.5", "--bolus", "0=0.25"}, {0.75, 0, 2}},
-      {{"--bolus", "15=4"}, {0, 0, 0}},
+      {{}, {{}, {}, {}}},
+      {{"--bolus", "0=1"}, {{1}, {}, {}}},
+      {{"--bolus", "3=1"}, {{0, {in(3000, 1)}}, {}, {}}},
+      {{"--bolus", "5=1"}, {{}, {1}, {}}},
+      {{"--bolus", "5.5=1"}, {{}, {0, {in(500, 1)}}, {}}},
+      {{"--bolus", "7.001=1"}, {{}, {0, {in(2001, 1)}}, {}}},
+      {{"--bolus", "1=1", "--bolus", "4=0.5"}, {{0, {in(1000, 1), in(4000, 0.5)}}, {}, {}}},
+      {{"--bolus", "10=2", "--bolus", "0=0.5", "--bolus", "0=0.25"}, {{0.75}, {}, {2}}},
+      {{"--bolus", "15=4"}, {{}, {}, {}}},
   };
   for (const std::string model : {"schnider", "eleveld"}) {
     for (const Case& c : cases) {
@@ -221,7 +229,8 @@ TEST(VelmoraSim, BolusGoesToTheNextTickStart) {
       input.ratePerMinuteFactor = 1.0 / 60;
       ModelRun run;
       for (std::size_t tick = 0; tick < 3; ++tick) {
-        input.bolusPerKg = c.perTick[tick];
+        input.bolusPerKg = c.perTick[tick].atStart;
+        input.events = c.perTick[tick].inside;
         const TickConcentrations o = AdvanceModelRun(run, input);
         const std::vector<double> fields = Fields(lines[tick + 1]);
         ASSERT_EQ(fields.size(), 2 + 2 * o.variantCount) << lines[tick + 1];

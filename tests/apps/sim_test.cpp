@@ -57,6 +57,10 @@ TEST(VelmoraSim, BadArgumentsNameTheArgument) {
       {Remifentanil({"--duration", "60", "--rate", "-5=1"}), "--rate: '-5' must be 0 or more"},
       {Remifentanil({"--duration", "60", "--rate", "0=x"}), "--rate: 'x' is not a number"},
       {Remifentanil({"--duration", "60", "--rate", "61=1"}), "--rate: time 61 is past"},
+      {Remifentanil({"--duration", "60", "--rate", "62.5004=1"}),
+       "--rate: '62.5004' must be in seconds with at most three decimals"},
+      {Remifentanil({"--duration", "60", "--bolus", "0.0001=1"}),
+       "--bolus: '0.0001' must be in seconds with at most three decimals"},
   };
   for (const Case& c : cases) {
     const Result r = RunCommand(c.args);
@@ -144,9 +148,9 @@ TEST(VelmoraSim, CommaLocaleChangesNothing) {
   EXPECT_NE(inC.find("60,0.25,2.23"), std::string::npos) << inC;
 }
 
-// A rate confirmed at T acts from the first tick that starts at or after T; of two rates
-// confirmed at the same time the later one counts.
-TEST(VelmoraSim, RateTakesEffectAtTheNextTickStart) {
+// A rate confirmed at T acts from T; of two rates confirmed at the same time the later one
+// counts. A row shows the rate at its time, the end of its tick.
+TEST(VelmoraSim, RateTakesEffectAtItsTime) {
   struct Case {
     Args rates;
     std::vector<std::string> rateColumn;  // rate of the ticks ending at 5, 10, 15
@@ -154,9 +158,10 @@ TEST(VelmoraSim, RateTakesEffectAtTheNextTickStart) {
   const Case cases[] = {
       {{}, {"0", "0", "0"}},
       {{"--rate", "0=1"}, {"1", "1", "1"}},
-      {{"--rate", "3=1"}, {"0", "1", "1"}},
+      {{"--rate", "3=1"}, {"1", "1", "1"}},
       {{"--rate", "5=1"}, {"0", "1", "1"}},
-      {{"--rate", "5.5=1"}, {"0", "0", "1"}},
+      {{"--rate", "5.5=1"}, {"0", "1", "1"}},
+      {{"--rate", "4.999=1"}, {"1", "1", "1"}},
       {{"--rate", "10=2", "--rate", "0=0.5"}, {"0.5", "0.5", "2"}},
       {{"--rate", "0=1", "--rate", "0=3"}, {"3", "3", "3"}},
       {{"--rate", "0=1", "--rate", "15=4"}, {"1", "1", "1"}},

@@ -128,11 +128,12 @@ TEST(BedsidePlan, ARecordThatLeavesThePlanIsFound) {
     std::size_t leftAt;
   };
   const Case cases[] = {
-      {"another rate", 0, 8, 0.5, 40},
+      {"another rate", 0, 8, 0.5, 41},  // inside tick 40: tick 41 starts at it
       {"a bolus the plan does not give", 20, -1, 0.5, 41},
-      // The pump starts at tick 19: still off at tick 24, or already on at tick 12.
-      {"a step 31 s late", 0, -1, 31, 24},
-      {"a step 31 s early", 0, -1, -31, 12},
+      // The pump starts at tick 19: still off at the start of tick 25, or already on at the
+      // start of tick 13 (given inside the tick before).
+      {"a step 31 s late", 0, -1, 31, 25},
+      {"a step 31 s early", 0, -1, -31, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,7 +184,7 @@ TEST(BedsidePlan, TheFirstStepIsThePlansUpTo30SecondsLate) {
   };
   const Case cases[] = {
       {"the pump off 11 s late", 0.5, 11, -1}, {"both 11 s late", 11, 11, -1},
-      {"both 30 s late", 30, 30, -1},          {"the pump off 31 s late", 0.5, 31, 125},
+      {"both 30 s late", 30, 30, -1},          {"the pump off 31 s late", 0.5, 31, 126},
       {"the bolus 31 s late", 31, 0.5, 126},   {"no bolus", -1, 0.5, 126},
   };
   for (const Case& c : cases) {

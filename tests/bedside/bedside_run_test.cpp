@@ -50,10 +50,30 @@ void ExpectSameBits(const TickConcentrations& actual, const TickConcentrations& 
   }
 }
 
-// What a tick that computed should carry, written down apart from the run.
+// A rate confirmed or a dose given inside a tick, `atMs` after its start.
+struct Inside {
+  int atMs;
+  bool bolus;
+  double value;  // the rate, or the dose in mg or mcg
+};
+
+// What a tick that computed should carry, written down apart from the run: its rate and dose at
+// its start, and what came inside it.
 struct Given {
   double rate;
   double dose = 0;
+  std::vector<Inside> inside = {};
+
+  double EndRate() const {
+    double end = rate;
+    for (const Inside& e : inside) end = e.bolus ? end : e.value;
+    return end;
+  }
+  double AllDoses() const {
+    double all = dose;
+    for (const Inside& e : inside) all += e.bolus ? e.value : 0;
+    return all;
+  }
 };
 
 // The record a run that computed these ticks should leave, built by hand.
@@ -63,6 +83,14 @@ InfusionRecord RecordOf(const ModelChoice& model, double factor, const PatientRe
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     record.SetRate(i, ticks[i].rate);
     if (ticks[i].dose != 0) record.AddBolus(i, ticks[i].dose / patient.weightKg);
+    const std::int64_t start = InfusionRecord::TickStartMs(i);
+    for (const Inside& e : ticks[i].inside) {
+      if (e.bolus) {
+        record.AddBolusAt(start + e.atMs, e.value / patient.weightKg);
+      } else {
+        record.SetRateAt(start + e.atMs, e.value);
+      }
+    }
   }
   record.SetTicks(ticks.size());
   return record;
@@ -126,8 +154,8 @@ class Bedside : public ::testing::Test {
     for (std::size_t i = 0; i < seen_.size(); ++i) {
       SCOPED_TRACE("tick " + std::to_string(indices[i]));
       EXPECT_EQ(seen_[i].index, indices[i]);
-      EXPECT_EQ(seen_[i].rate, given[i].rate);
-      EXPECT_EQ(seen_[i].bolusDose, given[i].dose);
+      EXPECT_EQ(seen_[i].rate, given[i].EndRate());
+      EXPECT_EQ(seen_[i].bolusDose, given[i].AllDoses());
       ExpectSameBits(seen_[i].concentrations, expected[i]);
     }
     EXPECT_TRUE(SameState(run_.run(), reference)) << "the run is where the replay ends";
@@ -191,8 +219,9 @@ TEST_F(Bedside, CatchUpComputesTheTicksDueByTheClock) {
   }
 }
 
-// A rate confirmed at a time acts from the tick whose time (Start + 5n s) is at or after it,
-// also for ticks computed late; a tick already computed keeps its rate.
+// A rate confirmed at a time acts from that millisecond, inside the tick that holds it, also for
+// ticks computed late; a tick already computed keeps its rate, and the rate then acts from the
+// next tick's start. A tick's own rate is the one it ends at.
 class RateOfEachTick : public Bedside, public ::testing::WithParamInterface<Drug> {
  protected:
   RateOfEachTick() : Bedside(KineticsOf(GetParam())) {}
@@ -203,30 +232,53 @@ TEST_P(RateOfEachTick, IsTheRateConfirmedAtTheTimeItStandsFor) {
   struct Case {
     const char* name;
     std::vector<Event> events;  // after Start, with 10 confirmed before it
-    std::vector<double> rates;  // of ticks 1, 2, ...
+    std::vector<Given> given;   // of ticks 1, 2, ...
   };
   const Case cases[] = {
-      {"between ticks: from the next",
+      {"inside a tick: from its millisecond",
        {{E::Tick, 5}, {E::Confirm, 7, 20}, {E::Tick, 10}, {E::Tick, 15}},
-       {10, 20, 20}},
-      {"at a tick's time, before it is computed: in it",
-       {{E::Tick, 5}, {E::Confirm, 10, 20}, {E::Tick, 10}},
-       {10, 20}},
-      {"just after a tick's time: from the one after",
+       {{10}, {10, 0, {{2000, false, 20}}}, {20}}},
+      {"62.5 s after Start: from 62.5 s, not from the tick's start at 60 s",
+       {{E::Confirm, 62.5, 0}, {E::Tick, 70}},
+       {{10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10},
+        {10, 0, {{2500, false, 0}}},
+        {0}}},
+      {"at a tick's end, before it is computed: from the next tick's start",
+       {{E::Tick, 5}, {E::Confirm, 10, 20}, {E::Tick, 10}, {E::Tick, 15}},
+       {{10}, {10}, {20}}},
+      {"just after a tick's time: 1 ms into the next",
        {{E::Tick, 5}, {E::Confirm, 10.001, 20}, {E::Tick, 10.001}, {E::Tick, 15}},
-       {10, 10, 20}},
-      {"after a tick computed ahead of the clock: from the next",
+       {{10}, {10}, {10, 0, {{1, false, 20}}}}},
+      {"after a tick computed ahead of the clock: from the next tick's start",
        {{E::Tick, 0}, {E::Confirm, 2, 20}, {E::Tick, 5}},
-       {10, 20}},
-      {"two before one tick: the last",
+       {{10}, {20}}},
+      {"two inside one tick: each at its time",
        {{E::Tick, 5}, {E::Confirm, 6, 20}, {E::Confirm, 8, 30}, {E::Tick, 10}},
-       {10, 30}},
-      {"in ticks caught up late: each at the rate of its time",
+       {{10}, {10, 0, {{1000, false, 20}, {3000, false, 30}}}}},
+      {"in ticks caught up late: each at its time",
        {{E::Tick, 5}, {E::Tick, 10}, {E::Confirm, 22, 20}, {E::Tick, 42}},
-       {10, 10, 10, 10, 20, 20, 20, 20}},
+       {{10}, {10}, {10}, {10}, {10, 0, {{2000, false, 20}}}, {20}, {20}, {20}}},
       {"two in the ticks caught up",
        {{E::Tick, 5}, {E::Confirm, 12, 20}, {E::Confirm, 27, 30}, {E::Tick, 40}},
-       {10, 10, 20, 20, 20, 30, 30, 30}},
+       {{10},
+        {10},
+        {10, 0, {{2000, false, 20}}},
+        {20},
+        {20},
+        {20, 0, {{2000, false, 30}}},
+        {30},
+        {30}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,9 +287,7 @@ TEST_P(RateOfEachTick, IsTheRateConfirmedAtTheTimeItStandsFor) {
     run_.OnTick([this](const BedsideTick& tick) { seen_.push_back(tick); });
     Play({{E::Confirm, -1, 10}, {E::Start, 0}});
     Play(c.events);
-    std::vector<Given> given;
-    for (double rate : c.rates) given.push_back({rate});
-    ExpectTicksAsGiven(OneTo(std::ssize(c.rates)), given);
+    ExpectTicksAsGiven(OneTo(std::ssize(c.given)), c.given);
   }
 }
 
@@ -271,27 +321,28 @@ TEST_F(Bedside, StartAfterARunBeginsAnew) {
 
 // ---- Boluses ----
 
-// A bolus enters at the start of the first tick that starts at or after it is given (tick n
-// starts at Start + 5(n - 1) s), never in a tick already computed; before Start, in the first.
-TEST_F(Bedside, BolusEntersTheFirstTickStartingAtOrAfterIt) {
+// A bolus acts at the millisecond it is given, inside the tick that holds it or at the start of
+// the one that starts then; never in a tick already computed (then at the next tick's start);
+// before Start, at Start.
+TEST_F(Bedside, BolusActsWhenItIsGiven) {
   struct Case {
     const char* name;
     bool started;
     std::vector<double> catchUps;  // before the bolus
     double givenAt;
-    std::int64_t tick;
+    std::int64_t atMs;  // from Start
   };
   const Case cases[] = {
-      {"before Start", false, {}, -30, 1},
-      {"at Start", true, {}, 0, 1},
-      {"just after Start", true, {}, 0.001, 2},
-      {"at the end of the first tick", true, {}, 4.999, 2},
-      {"as the second tick starts", true, {}, 5, 2},
-      {"just after", true, {}, 5.001, 3},
-      {"on time, as a tick starts", true, {5, 10}, 10, 3},
-      {"while ticks are late", true, {5, 10}, 42, 10},
-      {"with a tick computed ahead of the clock", true, {0}, 0, 2},
-      {"with two computed ahead", true, {3, 4}, 4.5, 3},
+      {"before Start", false, {}, -30, 0},
+      {"at Start", true, {}, 0, 0},
+      {"just after Start", true, {}, 0.001, 1},
+      {"at the end of the first tick", true, {}, 4.999, 4999},
+      {"as the second tick starts", true, {}, 5, 5000},
+      {"just after", true, {}, 5.001, 5001},
+      {"on time, as a tick starts", true, {5, 10}, 10, 10000},
+      {"while ticks are late", true, {5, 10}, 42, 42000},
+      {"with a tick computed ahead of the clock", true, {0}, 0, 5000},
+      {"with two computed ahead", true, {3, 4}, 4.5, 10000},
   };
   const double dose = 2.5;
   for (const Case& c : cases) {
@@ -302,28 +353,33 @@ TEST_F(Bedside, BolusEntersTheFirstTickStartingAtOrAfterIt) {
     run_.ConfirmRate(At(-60), 10);
     if (c.started) run_.Start(At(0));
     for (double s : c.catchUps) run_.CatchUp(At(s), patient_);
-    EXPECT_EQ(run_.GiveBolus(At(c.givenAt), dose), c.tick);
+    EXPECT_EQ(run_.GiveBolus(At(c.givenAt), dose), c.atMs);
     if (!c.started) run_.Start(At(0));
-    run_.CatchUp(At(5.0 * static_cast<double>(c.tick + 1)), patient_);
+    run_.CatchUp(At(static_cast<double>(c.atMs) / 1000 + 10), patient_);
     std::vector<Given> given(seen_.size(), {10});
-    given[static_cast<std::size_t>(c.tick - 1)].dose = dose;
+    Given& holding = given[static_cast<std::size_t>(c.atMs / kBedsideTickMs)];
+    const int inTick = static_cast<int>(c.atMs % kBedsideTickMs);
+    if (inTick == 0) {
+      holding.dose = dose;
+    } else {
+      holding.inside = {{inTick, true, dose}};
+    }
     ExpectTicksAsGiven(OneTo(std::ssize(seen_)), given);
   }
 }
 
-// Boluses of one tick add up in the order given, before Start as during the run, and the tick
-// shows what it was given.
-TEST_F(Bedside, BolusesOfOneTickAddUp) {
+// Boluses of one moment add up in the order given, before Start as during the run; each moment
+// acts at its own time, and the tick shows all it was given.
+TEST_F(Bedside, BolusesOfOneMomentAddUp) {
   using E = Event;
   Play({{E::Confirm, -1, 10}, {E::Bolus, -1, 1.5}, {E::Start, 0}, {E::Bolus, 0, 0.25}});
-  Play({{E::Bolus, 3, 2}, {E::Bolus, 4, 0.5}, {E::Tick, 5}});
+  Play({{E::Bolus, 3, 2}, {E::Bolus, 3, 0.5}, {E::Bolus, 4, 0.5}, {E::Tick, 5}});
   EXPECT_EQ(run_.lastTick().index, 1);
-  EXPECT_EQ(run_.lastTick().bolusDose, 1.5 + 0.25);
+  EXPECT_EQ(run_.lastTick().bolusDose, 1.5 + 0.25 + 2 + 0.5 + 0.5);
   Play({{E::Tick, 10}});
-  EXPECT_EQ(run_.lastTick().bolusDose, 2 + 0.5);
-  Play({{E::Tick, 15}});
   EXPECT_EQ(run_.lastTick().bolusDose, 0) << "given once";
-  ExpectTicksAsGiven({1, 2, 3}, {{10, 1.5 + 0.25}, {10, 2 + 0.5}, {10}});
+  ExpectTicksAsGiven(
+      {1, 2}, {{10, 1.5 + 0.25, {{3000, true, 2}, {3000, true, 0.5}, {4000, true, 0.5}}}, {10}});
 }
 
 // Stop drops what no tick has given yet; a bolus given between runs belongs to the next.
@@ -370,25 +426,30 @@ TEST_P(BolusInEveryModel, ConcentrationsAreThoseOfTheRecordReplayed) {
   Play({{E::Confirm, -1, 4}, {E::Bolus, -1, 1.5}, {E::Start, 0}, {E::Tick, 5}, {E::Tick, 10}});
   Play({{E::Confirm, 12, 6}, {E::Tick, 15}, {E::Bolus, 17, 0.8}, {E::Tick, 20}, {E::Tick, 25}});
   ASSERT_EQ(run_.lastTick().index, 5);
-  EXPECT_EQ(run_.lastTick().bolusDose, 0.8);
+  EXPECT_EQ(seen_[3].bolusDose, 0.8);
   Play({{E::Tick, 30}, {E::Bolus, 31, 0.3}, {E::Bolus, 33, 0.45}, {E::Tick, 60}});
   std::vector<Given> given(12, {6});
   given[0] = {4, 1.5};
   given[1] = {4};
-  given[4].dose = 0.8;
-  given[7].dose = 0.3 + 0.45;
+  given[2] = {4, 0, {{2000, false, 6}}};
+  given[3].inside = {{2000, true, 0.8}};
+  given[6].inside = {{1000, true, 0.3}, {3000, true, 0.45}};
   ExpectTicksAsGiven(OneTo(12), given);
-  for (std::size_t tick : {0u, 4u, 7u}) {
-    EXPECT_EQ(run_.record().InputFor(tick).bolusPerKg, given[tick].dose / kFemale60.weightKg)
-        << "the record holds the bolus of tick " << tick + 1;
+  for (std::size_t tick : {0u, 3u, 6u}) {
+    EXPECT_EQ(run_.record().InputFor(tick).BolusesPerKg() * kFemale60.weightKg,
+              given[tick].AllDoses())
+        << "the record holds the boluses of tick " << tick + 1;
   }
   // The boluses change what the model computes: the replay above is no empty check.
   std::vector<Given> rates = given;
-  for (Given& g : rates) g.dose = 0;
+  for (Given& g : rates) {
+    g.dose = 0;
+    std::erase_if(g.inside, [](const Inside& e) { return e.bolus; });
+  }
   ModelRun without;
   const std::vector<TickConcentrations> plain =
       Replayed(RecordOf(model_, factor_, patient_, rates), without);
-  for (std::size_t tick : {0u, 4u, 7u}) {
+  for (std::size_t tick : {0u, 3u, 6u}) {
     EXPECT_GT(seen_[tick].concentrations.plasma[0], plain[tick].plasma[0]) << tick + 1;
   }
 }
@@ -451,22 +512,27 @@ TEST_F(Bedside, CatchUpGoesOnPastAFailingTick) {
   };
   const Case cases[] = {
       {"one amid them",
-       {{E::Confirm, 12, kBeyondTheModel}, {E::Confirm, 17, 10}},
+       {{E::Confirm, 10, kBeyondTheModel}, {E::Confirm, 15, 10}},
        {5, 1, false},
        {1, 2, 4, 5, 6, 7, 8},
        std::vector<Given>(7, {10})},
       {"two in a row",
-       {{E::Confirm, 12, kBeyondTheModel}, {E::Confirm, 22, 10}},
+       {{E::Confirm, 10, kBeyondTheModel}, {E::Confirm, 20, 10}},
+       {4, 2, false},
+       {1, 2, 5, 6, 7, 8},
+       std::vector<Given>(6, {10})},
+      {"inside a tick: it and the next, which starts at that rate",
+       {{E::Confirm, 12, kBeyondTheModel}, {E::Confirm, 17, 10}},
        {4, 2, false},
        {1, 2, 5, 6, 7, 8},
        std::vector<Given>(6, {10})},
       {"the last",
-       {{E::Confirm, 37, kBeyondTheModel}},
+       {{E::Confirm, 35, kBeyondTheModel}},
        {5, 1, true},
        {1, 2, 3, 4, 5, 6, 7},
        std::vector<Given>(7, {10})},
       {"with a bolus due",
-       {{E::Bolus, 10, 2}, {E::Confirm, 12, kBeyondTheModel}, {E::Confirm, 17, 10}},
+       {{E::Bolus, 10, 2}, {E::Confirm, 10, kBeyondTheModel}, {E::Confirm, 15, 10}},
        {5, 1, false},
        {1, 2, 4, 5, 6, 7, 8},
        {{10}, {10}, {10, 2}, {10}, {10}, {10}, {10}}},

@@ -595,25 +595,41 @@ def simulated_rows(p, rates, duration, boluses=()):
     for line in result.stdout.splitlines()[1:]:
         fields = line.split(",")
         at = int(fields[0])
-        # The amount given in the ticks since the row before: ticks start 5 s apart.
-        given = sum(amount for when, _, amount in boluses if at - 30 <= when < at)
+        # The amount given since the row before.
+        given = sum(amount for when, _, amount in boluses if at - 30 <= float(when) < at)
         rows.append((at, [fields[1]] + [two_decimals(f) for f in fields[2:8]] +
                      [shortest(given) if given else ""] +
                      [two_decimals(f) for f in fields[8:10]]))
     return rows
 
 
-def expect_simulated_rows(data, expected, wall_start, what):
+def field_between(field, low, high):
+    """A field equal to both bounds, or a number between them."""
+    if field == low == high:
+        return True
+    try:
+        lo, hi = sorted((float(low), float(high)))
+        return lo <= float(field) <= hi
+    except ValueError:
+        return False
+
+
+def expect_simulated_rows(data, expected, wall_start, what, upper=None):
     """The header, then the rows velmora-sim gives, each stamped with the time its tick stands
-    for: Start plus its multiple of 30 s, whatever the program was showing then."""
+    for: Start plus its multiple of 30 s, whatever the program was showing then. With `upper`,
+    rows velmora-sim gives for a later moment of an event the harness cannot time to the
+    millisecond: each field lies between the two."""
     expect(data.header == HEADER, f"{what}: header block differs:\n{data.header!r}")
     expect(len(data.rows) == len(expected),
            f"{what}: {len(data.rows)} rows, expected {len(expected)}: {data.rows!r}")
     start = time.gmtime(wall_start)
     start_s = start.tm_hour * 3600 + start.tm_min * 60 + start.tm_sec
-    for n, (row, (due, fields)) in enumerate(zip(data.rows, expected), start=1):
-        expect(row[1:] == fields,
-               f"{what}: row {n} is {row[1:]!r}; velmora-sim gives {fields!r} at {due} s")
+    bounds = upper if upper is not None else expected
+    for n, (row, (due, fields), (_, high)) in enumerate(zip(data.rows, expected, bounds), start=1):
+        expect(len(row[1:]) == len(fields) and
+               all(field_between(f, a, b) for f, a, b in zip(row[1:], fields, high)),
+               f"{what}: row {n} is {row[1:]!r}; velmora-sim gives {fields!r}"
+               f"{'' if upper is None else f' to {high!r}'} at {due} s")
         offset = (seconds_of_day(row[0]) - start_s) % 86400
         expect(due - 1 <= offset <= due + MARGIN_S,
                f"{what}: row {n} stamped {row[0]}, {offset} s after Start; due at {due} s")
@@ -944,25 +960,27 @@ BOLUSES = {"propvelmora": (("140", "2", 140), ("35", "0.5", 35)),
 
 @scenario(timeout=180)
 def bolus_as_velmora_sim(s):
-    """A bolus given before Start enters at Start, one given during the run at the start of the
-    next tick: the rows are velmora-sim's with the same boluses, and the Bolus field of the
-    first row holds both amounts."""
+    """A bolus given before Start enters at Start, one given during the run at the moment it is
+    given: the rows are velmora-sim's with the same boluses (the second between the moments
+    before and after the key), and the Bolus field of the first row holds both amounts."""
     p, path = prepare_run(s, "program")
     (first, first_per_kg, first_amount), (second, second_per_kg, second_amount) = BOLUSES[p.name]
     p.give_bolus(first)
     p.start_run()
-    # Typed during the second tick and given half way through the third: it enters at 15 s.
+    # Typed during the second tick and given half way through the third: it acts then.
     p.give_bolus(second, press=False)
     time.sleep(max(0.0, p.run_started + 12.5 - time.monotonic()))  # the moment is the subject
-    expect(time.monotonic() - p.run_started < 14.0,
-           "the harness typed the second bolus too late to give it before the 15-s tick")
+    given_from = time.monotonic() - p.run_started - 0.25
     p.key("Return")
+    given_by = time.monotonic() - p.run_started + 0.25
+    expect(given_by < 29.0, "the harness gave the second bolus too late for the first row")
     wait_for_rows(p, path, 2)
-    expected = simulated_rows(p, {0: WORKED[p.name][0]}, 60,
-                              ((0, first_per_kg, first_amount),
-                               (15, second_per_kg, second_amount)))
-    expect_simulated_rows(read_data_file(path), expected, p.run_started_wall,
-                          "the data file with two boluses")
+    rows = [simulated_rows(p, {0: WORKED[p.name][0]}, 60,
+                           ((0, first_per_kg, first_amount),
+                            (f"{at:.3f}", second_per_kg, second_amount)))
+            for at in (given_from, given_by)]
+    expect_simulated_rows(read_data_file(path), rows[0], p.run_started_wall,
+                          "the data file with two boluses", upper=rows[1])
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 

@@ -27,6 +27,7 @@ const QString kNotComputable = " The model cannot compute this bolus.";
 struct Dose {
   std::int64_t tick;
   double amount;
+  int atMs = 0;  // into the tick
 };
 
 bool SameState(const ModelRun& a, const ModelRun& b) {
@@ -83,13 +84,11 @@ class BolusEntry : public EachProgram {
   ModelRun expectedRun(const ProgramWindow& h, const ModelChoice& model, double rateValue,
                        const std::vector<Dose>& doses, TickConcentrations& last) const {
     const PatientRecord patient = h.form.confirmedPatient;
-    std::map<std::int64_t, double> perTick;
-    for (const Dose& d : doses) perTick[d.tick] += d.amount;
+    std::map<std::int64_t, double> perMoment;
+    for (const Dose& d : doses) perMoment[(d.tick - 1) * kBedsideTickMs + d.atMs] += d.amount;
     InfusionRecord record(model, profile().ratePerMinuteFactor, patient);
     record.SetRate(0, rateValue);
-    for (const auto& [tick, amount] : perTick) {
-      record.AddBolus(std::size_t(tick - 1), amount / patient.weightKg);
-    }
+    for (const auto& [ms, amount] : perMoment) record.AddBolusAt(ms, amount / patient.weightKg);
     record.SetTicks(std::size_t(h.form.bedside.ticksDone()));
     ModelRun run;
     Replay(run, record, 0, record.ticks(),
@@ -241,9 +240,9 @@ TEST_P(BolusEntry, LargeBolusIsAskedAgain) {
 }
 
 // The line says what the model is given and when: "at Start" before the run, the time of
-// Start once it runs; during the run the time the next tick starts (Start + 5 s for each tick
-// before it). Boluses for one tick add up on the line as in the model; a later tick's bolus
-// takes the line over. The field is cleared after each.
+// Start once it runs; during the run the time it was given, when the model gives it. Boluses of
+// one moment add up on the line as in the model; a later one takes the line over. The field is
+// cleared after each.
 TEST_P(BolusEntry, LineSaysWhatTheModelIsGivenAndWhen) {
   struct Step {
     enum Kind { Give, Start, Tick, Wait } kind;
@@ -287,16 +286,27 @@ TEST_P(BolusEntry, LineSaysWhatTheModelIsGivenAndWhen) {
         {S::Tick},
         {S::Tick}},
        {{3, 140}}},
-      {"between ticks: the next to start",
+      {"between ticks: at its time, inside the tick",
        {{S::Start},
         {S::Tick},
         {S::Tick},
         {S::Wait, nullptr, 2000},
-        {S::Give, "140", 0, "140", "2", "10:00:15"},
-        {S::Tick},  // tick 3, of 10 to 15 s
-        {S::Tick},  // tick 4, with the bolus
-        {S::Tick, nullptr, 0, "140", "2", "10:00:15"}},
-       {{4, 140}}},
+        {S::Give, "140", 0, "140", "2", "10:00:12"},
+        {S::Tick},  // tick 3, of 10 to 15 s, with the bolus 2 s into it
+        {S::Tick},
+        {S::Tick, nullptr, 0, "140", "2", "10:00:12"}},
+       {{3, 140, 2000}}},
+      {"two between ticks: each at its time, the later on the line",
+       {{S::Start},
+        {S::Tick},
+        {S::Tick},
+        {S::Wait, nullptr, 1000},
+        {S::Give, "70", 0, "70", "1", "10:00:11"},
+        {S::Wait, nullptr, 2000},
+        {S::Give, "35", 0, "35", "0.5", "10:00:13"},
+        {S::Tick},
+        {S::Tick, nullptr, 0, "35", "0.5", "10:00:13"}},
+       {{3, 70, 1000}, {3, 35, 3000}}},
       {"two during one tick",
        {{S::Start},
         {S::Tick},

@@ -58,13 +58,14 @@ QStringList Fixed2(const TickOutputs& o) {
 
 // One tick of the Eleveld row beside the three variants, in the model the window runs there,
 // as a row writes it: plasma, effect.
-QString EleveldFields(ModelRun& run, const TForm1& form, const PatientRecord& patient,
-                      double rate) {
+QString EleveldFields(ModelRun& run, const TForm1& form, const PatientRecord& patient, double rate,
+                      const std::vector<TickEvent>& inside = {}) {
   TickInput input;
   input.model = *form.bedside.secondModel();
   input.patient = patient;
   input.rate = rate;
   input.ratePerMinuteFactor = form.profile().ratePerMinuteFactor;
+  input.events = inside;
   const TickConcentrations c = AdvanceModelRun(run, input);
   return FormatFixed2(c.plasma[0]) + ", " + FormatFixed2(c.effect[0]);
 }
@@ -499,9 +500,14 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
   TickOutputs at30s{}, last{};
   QString eleveldAt30s;
   for (int tick = 1; tick <= 8; ++tick) {
-    const double rate = tick <= 4 ? 10 : 20;
-    last = AdvanceModelRun(reference, profile().model, patient, rate, factor);
-    const QString eleveldFields = EleveldFields(eleveld, h.form, patient, rate);
+    // Confirmed at 22 s: inside tick 5, from 2 s into it.
+    const double rate = tick <= 5 ? 10 : 20;
+    std::vector<TickEvent> inside;
+    if (tick == 5) inside.push_back({2000, TickEvent::Kind::Rate, 20});
+    TickInput input{profile().model, patient, rate, factor, 0, inside};
+    const TickConcentrations c = AdvanceModelRun(reference, input);
+    last = {c.plasma[0], c.effect[0], c.plasma[1], c.effect[1], c.plasma[2], c.effect[2]};
+    const QString eleveldFields = EleveldFields(eleveld, h.form, patient, rate, inside);
     if (tick == 6) {
       at30s = last;
       eleveldAt30s = eleveldFields;
