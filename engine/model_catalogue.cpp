@@ -1,6 +1,7 @@
 // Which variants a model runs, and each variant's parameters.
 #include <array>
 
+#include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 
 namespace velmora {
@@ -8,7 +9,7 @@ namespace velmora {
 namespace {
 
 bool TakesLbmVariant(DrugModel model) {
-  return model == DrugModel::Schnider || model == DrugModel::Minto;
+  return DescribeModel(model).takesLbmVariant;
 }
 
 }  // namespace
