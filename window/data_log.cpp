@@ -211,6 +211,7 @@ void TForm1::LogTick(const BedsideTick& tick) {
   bolusSinceRow_ += tick.bolusDose;
   if (ticksSinceRow != kTicksPerRow) return;
   keepDataLine(dataRow(tick));
+  recordCaseEvent(CaseEventKind::Row, tick.index * kBedsideTickMs);
   const int code = writeUnwrittenData();
   if (code != 0 && !dataFailureReported_) {
     dataFailureReported_ = true;
