@@ -7,12 +7,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <charconv>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apps/sim.h"
 #include "bedside/case_record.h"
 #include "tests/support/program_window.h"
+#include "tests/support/scoped_locale.h"
 
 namespace velmora::testing {
 namespace {
@@ -131,6 +134,59 @@ TEST_P(CaseRecordLog, HeaderDescribesTheRunAndKeepsTheDataFileHeader) {
   std::string written;
   for (const std::string& line : header.dataHeader) written += line + "\r\n";
   EXPECT_EQ(written, file.readAll().toStdString()) << "the data file's header, line for line";
+}
+
+std::string ReplayOf(const QString& record, std::vector<std::string> more) {
+  std::vector<std::string> args{"--replay", record.toStdString()};
+  args.insert(args.end(), more.begin(), more.end());
+  std::ostringstream out, err;
+  EXPECT_EQ(sim::RunSim(args, out, err), 0) << err.str();
+  return out.str();
+}
+
+std::string FileText(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll().toStdString();
+}
+
+// A run with rates and boluses between the ticks and a bolus in a tick of its own, left as a
+// kill leaves it: its record gives back the data file byte for byte, and the columns of
+// velmora-sim --model all at the same times.
+TEST_P(CaseRecordLog, ReplayWritesTheDataFileAgainAndTheSimsColumns) {
+  ScopedLocale american("en_US.UTF-8", {LC_TIME});  // 12-hour times, with AM and PM
+  ProgramWindow h(profile());
+  const QString data = dir.filePath(QStringLiteral("case.csv"));
+  h.confirm(kPatient, data);
+  h.typeRate(QStringLiteral("3"));
+  h.start();
+  h.tick(12);
+  h.fake.advance(2517);  // 62.517 s
+  changeRate(h, "7.5");
+  h.tick(2);
+  giveBolus(h, "40");  // 72.517 s
+  h.tick(5);
+  h.fake.advance(1003);  // 98.52 s
+  changeRate(h, "1.25");
+  h.tick(20);
+  const QString record = dir.filePath(QStringLiteral("case.velmora"));
+  const std::string written = FileText(data);
+  ASSERT_TRUE(american.active());
+  ASSERT_NE(written.find("\r\n10:01:30 AM, 7.5, "), std::string::npos) << written;
+  ASSERT_NE(written.find(", 40, "), std::string::npos) << written;
+  EXPECT_EQ(ReplayOf(record, {"--data-file"}), written);
+
+  char perKg[32];
+  const std::string bolus(perKg, std::to_chars(perKg, perKg + sizeof perKg, 40.0 / 70).ptr);
+  std::ostringstream sim, err;
+  ASSERT_EQ(
+      sim::RunSim({"--drug", std::string(profile().kinetics().name), "--sex=male", "--age=40",
+                   "--height=1.7", "--weight=70", "--model=all", "--rate=0=3", "--rate=62.517=7.5",
+                   "--bolus=72.517=" + bolus, "--rate=98.52=1.25", "--duration=180"},
+                  sim, err),
+      0)
+      << err.str();
+  EXPECT_EQ(ReplayOf(record, {}), sim.str());
 }
 
 // Without a data file each run has a record of its own among the user's data.
