@@ -2,8 +2,10 @@
 
 #include <array>
 #include <istream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace velmora {
@@ -31,15 +33,36 @@ struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether `v` holds a T: a number read as an integer only when it is one, and within range.
+template <typename T>
+bool Holds(const Json& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return v.is_boolean();
+  } else if constexpr (std::is_integral_v<T>) {
+    if (v.is_number_unsigned()) {
+      return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max());
+    }
+    if (!v.is_number_integer()) return false;
+    const auto value = v.get<std::int64_t>();
+    return value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max();
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return v.is_number();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return v.is_string();
+  } else {
+    return true;  // the library checks the rest itself
+  }
+}
+
 // The field `key` of an object line, refused by its name when missing or of another type.
 template <typename T>
 T Field(const Json& j, const char* key) {
   if (!j.contains(key)) throw Refused(std::string("\"") + key + "\" is missing");
   try {
-    return j.at(key).get<T>();
+    if (Holds<T>(j.at(key))) return j.at(key).get<T>();
   } catch (const Json::exception&) {
-    throw Refused(std::string("\"") + key + "\" is of the wrong type");
   }
+  throw Refused(std::string("\"") + key + "\" is of the wrong type");
 }
 
 Json PatientJson(const PatientRecord& p) {

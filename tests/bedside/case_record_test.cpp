@@ -162,6 +162,21 @@ TEST(CaseRecordTest, RefusedLines) {
            R"({"ms":"5","event":"start"})"
            "\n",
        2, "ms"},
+      {"time not whole",
+       header + "\n" +
+           R"({"ms":2.5,"event":"start"})"
+           "\n",
+       2, "\"ms\" is of"},
+      {"time past any clock",
+       header + "\n" +
+           R"({"ms":1e20,"event":"start"})"
+           "\n",
+       2, "\"ms\" is of"},
+      {"time past int64",
+       header + "\n" +
+           R"({"ms":18446744073709551615,"event":"start"})"
+           "\n",
+       2, "\"ms\" is of"},
       {"time before Start",
        header + "\n" +
            R"({"ms":-1,"event":"start"})"
