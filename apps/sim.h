@@ -71,6 +71,9 @@ std::string ManPage(std::string_view manualTemplate);
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message);
 
+// The drug's model that --model calls `name` ("schnider"), if any.
+std::optional<DrugModel> FindModelNamed(Drug drug, const std::string& name);
+
 // The models to run, in the order of their columns.
 std::vector<ModelChoice> ChosenModels(const SimOptions& options);
 

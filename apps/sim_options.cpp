@@ -709,6 +709,10 @@ void DeclareOptions(CLI::App& app, Reading& reading) {
 
 }  // namespace cli
 
+std::optional<DrugModel> FindModelNamed(Drug drug, const std::string& name) {
+  return cli::FindModel(KineticsOf(drug), name);
+}
+
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message) {
   CLI::App app;

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -32,18 +31,6 @@ struct RecordRefusal {
   std::size_t line;
   std::string reason;
 };
-
-std::optional<DrugModel> ModelNamed(const DrugKinetics& kinetics, const std::string& name) {
-  std::vector<DrugModel> models{kinetics.defaultModel};
-  models.insert(models.end(), kinetics.otherModels.begin(), kinetics.otherModels.end());
-  for (DrugModel model : models) {
-    std::string lower(DescribeModel(model).name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == name) return model;
-  }
-  return std::nullopt;
-}
 
 const DrugKinetics& KineticsNamed(const CaseHeader& header) {
   for (const DrugKinetics& kinetics : kDrugKinetics) {
@@ -77,7 +64,7 @@ void AddBolus(SimOptions& options, const CaseEvent& event, std::optional<std::in
 SimOptions OptionsOf(const CaseRecord& record) {
   const CaseHeader& h = record.header;
   const DrugKinetics& kinetics = KineticsNamed(h);
-  const std::optional<DrugModel> model = ModelNamed(kinetics, h.model);
+  const std::optional<DrugModel> model = FindModelNamed(kinetics.drug, h.model);
   if (!model) throw RecordRefusal{1, "no " + h.drug + " model is called \"" + h.model + "\""};
   SimOptions options;
   options.drug = kinetics.drug;
