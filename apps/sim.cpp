@@ -238,6 +238,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << Usage();
     return 0;
   }
+  if (!options.replayFile.empty()) return RunReplay(options, out, err);
   if (options.parametersOnly) return PrintParameters(options, out, err);
   return options.targets.empty() ? RunSimulation(options, out, err) : PrintPlan(options, out, err);
 }

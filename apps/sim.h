@@ -49,6 +49,9 @@ struct SimOptions {
   PlanOptions plan;                  // its end is --duration
   std::size_t variant = 0;           // --variant: the lean-body-mass equation planned for
   bool help = false;                 // --help: the usage instead of anything else
+  // --replay: a case record instead of the patient and the run, and what to print of it.
+  std::string replayFile;
+  enum class ReplayOutput { Columns, Events, DataFile } replayOutput = ReplayOutput::Columns;
 };
 
 // A checked time of --rate or --bolus in the record's milliseconds.
@@ -67,6 +70,9 @@ std::string ManPage(std::string_view manualTemplate);
 // message naming the argument; a patient that a model run cannot describe is such a failure.
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message);
+
+// The drug's model that --model calls `name` ("schnider"), if any.
+std::optional<DrugModel> FindModelNamed(Drug drug, const std::string& name);
 
 // The models to run, in the order of their columns.
 std::vector<ModelChoice> ChosenModels(const SimOptions& options);
@@ -90,6 +96,11 @@ InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model);
 // Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a tick's concentrations
 // are not finite or below 0: the rows before it are written, then a message on err).
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err);
+
+// Replays options.replayFile as options.replayOutput says; returns the exit code (0, 1 when the
+// output could not be written, 2 when the record cannot be read or is refused, with its line
+// number, 3 as RunSimulation).
+int RunReplay(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole program: 0 done, 2 bad arguments or a refused patient (nothing on out), 3 a tick
 // whose concentrations are not finite or below 0.

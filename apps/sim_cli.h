@@ -13,7 +13,7 @@
 namespace velmora::sim::cli {
 
 // The calls an option goes in: kPatient for every call, else the bits of the calls.
-enum Use : unsigned { kPatient = 0, kRun = 1, kPlan = 2, kParameters = 4 };
+enum Use : unsigned { kPatient = 0, kRun = 1, kPlan = 2, kParameters = 4, kReplay = 8 };
 
 // What the options read into. CLI11 checks and reads them in the order they are declared, so
 // the drug is known by the time the model, the limits and the variant are checked.
@@ -47,7 +47,8 @@ struct SynopsisItem {
 };
 struct SynopsisLine {
   std::string lead;
-  bool call = true;  // a form of the call, not the PATIENT line
+  bool call = true;     // a form of the call, not the PATIENT line
+  bool patient = true;  // a call that takes the patient (a replay reads it from the record)
   std::vector<SynopsisItem> items;
 };
 std::vector<SynopsisLine> Synopsis();

@@ -374,6 +374,7 @@ const char* const kPatientGroup = "Patient";
 const char* const kModelGroup = "Model";
 const char* const kRunGroup = "Run";
 const char* const kPlanGroup = "Dosing advice (--target)";
+const char* const kReplayGroup = "Replay (--replay)";
 const char* const kOtherGroup = "Other";
 
 std::vector<Declaration> MakeDeclarations() {
@@ -470,7 +471,7 @@ std::vector<Declaration> MakeDeclarations() {
        .group = kRunGroup,
        .help = "a row after every tick whose end time is a multiple of it; a positive multiple "
                "of 5 (default 30)",
-       .uses = kRun,
+       .uses = kRun | kReplay,
        .read = Number(TickMultiple,
                       [](O& o, double v) { o.everySeconds = static_cast<std::int64_t>(v); })},
       {.name = "--wake",
@@ -542,6 +543,34 @@ std::vector<Declaration> MakeDeclarations() {
        .uses = kParameters,
        .required = true,
        .read = {}},
+      {.name = "--replay",
+       .form = "FILE",
+       .group = kReplayGroup,
+       .help = "instead of the patient and a run, a case record the programs wrote (NAME.velmora): "
+               "the columns of --model all for its patient, models, rates and boluses, up to the "
+               "last tick the record reached; a record that does not read, or is of a later "
+               "version, is refused with its line number",
+       .uses = kReplay,
+       .required = true,
+       .read =
+           [](CLI::Option& option, Reading& reading) {
+             option.each(
+                 [&reading](const std::string& text) { reading.options.replayFile = text; });
+           }},
+      {.name = "--events",
+       .form = "",
+       .group = kReplayGroup,
+       .help = "instead of the columns, time_s,event,value: each of the record's events (start, "
+               "rate, bolus, abort) at its time in seconds from Start, with three decimals",
+       .uses = kReplay,
+       .read = {}},
+      {.name = "--data-file",
+       .form = "",
+       .group = kReplayGroup,
+       .help = "instead of the columns, the text of the data file the program wrote beside the "
+               "record, byte for byte: its header and its rows",
+       .uses = kReplay,
+       .read = {}},
   };
 }
 
@@ -597,7 +626,23 @@ void CheckThePatient(const CLI::App& app, const SimOptions& options) {
   }
 }
 
+// A replay reads the patient from its record; every other call names it.
+void CheckPatientGiven(const CLI::App& app) {
+  for (const Declaration& d : Declarations()) {
+    if (d.required && d.uses == kPatient && app.count(d.name) == 0) {
+      throw CLI::RequiredError(d.name);
+    }
+  }
+}
+
 void CheckAcross(const CLI::App& app, SimOptions& options) {
+  if (app.count("--replay") > 0) {
+    using Output = SimOptions::ReplayOutput;
+    if (app.count("--events") > 0) options.replayOutput = Output::Events;
+    if (app.count("--data-file") > 0) options.replayOutput = Output::DataFile;
+    return;
+  }
+  CheckPatientGiven(app);
   options.parametersOnly = app.count("--parameters") > 0;
   const bool durationGiven = app.count("--duration") > 0;
   if (!options.parametersOnly && !durationGiven) throw CLI::RequiredError("--duration");
@@ -611,6 +656,12 @@ void CheckAcross(const CLI::App& app, SimOptions& options) {
 
 // A plan's options need --target, a run's own exclude it; CLI11 says which.
 void DeclareUse(CLI::App& app, CLI::Option& option, const Declaration& d) {
+  if (d.name != "--replay") {
+    CLI::Option* replay = app.get_option("--replay");
+    if ((d.uses & kReplay) == 0) option.excludes(replay);
+    if (d.uses == kReplay) option.needs(replay);
+  }
+  if (d.name == "--events") option.excludes(app.get_option("--data-file"));
   if (d.uses == kPatient || d.name == "--target") return;
   CLI::Option* target = app.get_option("--target");
   if (d.uses == kPlan) {
@@ -627,8 +678,8 @@ CLI::Option* Declare(CLI::App& app, const Declaration& d, Reading& reading) {
         ->disable_flag_override();
   }
   CLI::Option* option = app.add_option(d.name, d.help)->type_name(d.form)->allow_extra_args(false);
-  // Only the patient's are required in every call; --duration and --target where they apply.
-  if (d.required && d.uses == kPatient) option->required();
+  // None is required of CLI11: the patient's are in every call but a replay (CheckPatientGiven),
+  // --duration and --target where they apply.
   if (d.repeatable) option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   d.read(*option, reading);
   return option;
@@ -657,6 +708,10 @@ void DeclareOptions(CLI::App& app, Reading& reading) {
 }
 
 }  // namespace cli
+
+std::optional<DrugModel> FindModelNamed(Drug drug, const std::string& name) {
+  return cli::FindModel(KineticsOf(drug), name);
+}
 
 bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options,
                        std::string& message) {

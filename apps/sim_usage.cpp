@@ -157,7 +157,11 @@ std::string RoffSynopsis() {
   std::string roff;
   for (const SynopsisLine& line : Synopsis()) {
     if (!roff.empty()) roff += ".PP\n";
-    roff += line.call ? ".B velmora-sim\n.I PATIENT\n" : ".IR PATIENT :\n";
+    if (!line.call) {
+      roff += ".IR PATIENT :\n";
+    } else {
+      roff += line.patient ? ".B velmora-sim\n.I PATIENT\n" : ".B velmora-sim\n";
+    }
     for (const SynopsisItem& item : line.items) roff += RoffItem(item);
   }
   return roff;
@@ -195,12 +199,21 @@ std::vector<SynopsisLine> Synopsis() {
   };
   std::vector<SynopsisLine> lines;
   for (const unsigned use : {kRun, kPlan, kParameters}) {
-    SynopsisLine& line = lines.emplace_back(SynopsisLine{"velmora-sim PATIENT", true, {}});
+    SynopsisLine& line = lines.emplace_back(SynopsisLine{"velmora-sim PATIENT", true, true, {}});
     for (const Declaration& d : Declarations()) {
       if (d.uses != kPatient && (d.uses & use) != 0) line.items.push_back(item(d));
     }
   }
-  SynopsisLine& patient = lines.emplace_back(SynopsisLine{"PATIENT:", false, {}});
+  SynopsisLine& replay = lines.emplace_back(SynopsisLine{"velmora-sim", true, false, {}});
+  // The replay's own first, then those it shares with a run.
+  for (const bool own : {true, false}) {
+    for (const Declaration& d : Declarations()) {
+      if (d.uses != kPatient && (d.uses & kReplay) != 0 && (d.uses == kReplay) == own) {
+        replay.items.push_back(item(d));
+      }
+    }
+  }
+  SynopsisLine& patient = lines.emplace_back(SynopsisLine{"PATIENT:", false, true, {}});
   for (const Declaration& d : Declarations()) {
     if (d.uses == kPatient) patient.items.push_back(item(d));
   }
@@ -220,7 +233,8 @@ std::string Description() {
          "model and Eleveld side by side, each with the figures it gives alone (columns "
          "james_plasma,...,janmahasatian_effect,eleveld_plasma,eleveld_effect). With --target it "
          "writes dosing advice instead: the bolus and the rates that bring one variant's effect "
-         "site to each target and hold it there.";
+         "site to each target and hold it there. With --replay it runs a case record the programs "
+         "wrote again, or prints its events or its data file.";
 }
 
 std::string NumberRule() {

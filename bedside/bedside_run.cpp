@@ -43,11 +43,13 @@ std::int64_t BedsideRun::ActsAt(std::int64_t nowMs) const {
   return std::max(nowMs - startMs_, ticksDone_ * kBedsideTickMs);
 }
 
-void BedsideRun::ConfirmRate(std::int64_t nowMs, double rate) {
+std::int64_t BedsideRun::ConfirmRate(std::int64_t nowMs, double rate) {
   confirmedRate_ = rate;
-  if (!running_) return;  // outside a run the trend keeps projecting the last run's rate
-  rateChanges_.push_back({ActsAt(nowMs), rate});
+  if (!running_) return 0;  // outside a run the trend keeps projecting the last run's rate
+  const std::int64_t at = ActsAt(nowMs);
+  rateChanges_.push_back({at, rate});
   projectedRate_ = rate;
+  return at;
 }
 
 std::int64_t BedsideRun::GiveBolus(std::int64_t nowMs, double dose) {

@@ -61,8 +61,9 @@ class BedsideRun {
   // the program: it goes to the caller, which decides.
   double confirmedRate() const { return confirmedRate_; }
   // During a run the rate acts from the millisecond it is confirmed (from the next tick's start
-  // if that tick was computed ahead of the clock); before, from Start.
-  void ConfirmRate(std::int64_t nowMs, double rate);
+  // if that tick was computed ahead of the clock); before, from Start. Returns when it acts, in
+  // ms from Start.
+  std::int64_t ConfirmRate(std::int64_t nowMs, double rate);
   // A trial tick on a copy of the run (or of an empty body before Start).
   bool RateComputes(double rate, const PatientRecord& patient) const;
   // The same for a bolus of `dose` (mg or mcg) given at the confirmed rate.

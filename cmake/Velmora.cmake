@@ -29,9 +29,11 @@ function(velmora_add_test name)
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
-  # Settings go to a folder of the test's own: the windows keep their geometry and the plan's
-  # choices there, which must not reach the user's programs nor another test running beside it.
-  set(env "LC_ALL=C.UTF-8" "TZ=UTC" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-settings/${name}")
+  # Settings and case records go to folders of the test's own: the windows keep their geometry
+  # and the plan's choices there and the runs their records, which must not reach the user's
+  # programs nor another test running beside it.
+  set(env "LC_ALL=C.UTF-8" "TZ=UTC" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-settings/${name}"
+      "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${name}")
   set(labels unit)
   if(ARG_SLOW)
     set(labels slow)

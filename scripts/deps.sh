@@ -10,6 +10,8 @@ VELMORA_PACKAGES=(
   libasound2-dev
   # velmora-sim's command line.
   libcli11-dev
+  # The case record's lines (JSON Lines).
+  nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
   xdg-utils locales

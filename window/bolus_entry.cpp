@@ -92,6 +92,7 @@ void TForm1::refuseBolus(const QString& reason) {
 // Given after the box, if one was asked: the bolus acts at the moment of the answer.
 void TForm1::giveBolus(double dose) {
   const std::int64_t at = bedside.GiveBolus(services().monotonicMs(), dose);
+  if (bedside.running()) recordCaseEvent(CaseEventKind::Bolus, at, dose);
   const std::int64_t tick = at / kBedsideTickMs + 1;
   const bool sameMoment =
       shownBolus_.dose > 0 && shownBolus_.atMs == at && shownBolus_.atStart == !Timer3->enabled();

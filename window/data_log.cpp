@@ -159,18 +159,11 @@ QStringList TForm1::dataHeader() const {
 // The row records the tick it belongs to: the time the tick stands for, the rate it ran at
 // (a confirmed rate reads as its field does) and what it computed, as the labels show it.
 QString TForm1::dataRow(const BedsideTick& tick) const {
-  const QDateTime standsFor = runStartDateTime.addMSecs(tick.index * kBedsideTickMs);
-  QStringList fields{LongTimeText(ToDays(standsFor)), FormatShortest(tick.rate)};
-  const TickConcentrations& c = tick.concentrations;
-  for (std::size_t i = 0; i < c.variantCount; ++i) {
-    fields << FormatFixed2(c.plasma[i]) << FormatFixed2(c.effect[i]);
-  }
-  // The amount given since the last row; none leaves the field empty.
-  fields << (bolusSinceRow_ > 0 ? FormatShortest(bolusSinceRow_) : QString());
-  if (tick.second.variantCount > 0) {
-    fields << FormatFixed2(tick.second.plasma[0]) << FormatFixed2(tick.second.effect[0]);
-  }
-  return JoinLogFields(fields, u", ");
+  return DataRowText({.standsFor = runStartDateTime.addMSecs(tick.index * kBedsideTickMs),
+                      .rate = tick.rate,
+                      .concentrations = tick.concentrations,
+                      .bolusSinceRow = bolusSinceRow_,  // the amount given since the last row
+                      .second = tick.second});
 }
 
 // Writes what the file still lacks, oldest first. A file never created, or no longer at its
@@ -211,6 +204,7 @@ void TForm1::LogTick(const BedsideTick& tick) {
   bolusSinceRow_ += tick.bolusDose;
   if (ticksSinceRow != kTicksPerRow) return;
   keepDataLine(dataRow(tick));
+  recordCaseEvent(CaseEventKind::Row, tick.index * kBedsideTickMs);
   const int code = writeUnwrittenData();
   if (code != 0 && !dataFailureReported_) {
     dataFailureReported_ = true;

@@ -1,5 +1,7 @@
 #include "window/log_row.h"
 
+#include "platform/formats.h"
+
 namespace velmora {
 
 namespace {
@@ -34,6 +36,20 @@ QString JoinLogFields(const QStringList& fields, QStringView separator) {
     }
   }
   return line;
+}
+
+QString DataRowText(const DataRowFigures& row) {
+  QStringList fields{LongTimeText(ToDays(row.standsFor)), FormatShortest(row.rate)};
+  const TickConcentrations& c = row.concentrations;
+  for (std::size_t i = 0; i < c.variantCount; ++i) {
+    fields << FormatFixed2(c.plasma[i]) << FormatFixed2(c.effect[i]);
+  }
+  // None leaves the field empty.
+  fields << (row.bolusSinceRow > 0 ? FormatShortest(row.bolusSinceRow) : QString());
+  if (row.second.variantCount > 0) {
+    fields << FormatFixed2(row.second.plasma[0]) << FormatFixed2(row.second.effect[0]);
+  }
+  return JoinLogFields(fields, u", ");
 }
 
 }  // namespace velmora

@@ -120,7 +120,8 @@ QString TForm1::RateAboveHardLimitText() const {
 }
 
 void TForm1::applyConfirmedRate(double rate) {
-  bedside.ConfirmRate(services().monotonicMs(), rate);
+  const std::int64_t actsAt = bedside.ConfirmRate(services().monotonicMs(), rate);
+  if (bedside.running()) recordCaseEvent(CaseEventKind::Rate, actsAt, rate);
   SetCaption(Infratelabel,
              profile().rateTextPrefix + FormatShortest(rate) + profile().rateTextSuffix);
   if (profile().rateLineTakesWindowColour) {

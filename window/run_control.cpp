@@ -44,6 +44,7 @@ void TForm1::StartButtonClick() {
   startElapsedInStepWithClock();
   runStartDateTime = services().now();
   runStartTime = ToDays(runStartDateTime);
+  openCaseRecord();
   bolusRunStarted();
   Label18->setText(kElapsedPrefix + DurationText(0));
   showClock();
@@ -105,6 +106,7 @@ void TForm1::AbortButtonClick() {
   Label18->setText(kElapsedPrefix + DurationText(0));
   Timer2->stop();
   Timer3->setEnabled(false);
+  closeCaseRecord(true);
   bedside.Stop();
   bolusRunStopped();
   endPlan();

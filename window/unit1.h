@@ -20,6 +20,7 @@
 
 #include "bedside/bedside_plan.h"
 #include "bedside/bedside_run.h"
+#include "bedside/case_record.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "profiles/drug_profile.h"
@@ -273,6 +274,14 @@ class TForm1 : public QWidget {
   qsizetype dataLinesOnDisk_ = 0;
   double bolusSinceRow_ = 0;          // given in the ticks since the last row
   bool dataFailureReported_ = false;  // one box for an outage, whatever else fails in it
+  // -- case_record_log.cpp --
+  // The run's case record (bedside/case_record.h), opened at Start, every line on the disk
+  // before the next. Its path: beside the data file, else among the user's data.
+  QString caseRecordPath() const;
+  void openCaseRecord();
+  void recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value = 0);
+  void closeCaseRecord(bool aborted);
+  std::unique_ptr<TextFile> caseRecord_;
   // -- plan_link.cpp --
   void makePlan(bool recordLeftIt);
   // Abort ends the plan with the run; the next patient confirmed or Start asks for it again.

@@ -145,8 +145,9 @@ std::vector<std::string> HelpSynopsis(const std::string& help) {
 
 TEST(VelmoraSimUsage, ManualSynopsisIsTheHelps) {
   const std::vector<std::string> help = HelpSynopsis(Usage());
-  ASSERT_EQ(help.size(), 4u) << Usage();
+  ASSERT_EQ(help.size(), 5u) << Usage();
   EXPECT_EQ(help[2], "velmora-sim PATIENT --parameters");
+  EXPECT_EQ(help[3], "velmora-sim --replay FILE [--events] [--data-file] [--every SECONDS]");
   EXPECT_EQ(ManSynopsis(ManPage(kTemplate)), help);
 }
 

@@ -984,6 +984,79 @@ def bolus_as_velmora_sim(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
+# Two rates off the 5-s grid and a bolus between them, all below the soft limits.
+RECORDED = {"propvelmora": ("6", "12.5", "35"), "remivelmora": ("0.1", "0.35", "35")}
+
+
+def sim_output(p, args):
+    """velmora-sim's standard output for `args`, which must succeed."""
+    sim = os.path.join(os.path.dirname(p.binary), "velmora-sim")
+    try:
+        result = subprocess.run([sim] + args, capture_output=True, timeout=STEP_S)
+    except OSError as error:
+        raise ScenarioFailure(f"cannot run {sim}: {error}") from None
+    expect(result.returncode == 0, f"velmora-sim {' '.join(args)} ended with "
+                                   f"{result.returncode}: {result.stderr.decode().strip()}")
+    return result.stdout
+
+
+def given_at(p, moment, press):
+    """Waits until `moment` s after Start, then `press()`: returns the bracket of the moment
+    it took effect, in seconds after Start."""
+    time.sleep(max(0.0, p.run_started + moment - time.monotonic()))  # the moment is the subject
+    given_from = time.monotonic() - p.run_started - 0.25
+    press()
+    return given_from, time.monotonic() - p.run_started + 0.25
+
+
+@scenario(timeout=240)
+def killed_run_replays_from_record(s):
+    """A run with a data file, two rates confirmed and a bolus given off the 5-s grid, killed
+    with SIGKILL after two rows: velmora-sim --replay of its record prints the data file byte
+    for byte, --events gives each at most 1 s after it was confirmed, and the replay's columns
+    are velmora-sim --model all's with those times."""
+    p, path = prepare_run(s, "program")
+    first, second, bolus = RECORDED[p.name]
+    p.start_run()
+    moments = []
+    for at, text, field in ((7.3, first, "rate"), (17.6, bolus, "bolus"), (23.4, second, "rate")):
+        (p.set_rate if field == "rate" else p.give_bolus)(text, False)
+        moments.append((field, text) + given_at(p, at, lambda: p.key("Return")))
+    try:
+        wait_for_rows(p, path, 2)
+    finally:
+        p.kill()
+    record = os.path.splitext(path)[0] + ".velmora"
+    expect(os.path.exists(record), f"no case record beside the data file: {record}")
+    replayed = sim_output(p, ["--replay", record, "--data-file"])
+    written = read_data_file(path).raw
+    expect(replayed == written, f"the replayed data file differs:\n{replayed!r}\nwritten\n"
+                                f"{written!r}")
+
+    lines = sim_output(p, ["--replay", record, "--events"]).decode().splitlines()
+    expect(lines[0] == "time_s,event,value", f"--events header {lines[0]!r}")
+    events = [line.split(",") for line in lines[1:]]
+    # Those of Start (the rate confirmed with it may stand a millisecond after) left out.
+    during = [e for e in events if e[1] in ("rate", "bolus") and float(e[0]) > 1]
+    expect(len(during) == 3, f"{len(during)} rates and boluses during the run: {events!r}")
+    for (field, text, given_from, given_by), (at, event, value) in zip(moments, during):
+        expect(event == field and float(value) == float(text) and
+               given_from <= float(at) <= given_by + 1.0,
+               f"{event} {value} at {at} s; {field} {text} given {given_from:.3f} to "
+               f"{given_by:.3f} s")
+
+    args = ["--drug", SIM_DRUGS[p.name], "--sex", "male" if PATIENT["male"] else "female",
+            "--age", PATIENT["age"], "--height", PATIENT["height"], "--weight",
+            PATIENT["weight"], "--model", "all", "--duration", "60"]
+    for at, event, value in events:
+        if event == "rate":
+            args += ["--rate", f"{at}={value}"]
+        elif event == "bolus":
+            args += ["--bolus", f"{at}={shortest(float(value) / float(PATIENT['weight']))}"]
+    expect(sim_output(p, ["--replay", record]) == sim_output(p, args),
+           "the replay's columns are not velmora-sim --model all's at the record's times")
+
+
 # The plan line's ground while a step is due.
 DUE_GROUND = (255, 228, 92)
 RATE_STEPS = {"propvelmora": "0.1", "remivelmora": "0.01"}

@@ -1,0 +1,206 @@
+// velmora-sim --replay: a case record the programs wrote, read back and run again. Its patient,
+// models, rates and boluses make the options of a --model all run; its events print as they
+// stand; and its data file is written again from the same ticks, with the texts the record kept
+// (the header lines, the time zone and the locale's time format) where the model has none.
+#include <langinfo.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/sim.h"
+#include "bedside/case_record.h"
+#include "window/log_row.h"
+
+namespace velmora::sim {
+
+namespace {
+
+constexpr std::int64_t kTickMs = std::int64_t{kTickSeconds} * 1000;
+
+// Why a record that reads is still refused, at the line that says it.
+struct RecordRefusal {
+  std::size_t line;
+  std::string reason;
+};
+
+const DrugKinetics& KineticsNamed(const CaseHeader& header) {
+  for (const DrugKinetics& kinetics : kDrugKinetics) {
+    if (kinetics.name == header.drug) return kinetics;
+  }
+  throw RecordRefusal{1, "no drug is called \"" + header.drug + "\""};
+}
+
+// The last tick the record reached: the one its last entry falls in or ends.
+std::int64_t DurationSeconds(const CaseRecord& record) {
+  std::int64_t last = 0;
+  for (const CaseEvent& event : record.events) last = std::max(last, event.ms);
+  return last / kTickMs * kTickSeconds;
+}
+
+// Boluses at one tick's start act together, their doses added before they are made per kg, as
+// the programs give them; one inside a tick acts alone.
+void AddBolus(SimOptions& options, const CaseEvent& event, std::optional<std::int64_t>& lastAt,
+              double& lastDose) {
+  const double at = static_cast<double>(event.ms) / 1000;
+  if (lastAt == event.ms && event.ms % kTickMs == 0) {
+    lastDose += event.value;
+    options.boluses.back().dosePerKg = lastDose / options.patient.weightKg;
+    return;
+  }
+  lastAt = event.ms;
+  lastDose = event.value;
+  options.boluses.push_back({at, event.value / options.patient.weightKg});
+}
+
+SimOptions OptionsOf(const CaseRecord& record) {
+  const CaseHeader& h = record.header;
+  const DrugKinetics& kinetics = KineticsNamed(h);
+  const std::optional<DrugModel> model = FindModelNamed(kinetics.drug, h.model);
+  if (!model) throw RecordRefusal{1, "no " + h.drug + " model is called \"" + h.model + "\""};
+  SimOptions options;
+  options.drug = kinetics.drug;
+  options.model = ModelChoice(*model, h.eleveldPropofol);
+  options.allModels = true;
+  options.ratePerMinuteFactor = kinetics.ratePerMinuteFactor;
+  options.patient = h.patient;
+  std::optional<std::int64_t> bolusAt;
+  double bolusDose = 0;
+  for (std::size_t i = 0; i < record.events.size(); ++i) {
+    const CaseEvent& event = record.events[i];
+    const bool rate = event.kind == CaseEventKind::Rate;
+    if (!rate && event.kind != CaseEventKind::Bolus) continue;
+    if (event.unit != (rate ? h.rateUnit : h.doseUnit)) {
+      throw RecordRefusal{i + 2, "the unit \"" + event.unit + "\" is not the record's"};
+    }
+    if (rate) {
+      options.rates.push_back({static_cast<double>(event.ms) / 1000, event.value});
+    } else {
+      AddBolus(options, event, bolusAt, bolusDose);
+    }
+  }
+  options.durationSeconds = DurationSeconds(record);
+  return options;
+}
+
+// "62.517": milliseconds as seconds with three decimals.
+std::string SecondsText(std::int64_t ms) {
+  std::string text = std::to_string(ms / 1000) + ".";
+  const std::string fraction = std::to_string(1000 + ms % 1000);
+  return text + fraction.substr(1);
+}
+
+int PrintEvents(const CaseRecord& record, std::ostream& out, std::ostream& err) {
+  std::string csv = "time_s,event,value\n";
+  for (const CaseEvent& event : record.events) {
+    if (event.kind == CaseEventKind::Row) continue;  // the program's own, not an event given
+    csv += SecondsText(event.ms) + "," + EventName(event.kind) + ",";
+    if (event.kind == CaseEventKind::Rate || event.kind == CaseEventKind::Bolus) {
+      AppendNumber(csv, event.value);
+    }
+    csv += '\n';
+  }
+  return WriteOut(csv, out, err);
+}
+
+// The rows' times are the wall-clock times where the program ran: its time zone, and its
+// locale's time format with that locale's AM and PM.
+void TakeTheRecordsClock(const CaseHeader& h) {
+  if (!h.timeZone.empty()) setenv("TZ", h.timeZone.c_str(), 1);
+  tzset();
+  if (std::setlocale(LC_TIME, h.timeLocale.c_str()) == nullptr ||
+      h.timeFormat != nl_langinfo(T_FMT)) {
+    throw RecordRefusal{1, "its times need the locale " + h.timeLocale + " with the time format " +
+                               h.timeFormat + ", which this system does not have"};
+  }
+}
+
+// The rows of a --model all run at the record's row times, in the window's texts.
+std::string DataRows(const CaseRecord& record, const SimOptions& options) {
+  std::vector<ModelChoice> models = ChosenModels(options);
+  std::vector<InfusionRecord> records;
+  std::vector<ModelRun> runs(models.size());
+  for (const ModelChoice& model : models) records.push_back(RecordOf(options, model));
+  std::vector<double> tickDoses(records.front().ticks(), 0);
+  for (const CaseEvent& e : record.events) {
+    const auto tick = static_cast<std::size_t>(e.ms / kTickMs);
+    if (e.kind == CaseEventKind::Bolus && tick < tickDoses.size()) tickDoses[tick] += e.value;
+  }
+  const QDateTime start = QDateTime::fromMSecsSinceEpoch(record.header.wallStartMs);
+  std::string text;
+  std::size_t done = 0;
+  std::vector<TickConcentrations> last(models.size());
+  double rate = 0;
+  double bolusSinceRow = 0;
+  for (const CaseEvent& e : record.events) {
+    if (e.kind != CaseEventKind::Row) continue;
+    const auto end = static_cast<std::size_t>(e.ms / kTickMs);
+    for (; done < end && done < tickDoses.size(); ++done) {
+      for (std::size_t m = 0; m < models.size(); ++m) {
+        Replay(runs[m], records[m], done, done + 1,
+               [&](std::size_t, const TickInput& input, const TickConcentrations& c) {
+                 rate = input.EndRate();
+                 last[m] = c;
+               });
+      }
+      bolusSinceRow += tickDoses[done];
+    }
+    const DataRowFigures row{.standsFor = start.addMSecs(e.ms),
+                             .rate = rate,
+                             .concentrations = last[0],
+                             .bolusSinceRow = bolusSinceRow,
+                             .second = models.size() > 1 ? last[1] : TickConcentrations{}};
+    text += DataRowText(row).toLocal8Bit().toStdString() + "\r\n";
+    bolusSinceRow = 0;
+  }
+  return text;
+}
+
+int PrintDataFile(const CaseRecord& record, const SimOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  const CaseHeader& h = record.header;
+  if (h.dataFile.empty()) throw RecordRefusal{1, "the run had no data file"};
+  TakeTheRecordsClock(h);
+  std::string text;
+  for (const std::string& line : h.dataHeader) text += line + "\r\n";
+  return WriteOut(text + DataRows(record, options), out, err);
+}
+
+}  // namespace
+
+int RunReplay(const SimOptions& given, std::ostream& out, std::ostream& err) {
+  std::ifstream in(given.replayFile, std::ios::binary);
+  if (!in) {
+    err << "velmora-sim: " << given.replayFile << ": cannot be read\n";
+    return 2;
+  }
+  const CaseRecordReading reading = ReadCaseRecord(in);
+  try {
+    if (!reading.record) throw RecordRefusal{reading.errorLine, reading.error};
+    SimOptions options = OptionsOf(*reading.record);
+    options.everySeconds = given.everySeconds;
+    switch (given.replayOutput) {
+      case SimOptions::ReplayOutput::Events:
+        return PrintEvents(*reading.record, out, err);
+      case SimOptions::ReplayOutput::DataFile:
+        return PrintDataFile(*reading.record, options, out, err);
+      case SimOptions::ReplayOutput::Columns:
+        break;
+    }
+    return RunSimulation(options, out, err);
+  } catch (const RecordRefusal& refusal) {
+    err << "velmora-sim: " << given.replayFile << ":" << refusal.line << ": " << refusal.reason
+        << '\n';
+    return 2;
+  }
+}
+
+}  // namespace velmora::sim

@@ -1,0 +1,197 @@
+#include "bedside/case_record.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+CaseHeader SampleHeader() {
+  CaseHeader h;
+  h.program = "propvelmora";
+  h.programVersion = "1.2.3";
+  h.drug = "propofol";
+  h.model = "eleveld";
+  h.eleveldPropofol = {.opioids = false, .venous = true};
+  h.rateUnit = "mg/kg/h";
+  h.doseUnit = "mg";
+  h.patient = {.ageYears = 43.5, .heightMetres = 1.72, .weightKg = 70.1, .isMale = true};
+  h.timeZone = "Europe/Berlin";
+  h.date = "2027-01-02";
+  h.wallStartMs = 1798897200123;
+  h.monotonicStartMs = 987654321;
+  h.dataFile = "/tmp/ca\xc3\xa9se.csv";
+  h.dataHeader = {"", "Gender,Male", "Age(y),43.5", "", "Time,Infusion rate"};
+  h.timeFormat = "%I:%M:%S %p";
+  h.timeLocale = "en_US.UTF-8";
+  return h;
+}
+
+std::vector<CaseEvent> SampleEvents() {
+  return {{0, CaseEventKind::Start, 0, ""},
+          {0, CaseEventKind::Rate, 6, "mg/kg/h"},
+          {62517, CaseEventKind::Rate, 0.1 + 0.2, "mg/kg/h"},
+          {71003, CaseEventKind::Bolus, 140, "mg"},
+          {90000, CaseEventKind::Row, 0, ""},
+          {93001, CaseEventKind::Abort, 0, ""}};
+}
+
+std::string SampleRecord(const char* lineEnd) {
+  std::string text = HeaderLine(SampleHeader()) + lineEnd;
+  for (const CaseEvent& e : SampleEvents()) text += EventLine(e) + lineEnd;
+  return text;
+}
+
+CaseRecordReading Read(const std::string& text) {
+  std::istringstream in(text);
+  return ReadCaseRecord(in);
+}
+
+void ExpectSameHeader(const CaseHeader& a, const CaseHeader& b) {
+  EXPECT_EQ(a.program, b.program);
+  EXPECT_EQ(a.programVersion, b.programVersion);
+  EXPECT_EQ(a.drug, b.drug);
+  EXPECT_EQ(a.model, b.model);
+  EXPECT_EQ(a.eleveldPropofol.opioids, b.eleveldPropofol.opioids);
+  EXPECT_EQ(a.eleveldPropofol.venous, b.eleveldPropofol.venous);
+  EXPECT_EQ(a.rateUnit, b.rateUnit);
+  EXPECT_EQ(a.doseUnit, b.doseUnit);
+  EXPECT_EQ(a.patient.ageYears, b.patient.ageYears);
+  EXPECT_EQ(a.patient.heightMetres, b.patient.heightMetres);
+  EXPECT_EQ(a.patient.weightKg, b.patient.weightKg);
+  EXPECT_EQ(a.patient.isMale, b.patient.isMale);
+  EXPECT_EQ(a.timeZone, b.timeZone);
+  EXPECT_EQ(a.date, b.date);
+  EXPECT_EQ(a.wallStartMs, b.wallStartMs);
+  EXPECT_EQ(a.monotonicStartMs, b.monotonicStartMs);
+  EXPECT_EQ(a.dataFile, b.dataFile);
+  EXPECT_EQ(a.dataHeader, b.dataHeader);
+  EXPECT_EQ(a.timeFormat, b.timeFormat);
+  EXPECT_EQ(a.timeLocale, b.timeLocale);
+}
+
+// Every field and every value comes back as written, to the bit, with either line end.
+TEST(CaseRecordTest, RoundTrip) {
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+    const CaseRecordReading reading = Read(SampleRecord(lineEnd));
+    ASSERT_TRUE(reading.record) << reading.errorLine << ": " << reading.error;
+    ExpectSameHeader(reading.record->header, SampleHeader());
+    const std::vector<CaseEvent> want = SampleEvents();
+    ASSERT_EQ(reading.record->events.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(reading.record->events[i].ms, want[i].ms) << i;
+      EXPECT_EQ(reading.record->events[i].kind, want[i].kind) << i;
+      EXPECT_EQ(reading.record->events[i].value, want[i].value) << i;
+      EXPECT_EQ(reading.record->events[i].unit, want[i].unit) << i;
+    }
+  }
+}
+
+TEST(CaseRecordTest, NoDataFileLeavesItsFieldsOut) {
+  CaseHeader h = SampleHeader();
+  h.dataFile.clear();
+  const std::string line = HeaderLine(h);
+  EXPECT_EQ(line.find("data_file"), std::string::npos);
+  const CaseRecordReading reading = Read(line + "\n");
+  ASSERT_TRUE(reading.record) << reading.error;
+  EXPECT_TRUE(reading.record->header.dataHeader.empty());
+  EXPECT_TRUE(reading.record->header.timeFormat.empty());
+}
+
+// A kill while a line is written leaves it without its line end: what came before replays.
+TEST(CaseRecordTest, LastLineCutShortIsLeftOut) {
+  const std::string whole = SampleRecord("\r\n");
+  for (std::size_t cut : {std::size_t{1}, std::size_t{12}}) {
+    const CaseRecordReading reading = Read(whole.substr(0, whole.size() - cut));
+    ASSERT_TRUE(reading.record) << reading.errorLine << ": " << reading.error;
+    EXPECT_EQ(reading.record->events.size(), SampleEvents().size() - 1);
+  }
+}
+
+TEST(CaseRecordTest, EventLineIsOneJsonObject) {
+  EXPECT_EQ(EventLine({62517, CaseEventKind::Rate, 2.5, "ml/h"}),
+            R"({"ms":62517,"event":"rate","value":2.5,"unit":"ml/h"})");
+  EXPECT_EQ(EventLine({93001, CaseEventKind::Abort, 0, ""}), R"({"ms":93001,"event":"abort"})");
+}
+
+// Each refused with the number of the line that refuses it.
+TEST(CaseRecordTest, RefusedLines) {
+  const std::string header = HeaderLine(SampleHeader());
+  const std::string start = EventLine({0, CaseEventKind::Start, 0, ""});
+  std::string newer = header;
+  newer.replace(newer.find("\"version\":1"), 11, "\"version\":2");
+  std::string noSex = header;
+  noSex.replace(noSex.find("\"sex\":\"male\""), 12, "\"sex\":\"m\"");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", 1, "no header"},
+      {"only a cut header", header, 1, "no header"},
+      {"not JSON", "hello\n", 1, "parse"},
+      {"not a record",
+       R"({"record":"other","version":1})"
+       "\n",
+       1, "header"},
+      {"newer version", newer + "\n", 1, "version 2, newer"},
+      {"no version",
+       R"({"record":"velmora-case"})"
+       "\n",
+       1, "version"},
+      {"sex unknown", noSex + "\n", 1, "male or female"},
+      {"event not JSON", header + "\n" + start + "\n{\"ms\":5\n" + start + "\n", 3, "parse"},
+      {"unknown event",
+       header + "\n" +
+           R"({"ms":5,"event":"dance"})"
+           "\n",
+       2, "dance"},
+      {"rate without value",
+       header + "\n" +
+           R"({"ms":5,"event":"rate","unit":"x"})"
+           "\n",
+       2, "value"},
+      {"time a text",
+       header + "\n" +
+           R"({"ms":"5","event":"start"})"
+           "\n",
+       2, "ms"},
+      {"time not whole",
+       header + "\n" +
+           R"({"ms":2.5,"event":"start"})"
+           "\n",
+       2, "\"ms\" is of"},
+      {"time past any clock",
+       header + "\n" +
+           R"({"ms":1e20,"event":"start"})"
+           "\n",
+       2, "\"ms\" is of"},
+      {"time past int64",
+       header + "\n" +
+           R"({"ms":18446744073709551615,"event":"start"})"
+           "\n",
+       2, "\"ms\" is of"},
+      {"time before Start",
+       header + "\n" +
+           R"({"ms":-1,"event":"start"})"
+           "\n",
+       2, "before"},
+      {"event not an object", header + "\n[1]\n", 2, "object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CaseRecordReading reading = Read(c.text);
+    EXPECT_FALSE(reading.record);
+    EXPECT_EQ(reading.errorLine, c.line);
+    EXPECT_NE(reading.error.find(c.says), std::string::npos) << reading.error;
+  }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,111 @@
+// The case record of each run: a header describing it at Start, then a line for each rate, bolus
+// and data-file row at the millisecond it acts, and Abort. Each line is flushed to the disk
+// before the next, so that a kill or a power cut loses at most the line being written. A record
+// the disk refuses costs the run nothing: the data file and the window go on as before.
+#include <langinfo.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <clocale>
+#include <string>
+
+#include "platform/services.h"
+#include "platform/text_file.h"
+#include "window/unit1.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
+namespace velmora {
+
+namespace {
+
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
+
+std::string LowerModelName(DrugModel model) {
+  return Utf8(QString::fromUtf8(DescribeModel(model).name.data(),
+                                qsizetype(DescribeModel(model).name.size()))
+                  .toLower());
+}
+
+}  // namespace
+
+// case.csv has case.velmora beside it; without a data file each run has a file of its own.
+QString TForm1::caseRecordPath() const {
+  const QString suffix = QString::fromLatin1(kCaseRecordSuffix);
+  if (dataFileOpen) {
+    const QFileInfo data(saveDialogFileName);
+    return data.dir().filePath(data.completeBaseName() + suffix);
+  }
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Velmora");
+  QDir().mkpath(folder);
+  return folder + u'/' + profile().iconName + QStringLiteral("velmora-") +
+         runStartDateTime.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) + suffix;
+}
+
+void TForm1::openCaseRecord() {
+  CaseHeader h;
+  h.program = Utf8(profile().iconName) + "velmora";
+  h.programVersion = VELMORA_VERSION;
+  h.drug = std::string(profile().kinetics().name);
+  h.model = LowerModelName(profile().model);
+  if (bedside.secondModel()) h.eleveldPropofol = bedside.secondModel()->eleveldPropofol;
+  h.rateUnit = Utf8(profile().rateUnit);
+  h.doseUnit = Utf8(profile().doseUnit);
+  h.patient = tickPatient();
+  h.timeZone = QTimeZone::systemTimeZoneId().toStdString();
+  h.date = Utf8(runStartDateTime.toLocalTime().date().toString(Qt::ISODate));
+  h.wallStartMs = runStartDateTime.toMSecsSinceEpoch();
+  h.monotonicStartMs = bedside.startMs();
+  if (dataFileOpen) {
+    h.dataFile = Utf8(saveDialogFileName);
+    for (qsizetype i = 0; i < dataLines_.size(); ++i) {
+      h.dataHeader.push_back(Utf8(QString::fromLocal8Bit(dataLines_[i])));
+    }
+    h.timeFormat = nl_langinfo(T_FMT);
+    h.timeLocale = std::setlocale(LC_TIME, nullptr);
+  }
+  caseRecord_ = std::make_unique<TextFile>();
+  // Among the user's data a file already there is another run's: it is never written over.
+  if (dataFileOpen) {
+    caseRecord_->create(caseRecordPath());
+  } else {
+    caseRecord_->createUnlessFilled(caseRecordPath());
+  }
+  caseRecord_->writeLine(HeaderLine(h));
+  caseRecord_->flush();
+  recordCaseEvent(CaseEventKind::Start, 0);
+  // What Start gave: the rate confirmed before it, and the boluses given before it.
+  recordCaseEvent(CaseEventKind::Rate, 0, bedside.confirmedRate());
+  if (bedside.pendingBolusDose() > 0) {
+    recordCaseEvent(CaseEventKind::Bolus, 0, bedside.pendingBolusDose());
+  }
+}
+
+void TForm1::recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value) {
+  if (!caseRecord_ || !caseRecord_->isOpen()) return;
+  CaseEvent event{.ms = ms, .kind = kind, .value = value, .unit = {}};
+  if (kind == CaseEventKind::Rate) event.unit = Utf8(profile().rateUnit);
+  if (kind == CaseEventKind::Bolus) event.unit = Utf8(profile().doseUnit);
+  caseRecord_->writeLine(EventLine(event));
+  caseRecord_->flush();
+}
+
+// Abort ends the record with its line; a program closed during a run leaves it as a kill does.
+void TForm1::closeCaseRecord(bool aborted) {
+  if (!caseRecord_) return;
+  if (aborted) {
+    recordCaseEvent(CaseEventKind::Abort,
+                    std::max<std::int64_t>(0, services().monotonicMs() - bedside.startMs()));
+  }
+  caseRecord_->close();
+  caseRecord_.reset();
+}
+
+}  // namespace velmora
