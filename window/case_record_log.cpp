@@ -1,18 +1,21 @@
 // The case record of each run: a header describing it at Start, then a line for each rate, bolus
 // and data-file row at the millisecond it acts, and Abort. Each line is flushed to the disk
 // before the next, so that a kill or a power cut loses at most the line being written. A record
-// the disk refuses costs the run nothing: the data file and the window go on as before.
+// the disk refuses costs the run nothing: the data file and the window go on as before, and the
+// user is told once for the run.
 #include <langinfo.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <QtGlobal>
 #include <clocale>
 #include <string>
 
 #include "platform/services.h"
 #include "platform/text_file.h"
+#include "routines/routines.h"
 #include "window/unit1.h"
 
 #ifndef VELMORA_VERSION
@@ -72,14 +75,17 @@ void TForm1::openCaseRecord() {
     h.timeLocale = std::setlocale(LC_TIME, nullptr);
   }
   caseRecord_ = std::make_unique<TextFile>();
+  caseRecordPath_ = caseRecordPath();
+  caseRecordFailureReported_ = false;
   // Among the user's data a file already there is another run's: it is never written over.
   if (dataFileOpen) {
-    caseRecord_->create(caseRecordPath());
+    caseRecord_->create(caseRecordPath_);
   } else {
-    caseRecord_->createUnlessFilled(caseRecordPath());
+    caseRecord_->createUnlessFilled(caseRecordPath_);
   }
   caseRecord_->writeLine(HeaderLine(h));
   caseRecord_->flush();
+  checkCaseRecord();
   recordCaseEvent(CaseEventKind::Start, 0);
   // What Start gave: the rate confirmed before it, and the boluses given before it.
   recordCaseEvent(CaseEventKind::Rate, 0, bedside.confirmedRate());
@@ -95,6 +101,18 @@ void TForm1::recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value) 
   if (kind == CaseEventKind::Bolus) event.unit = Utf8(profile().doseUnit);
   caseRecord_->writeLine(EventLine(event));
   caseRecord_->flush();
+  checkCaseRecord();
+}
+
+// Said once a run, after the handler that wrote: a box must not hold the tick.
+void TForm1::checkCaseRecord() {
+  const int code = caseRecord_->ioResult();
+  if (code == 0 || caseRecordFailureReported_) return;
+  caseRecordFailureReported_ = true;
+  afterTick([this, text = QStringLiteral("Case record not written\n") + caseRecordPath_ + u'\n' +
+                          qt_error_string(code)] {
+    ShowMessageBox(text, currentCaption(), MsgButtons::Ok);
+  });
 }
 
 // Abort ends the record with its line; a program closed during a run leaves it as a kill does.

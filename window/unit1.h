@@ -281,7 +281,10 @@ class TForm1 : public QWidget {
   void openCaseRecord();
   void recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value = 0);
   void closeCaseRecord(bool aborted);
+  void checkCaseRecord();
   std::unique_ptr<TextFile> caseRecord_;
+  QString caseRecordPath_;                  // of the record now written
+  bool caseRecordFailureReported_ = false;  // once a run
   // -- plan_link.cpp --
   void makePlan(bool recordLeftIt);
   // Abort ends the plan with the run; the next patient confirmed or Start asks for it again.

@@ -49,6 +49,12 @@ std::vector<Event> EventsOf(const CaseRecord& record) {
   return events;
 }
 
+qsizetype CrLfLinesOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  return file.readAll().count("\r\n");
+}
+
 class CaseRecordLog : public EachProgram {
  protected:
   static void changeRate(ProgramWindow& h, const char* text) {
@@ -69,6 +75,26 @@ class CaseRecordLog : public EachProgram {
 };
 
 INSTANTIATE_TEST_SUITE_P(Builds, CaseRecordLog, ::testing::ValuesIn(kBothPrograms), ProgramName);
+
+// A record the disk refuses is said once for the run; the run and its data file go on.
+TEST_P(CaseRecordLog, RecordTheDiskRefusesIsToldOnceAndTheRunGoesOn) {
+  ProgramWindow h(profile());
+  const QString data = dir.filePath(QStringLiteral("case.csv"));
+  // Where the record would go stands a folder: it cannot be created.
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("case.velmora")));
+  StartLogging(h, data);
+  QCoreApplication::sendPostedEvents(&h.form);
+  ASSERT_EQ(h.fake.boxes.size(), 1u);
+  EXPECT_TRUE(h.fake.boxes[0].text.startsWith(QStringLiteral("Case record not written\n") +
+                                              dir.filePath(QStringLiteral("case.velmora"))))
+      << h.fake.boxes[0].text.toStdString();
+  EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
+  changeRate(h, "0.5");
+  h.tick(6);
+  EXPECT_EQ(h.fake.boxes.size(), 1u) << "once for the run";
+  EXPECT_EQ(CrLfLinesOf(data), 12) << "the data file has its row";
+  EXPECT_TRUE(h.form.bedside.running());
+}
 
 // Rates and a bolus between the ticks each stand at their millisecond, a bolus given before
 // Start at Start, and every line is on the disk before the next is given.
