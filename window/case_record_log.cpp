@@ -26,6 +26,9 @@ namespace velmora {
 
 namespace {
 
+// Runs started within one millisecond, or a clock set back, give a name already taken.
+constexpr int kMaxRecordNames = 100;
+
 std::string Utf8(const QString& text) {
   return text.toStdString();
 }
@@ -38,18 +41,38 @@ std::string LowerModelName(DrugModel model) {
 
 }  // namespace
 
-// case.csv has case.velmora beside it; without a data file each run has a file of its own.
+// case.csv has case.velmora beside it; without a data file each run has a file of its own among
+// the user's data.
 QString TForm1::caseRecordPath() const {
   const QString suffix = QString::fromLatin1(kCaseRecordSuffix);
   if (dataFileOpen) {
     const QFileInfo data(saveDialogFileName);
     return data.dir().filePath(data.completeBaseName() + suffix);
   }
+  return caseRecordInDataFolder();
+}
+
+QString TForm1::caseRecordInDataFolder() const {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                          QStringLiteral("/Velmora");
   QDir().mkpath(folder);
   return folder + u'/' + profile().iconName + QStringLiteral("velmora-") +
-         runStartDateTime.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) + suffix;
+         runStartDateTime.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) +
+         QString::fromLatin1(kCaseRecordSuffix);
+}
+
+// Among the user's data a file already there is another run's: it is never written over, and
+// the next free name is taken instead.
+void TForm1::createCaseRecordInDataFolder() {
+  caseRecordPath_ = caseRecordInDataFolder();
+  const QString suffix = QString::fromLatin1(kCaseRecordSuffix);
+  const QString base = caseRecordPath_.chopped(suffix.size());
+  for (int n = 2;; ++n) {
+    caseRecord_->createUnlessFilled(caseRecordPath_);
+    if (caseRecord_->isOpen() || n > kMaxRecordNames) break;
+    (void)caseRecord_->ioResult();  // that name's refusal; the next is tried afresh
+    caseRecordPath_ = base + u'-' + QString::number(n) + suffix;
+  }
 }
 
 void TForm1::openCaseRecord() {
@@ -77,11 +100,16 @@ void TForm1::openCaseRecord() {
   caseRecord_ = std::make_unique<TextFile>();
   caseRecordPath_ = caseRecordPath();
   caseRecordFailureReported_ = false;
-  // Among the user's data a file already there is another run's: it is never written over.
+  // Beside a data file whose folder refuses it (the data file's own box says so), the record
+  // goes among the user's data rather than be lost too.
   if (dataFileOpen) {
     caseRecord_->create(caseRecordPath_);
+    if (!caseRecord_->isOpen()) {
+      (void)caseRecord_->ioResult();
+      createCaseRecordInDataFolder();
+    }
   } else {
-    caseRecord_->createUnlessFilled(caseRecordPath_);
+    createCaseRecordInDataFolder();
   }
   caseRecord_->writeLine(HeaderLine(h));
   caseRecord_->flush();
@@ -104,10 +132,11 @@ void TForm1::recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value) 
   checkCaseRecord();
 }
 
-// Said once a run, after the handler that wrote: a box must not hold the tick.
+// Said once a run, after the handler that wrote: a box must not hold the tick. With a data file
+// the data file's own boxes speak for the disk, which refuses both alike.
 void TForm1::checkCaseRecord() {
   const int code = caseRecord_->ioResult();
-  if (code == 0 || caseRecordFailureReported_) return;
+  if (code == 0 || caseRecordFailureReported_ || dataFileOpen) return;
   caseRecordFailureReported_ = true;
   afterTick([this, text = QStringLiteral("Case record not written\n") + caseRecordPath_ + u'\n' +
                           qt_error_string(code)] {

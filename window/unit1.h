@@ -278,6 +278,8 @@ class TForm1 : public QWidget {
   // The run's case record (bedside/case_record.h), opened at Start, every line on the disk
   // before the next. Its path: beside the data file, else among the user's data.
   QString caseRecordPath() const;
+  QString caseRecordInDataFolder() const;
+  void createCaseRecordInDataFolder();
   void openCaseRecord();
   void recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value = 0);
   void closeCaseRecord(bool aborted);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -31,6 +32,16 @@ struct Patient {
 struct ProgramTitle {
   explicit ProgramTitle(const DrugProfile& profile) {
     SetApplicationTitle(profile.applicationTitle);
+  }
+};
+
+// The case records a window writes among the user's data go with the window: the fake clock
+// starts every run at the same moment, and a test binary's runs would soon take every name.
+struct CaseRecordsCleared {
+  ~CaseRecordsCleared() {
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!home.contains(QStringLiteral("/test-data/"))) return;  // never the user's own folder
+    QDir(home + QStringLiteral("/Velmora")).removeRecursively();
   }
 };
 
@@ -86,6 +97,7 @@ class ProgramWindow {
     return texts;
   }
 
+  CaseRecordsCleared recordsCleared_;  // after the window has closed its record
   FakeServices fake;  // installed before the window is created, restored after it is gone
 
  private:

@@ -76,24 +76,45 @@ class CaseRecordLog : public EachProgram {
 
 INSTANTIATE_TEST_SUITE_P(Builds, CaseRecordLog, ::testing::ValuesIn(kBothPrograms), ProgramName);
 
-// A record the disk refuses is said once for the run; the run and its data file go on.
+// Without a data file the record is all that is kept of the run: one the disk refuses is said
+// once for the run, and the run goes on.
 TEST_P(CaseRecordLog, RecordTheDiskRefusesIsToldOnceAndTheRunGoesOn) {
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Velmora";
+  QDir(folder).removeRecursively();
+  {
+    QFile blocker(folder);  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
   ProgramWindow h(profile());
-  const QString data = dir.filePath(QStringLiteral("case.csv"));
-  // Where the record would go stands a folder: it cannot be created.
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("case.velmora")));
-  StartLogging(h, data);
+  h.confirm(kPatient);
+  h.typeRate(QStringLiteral("1"));
+  h.start();
   QCoreApplication::sendPostedEvents(&h.form);
   ASSERT_EQ(h.fake.boxes.size(), 1u);
-  EXPECT_TRUE(h.fake.boxes[0].text.startsWith(QStringLiteral("Case record not written\n") +
-                                              dir.filePath(QStringLiteral("case.velmora"))))
+  EXPECT_TRUE(
+      h.fake.boxes[0].text.startsWith(QStringLiteral("Case record not written\n") + folder + u'/'))
       << h.fake.boxes[0].text.toStdString();
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
   changeRate(h, "0.5");
   h.tick(6);
   EXPECT_EQ(h.fake.boxes.size(), 1u) << "once for the run";
-  EXPECT_EQ(CrLfLinesOf(data), 12) << "the data file has its row";
   EXPECT_TRUE(h.form.bedside.running());
+  EXPECT_NE(h.form.Jameslabel->text(), "0.00");
+  QFile::remove(folder);
+}
+
+// A data file's folder that refuses the record beside it sends the record among the user's data.
+TEST_P(CaseRecordLog, RecordBesideADataFileItCannotJoinGoesAmongTheUsersData) {
+  const QString data = dir.filePath(QStringLiteral("case.csv"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("case.velmora")));  // the name is taken
+  ProgramWindow h(profile());
+  StartLogging(h, data);
+  QCoreApplication::sendPostedEvents(&h.form);
+  EXPECT_TRUE(h.fake.boxes.empty());
+  EXPECT_EQ(recordsInDataFolder().size(), 1);
+  h.tick(6);
+  EXPECT_EQ(CrLfLinesOf(data), 12) << "the data file has its row";
 }
 
 // Rates and a bolus between the ticks each stand at their millisecond, a bolus given before
