@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +83,7 @@ TEST_P(CaseRecordLog, RecordTheDiskRefusesIsToldOnceAndTheRunGoesOn) {
   const QString folder =
       QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Velmora";
   QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));  // a fresh build has no data folder yet
   {
     QFile blocker(folder);  // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
