@@ -190,15 +190,8 @@ std::string Joined(const std::vector<std::string>& words, const std::string& sep
   return text;
 }
 
-std::string Lower(std::string_view text) {
-  std::string name(text);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name;
-}
-
 std::string ModelName(DrugModel model) {
-  return Lower(DescribeModel(model).name);
+  return std::string(DescribeModel(model).key);
 }
 
 // The drug's default model first, "all" last.

@@ -20,13 +20,14 @@ struct ModelDescription {
   DrugModel model;
   std::string_view name;  // as the programs show it: "Schnider"
   bool takesLbmVariant;
+  std::string_view key;  // lower case, as velmora-sim and the case record name it: "schnider"
 };
 
 inline constexpr std::array<ModelDescription, 4> kModelDescriptions = {{
-    {DrugModel::Schnider, "Schnider", true},
-    {DrugModel::Minto, "Minto", true},
-    {DrugModel::EleveldPropofol, "Eleveld", false},
-    {DrugModel::EleveldRemifentanil, "Eleveld", false},
+    {DrugModel::Schnider, "Schnider", true, "schnider"},
+    {DrugModel::Minto, "Minto", true, "minto"},
+    {DrugModel::EleveldPropofol, "Eleveld", false, "eleveld"},
+    {DrugModel::EleveldRemifentanil, "Eleveld", false, "eleveld"},
 }};
 
 constexpr const ModelDescription& DescribeModel(DrugModel model) {

@@ -33,12 +33,6 @@ std::string Utf8(const QString& text) {
   return text.toStdString();
 }
 
-std::string LowerModelName(DrugModel model) {
-  return Utf8(QString::fromUtf8(DescribeModel(model).name.data(),
-                                qsizetype(DescribeModel(model).name.size()))
-                  .toLower());
-}
-
 }  // namespace
 
 // case.csv has case.velmora beside it; without a data file each run has a file of its own among
@@ -80,7 +74,7 @@ void TForm1::openCaseRecord() {
   h.program = Utf8(profile().iconName) + "velmora";
   h.programVersion = VELMORA_VERSION;
   h.drug = std::string(profile().kinetics().name);
-  h.model = LowerModelName(profile().model);
+  h.model = std::string(DescribeModel(profile().model).key);
   if (bedside.secondModel()) h.eleveldPropofol = bedside.secondModel()->eleveldPropofol;
   h.rateUnit = Utf8(profile().rateUnit);
   h.doseUnit = Utf8(profile().doseUnit);
