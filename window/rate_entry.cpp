@@ -119,8 +119,9 @@ QString TForm1::RateAboveHardLimitText() const {
          FormatShortest(LimitsOf(profile().drug).rate.hard) + u' ' + profile().rateUnit + u'.';
 }
 
-void TForm1::applyConfirmedRate(double rate) {
-  const std::int64_t actsAt = bedside.ConfirmRate(services().monotonicMs(), rate);
+void TForm1::applyConfirmedRate(double rate, std::optional<std::int64_t> confirmedMs) {
+  const std::int64_t actsAt =
+      bedside.ConfirmRate(confirmedMs.value_or(services().monotonicMs()), rate);
   if (bedside.running()) recordCaseEvent(CaseEventKind::Rate, actsAt, rate);
   SetCaption(Infratelabel,
              profile().rateTextPrefix + FormatShortest(rate) + profile().rateTextSuffix);

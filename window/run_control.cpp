@@ -35,7 +35,9 @@ double NowDays() {
 void TForm1::StartButtonClick() {
   const std::optional<double> rate = acceptTypedRate(QStringLiteral("The run has not started."));
   if (!rate) return;
-  bedside.Start(services().monotonicMs());
+  // The rate confirmed with Start acts at Start, not the milliseconds later its turn comes.
+  const std::int64_t startMs = services().monotonicMs();
+  bedside.Start(startMs);
   tickFailureReported_ = false;
   trendRunStarted();
   Timer3->setEnabled(true);
@@ -51,7 +53,7 @@ void TForm1::StartButtonClick() {
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
   resumePlan();  // from Start, as the run now is
-  applyConfirmedRate(*rate);
+  applyConfirmedRate(*rate, startMs);
 }
 
 // Every tick due by the clock is computed, in order: those missed while the program could not

@@ -224,7 +224,8 @@ class TForm1 : public QWidget {
   bool confirmTypedRate();  // false when the text was refused, which changes nothing
   std::optional<double> acceptTypedRate(const QString& refusedToo);
   QString RateAboveHardLimitText() const;
-  void applyConfirmedRate(double rate);
+  // `confirmedMs` on the monotonic clock; by default now.
+  void applyConfirmedRate(double rate, std::optional<std::int64_t> confirmedMs = std::nullopt);
   std::optional<std::int64_t> lastRateKeyMs_;  // on the monotonic clock
   bool rateComputes(double rate) const;
   void refuseRate(const QString& reason);

@@ -155,6 +155,24 @@ TEST_P(CaseRecordLog, EventsStandAtTheMillisecondTheyAct) {
   EXPECT_EQ(record.events[2].unit, profile().doseUnit.toStdString());
 }
 
+// Start takes its time: the clock moves on while it works. The rate confirmed with Start still
+// acts at Start, as velmora-sim's --rate 0=R has it, not some milliseconds later.
+TEST_P(CaseRecordLog, RateConfirmedWithStartActsAtStart) {
+  ProgramWindow h(profile());
+  const QString data = dir.filePath(QStringLiteral("case.csv"));
+  h.confirm(kPatient, data);
+  Services slow = services();
+  const auto read = slow.monotonicMs;
+  int reads = 0;
+  slow.monotonicMs = [read, &reads] { return read() + 3 * reads++; };
+  const ScopedServices scope(slow);
+  h.typeRate(QStringLiteral("1"));
+  h.start();
+  const std::vector<Event> events = EventsOf(ReadRecord(dir.filePath("case.velmora")));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (Event{0, CaseEventKind::Rate, 1})) << "at Start";
+}
+
 TEST_P(CaseRecordLog, HeaderDescribesTheRunAndKeepsTheDataFileHeader) {
   ProgramWindow h(profile());
   const QString data = dir.filePath(QStringLiteral("case.csv"));
