@@ -17,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/services.h"
 #include "profiles/drug_profile.h"
+#include "tests/support/form_controls.h"
 #include "window/unit1.h"
 
 namespace {
@@ -38,12 +39,12 @@ class Run {
  public:
   explicit Run(const QString& file) : scoped_(FakedServices(file)) {
     form_ = std::make_unique<TForm1>(velmora::PropofolProfile());
-    form_->AgeEdit->setText("40");
-    form_->HeightEdit->setText("1.75");
-    form_->WeightEdit->setText("70");
+    Ui(*form_).AgeEdit->setText("40");
+    Ui(*form_).HeightEdit->setText("1.75");
+    Ui(*form_).WeightEdit->setText("70");
     form_->ConfirmPatientClick();
-    form_->InfRateEdit->setText("10");
-    form_->Timer3->setInterval(24 * 3600 * 1000);
+    Ui(*form_).InfRateEdit->setText("10");
+    Ui(*form_).Timer3->setInterval(24 * 3600 * 1000);
     form_->StartButtonClick();
   }
   ~Run() {
@@ -92,8 +93,7 @@ void BM_RowWrite(benchmark::State& state) {
   Run run(dir.filePath("bench.csv"));
   run.tick();
   for (auto _ : state) {
-    run.form().ticksSinceRow = 5;
-    run.form().LogTick(run.form().bedside.lastTick());
+    run.form().LogRows({velmora::SessionRow{run.form().session().run().lastTick(), 0}});
   }
 }
 BENCHMARK(BM_RowWrite);

@@ -30,7 +30,7 @@ QString PerKgText(double perKg) {
 QString TForm1::bolusAmountText(double dose) const {
   const QString unit = profile().doseUnit;
   return FormatShortest(dose) + u' ' + unit + QStringLiteral(" (") +
-         PerKgText(dose / confirmedPatient.weightKg) + u' ' + unit + QStringLiteral("/kg)");
+         PerKgText(dose / session_.patient().weightKg) + u' ' + unit + QStringLiteral("/kg)");
 }
 
 void TForm1::BolusEditKeyPress(int key, bool& consumed) {
@@ -45,7 +45,6 @@ void TForm1::BolusEditKeyPress(int key, bool& consumed) {
 void TForm1::GiveBolusClick() {
   const QString text = BolusEdit->text();
   const QString notComputable = QStringLiteral("The model cannot compute this bolus.");
-  const EntryLimit& limit = LimitsOf(profile().drug).bolusPerKg;
   std::optional<double> dose;
   try {
     dose = ReadTypedMeasure(text);
@@ -58,20 +57,21 @@ void TForm1::GiveBolusClick() {
                                     : QString());
     return;
   }
-  const PatientRecord patient = tickPatient();
-  const LimitVerdict verdict = CheckLimit(limit, *dose / patient.weightKg);
-  if (verdict == LimitVerdict::AboveHard) {
-    refuseBolus(bolusAboveHardLimitText());
-    return;
-  }
-  if (!bedside.BolusComputes(*dose, patient)) {
-    refuseBolus(notComputable);
-    return;
-  }
-  if (verdict == LimitVerdict::AboveSoft &&
-      ShowMessageBox(QStringLiteral("Give ") + bolusAmountText(*dose) + u'?', currentCaption(),
-                     MsgButtons::OkCancel) != MsgResult::Ok) {
-    return;
+  switch (session_.CheckBolus(*dose)) {
+    case EntryCheck::AboveHard:
+      refuseBolus(bolusAboveHardLimitText());
+      return;
+    case EntryCheck::NotComputable:
+      refuseBolus(notComputable);
+      return;
+    case EntryCheck::AboveSoft:
+      if (ShowMessageBox(QStringLiteral("Give ") + bolusAmountText(*dose) + u'?', currentCaption(),
+                         MsgButtons::OkCancel) != MsgResult::Ok) {
+        return;
+      }
+      break;
+    case EntryCheck::Ok:
+      break;
   }
   giveBolus(*dose);
 }
@@ -91,16 +91,11 @@ void TForm1::refuseBolus(const QString& reason) {
 
 // Given after the box, if one was asked: the bolus acts at the moment of the answer.
 void TForm1::giveBolus(double dose) {
-  const std::int64_t at = bedside.GiveBolus(services().monotonicMs(), dose);
-  if (bedside.running()) recordCaseEvent(CaseEventKind::Bolus, at, dose);
-  const std::int64_t tick = at / kBedsideTickMs + 1;
-  const bool sameMoment =
-      shownBolus_.dose > 0 && shownBolus_.atMs == at && shownBolus_.atStart == !Timer3->enabled();
-  shownBolus_ = {tick, sameMoment ? shownBolus_.dose + dose : dose, !Timer3->enabled(), at};
+  writeRecordLines(session_.GiveBolus(services().monotonicMs(), dose).recordLines);
   // Cleared, so that a second Enter gives nothing twice.
   BolusEdit->clear();
   showBolusLine();
-  const TrendWindow::RefreshHold drawOnce(trendWindow);
+  const TrendWindow::RefreshHold drawOnce(trendWindow_);
   showPlan();
   pushTrend();  // its projections include the bolus at once
 }
@@ -108,39 +103,15 @@ void TForm1::giveBolus(double dose) {
 // "Bolus 140 mg (2 mg/kg) at 10:21:05": the time it was given, at which the model gives it;
 // Start for one given before the run.
 void TForm1::showBolusLine() {
-  if (shownBolus_.dose <= 0) {
+  const BolusLine& line = session_.bolusLine();
+  if (line.dose <= 0) {
     SetCaption(Bolusline, QString());
     return;
   }
-  const QString when = shownBolus_.atStart
-                           ? QStringLiteral("Start")
-                           : LongTimeText(ToDays(runStartDateTime.addMSecs(shownBolus_.atMs)));
-  SetCaption(Bolusline, QStringLiteral("Bolus ") + bolusAmountText(shownBolus_.dose) +
-                            QStringLiteral(" at ") + when);
-}
-
-// At Start a bolus given before it is given now; at Abort one not yet reached is not given.
-void TForm1::bolusRunStarted() {
-  if (!shownBolus_.atStart) return;
-  shownBolus_.atStart = false;
-  showBolusLine();
-}
-
-// A tick that failed passed its bolus on to the next one's start: the line names that time.
-void TForm1::bolusTicked() {
-  if (shownBolus_.dose <= 0 || shownBolus_.atStart) return;
-  if (shownBolus_.tick <= bedside.lastTick().index) return;  // given
-  const std::int64_t next = bedside.ticksDone() + 1;
-  if (shownBolus_.tick >= next) return;
-  shownBolus_.tick = next;
-  shownBolus_.atMs = (next - 1) * kBedsideTickMs;
-  showBolusLine();
-}
-
-void TForm1::bolusRunStopped() {
-  // Only a tick that computed gave it: a failed one counts as done but passed it on.
-  if (shownBolus_.tick > bedside.lastTick().index || shownBolus_.atStart) shownBolus_ = {};
-  showBolusLine();
+  const QString when = line.atStart ? QStringLiteral("Start")
+                                    : LongTimeText(ToDays(runStartDateTime_.addMSecs(line.atMs)));
+  SetCaption(Bolusline,
+             QStringLiteral("Bolus ") + bolusAmountText(line.dose) + QStringLiteral(" at ") + when);
 }
 
 void TForm1::enableBolusEntry(bool enabled) {

@@ -39,8 +39,8 @@ std::string Utf8(const QString& text) {
 // the user's data.
 QString TForm1::caseRecordPath() const {
   const QString suffix = QString::fromLatin1(kCaseRecordSuffix);
-  if (dataFileOpen) {
-    const QFileInfo data(saveDialogFileName);
+  if (dataFileOpen_) {
+    const QFileInfo data(saveDialogFileName_);
     return data.dir().filePath(data.completeBaseName() + suffix);
   }
   return caseRecordInDataFolder();
@@ -51,7 +51,7 @@ QString TForm1::caseRecordInDataFolder() const {
                          QStringLiteral("/Velmora");
   QDir().mkpath(folder);
   return folder + u'/' + profile().iconName + QStringLiteral("velmora-") +
-         runStartDateTime.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) +
+         runStartDateTime_.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) +
          QString::fromLatin1(kCaseRecordSuffix);
 }
 
@@ -69,34 +69,31 @@ void TForm1::createCaseRecordInDataFolder() {
   }
 }
 
-void TForm1::openCaseRecord() {
-  CaseHeader h;
-  h.program = Utf8(profile().iconName) + "velmora";
-  h.programVersion = VELMORA_VERSION;
-  h.drug = std::string(profile().kinetics().name);
-  h.model = std::string(DescribeModel(profile().model).key);
-  if (bedside.secondModel()) h.eleveldPropofol = bedside.secondModel()->eleveldPropofol;
-  h.rateUnit = Utf8(profile().rateUnit);
-  h.doseUnit = Utf8(profile().doseUnit);
-  h.patient = tickPatient();
-  h.timeZone = QTimeZone::systemTimeZoneId().toStdString();
-  h.date = Utf8(runStartDateTime.toLocalTime().date().toString(Qt::ISODate));
-  h.wallStartMs = runStartDateTime.toMSecsSinceEpoch();
-  h.monotonicStartMs = bedside.startMs();
-  if (dataFileOpen) {
-    h.dataFile = Utf8(saveDialogFileName);
+// What the record's first line says that only the window knows: the wall clock, the place and
+// the data file's own text.
+RecordStart TForm1::recordStart() const {
+  RecordStart start;
+  start.timeZone = QTimeZone::systemTimeZoneId().toStdString();
+  start.date = Utf8(runStartDateTime_.toLocalTime().date().toString(Qt::ISODate));
+  start.wallStartMs = runStartDateTime_.toMSecsSinceEpoch();
+  if (dataFileOpen_) {
+    start.dataFile = Utf8(saveDialogFileName_);
     for (qsizetype i = 0; i < dataLines_.size(); ++i) {
-      h.dataHeader.push_back(Utf8(QString::fromLocal8Bit(dataLines_[i])));
+      start.dataHeader.push_back(Utf8(QString::fromLocal8Bit(dataLines_[i])));
     }
-    h.timeFormat = nl_langinfo(T_FMT);
-    h.timeLocale = std::setlocale(LC_TIME, nullptr);
+    start.timeFormat = nl_langinfo(T_FMT);
+    start.timeLocale = std::setlocale(LC_TIME, nullptr);
   }
+  return start;
+}
+
+void TForm1::openCaseRecord() {
   caseRecord_ = std::make_unique<TextFile>();
   caseRecordPath_ = caseRecordPath();
   caseRecordFailureReported_ = false;
   // Beside a data file whose folder refuses it (the data file's own box says so), the record
   // goes among the user's data rather than be lost too.
-  if (dataFileOpen) {
+  if (dataFileOpen_) {
     caseRecord_->create(caseRecordPath_);
     if (!caseRecord_->isOpen()) {
       (void)caseRecord_->ioResult();
@@ -105,32 +102,24 @@ void TForm1::openCaseRecord() {
   } else {
     createCaseRecordInDataFolder();
   }
-  caseRecord_->writeLine(HeaderLine(h));
-  caseRecord_->flush();
   checkCaseRecord();
-  recordCaseEvent(CaseEventKind::Start, 0);
-  // What Start gave: the rate confirmed before it, and the boluses given before it.
-  recordCaseEvent(CaseEventKind::Rate, 0, bedside.confirmedRate());
-  if (bedside.pendingBolusDose() > 0) {
-    recordCaseEvent(CaseEventKind::Bolus, 0, bedside.pendingBolusDose());
-  }
 }
 
-void TForm1::recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value) {
+// Each line on the disk before the next.
+void TForm1::writeRecordLines(const std::vector<std::string>& lines) {
   if (!caseRecord_ || !caseRecord_->isOpen()) return;
-  CaseEvent event{.ms = ms, .kind = kind, .value = value, .unit = {}};
-  if (kind == CaseEventKind::Rate) event.unit = Utf8(profile().rateUnit);
-  if (kind == CaseEventKind::Bolus) event.unit = Utf8(profile().doseUnit);
-  caseRecord_->writeLine(EventLine(event));
-  caseRecord_->flush();
-  checkCaseRecord();
+  for (const std::string& line : lines) {
+    caseRecord_->writeLine(line);
+    caseRecord_->flush();
+    checkCaseRecord();
+  }
 }
 
 // Said once a run, after the handler that wrote: a box must not hold the tick. With a data file
 // the data file's own boxes speak for the disk, which refuses both alike.
 void TForm1::checkCaseRecord() {
   const int code = caseRecord_->ioResult();
-  if (code == 0 || caseRecordFailureReported_ || dataFileOpen) return;
+  if (code == 0 || caseRecordFailureReported_ || dataFileOpen_) return;
   caseRecordFailureReported_ = true;
   afterTick([this, text = QStringLiteral("Case record not written\n") + caseRecordPath_ + u'\n' +
                           qt_error_string(code)] {
@@ -139,12 +128,8 @@ void TForm1::checkCaseRecord() {
 }
 
 // Abort ends the record with its line; a program closed during a run leaves it as a kill does.
-void TForm1::closeCaseRecord(bool aborted) {
+void TForm1::closeCaseRecord() {
   if (!caseRecord_) return;
-  if (aborted) {
-    recordCaseEvent(CaseEventKind::Abort,
-                    std::max<std::int64_t>(0, services().monotonicMs() - bedside.startMs()));
-  }
   caseRecord_->close();
   caseRecord_.reset();
 }

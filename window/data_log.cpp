@@ -92,10 +92,10 @@ SaveDialogRequest TForm1::dataFileRequest() {
   SaveDialogRequest request;
   request.title = profile().saveDialogTitle;
   request.defaultSuffix = QStringLiteral("csv");
-  request.initialFileName = saveDialogFileName;
+  request.initialFileName = saveDialogFileName_;
   // The first dialog of the program's life opens among the user's documents, never in the
   // working folder (the program's own or its documentation's).
-  if (saveDialogFileName.isEmpty()) request.initialFolder = DocumentsFolder();
+  if (saveDialogFileName_.isEmpty()) request.initialFolder = DocumentsFolder();
   request.promptOverwrite = true;
   request.pathMustExist = true;
   request.owner = this;
@@ -104,9 +104,10 @@ SaveDialogRequest TForm1::dataFileRequest() {
 
 void TForm1::OpenDataLog() {
   const std::optional<QString> chosen = services().saveFile(dataFileRequest());
-  dataFileOpen = chosen.has_value();
+  dataFileOpen_ = chosen.has_value();
+  session_.SetDataFileOpen(dataFileOpen_);
   if (!chosen) return;
-  saveDialogFileName = *chosen;
+  saveDialogFileName_ = *chosen;
 
   SetCaption(datafileopenlabel, kOpenCaption);
   datafileopenlabel->show();
@@ -118,9 +119,9 @@ void TForm1::OpenDataLog() {
   for (const QString& line : dataHeader()) keepDataLine(line);
   Q_ASSERT(dataLines_.size() == kHeaderLines);
   dataLinesOnDisk_ = 0;
-  dataFile = std::make_unique<TextFile>();
-  dataFile->create(*chosen);
-  int code = dataFile->ioResult();
+  dataFile_ = std::make_unique<TextFile>();
+  dataFile_->create(*chosen);
+  int code = dataFile_->ioResult();
   if (code == 0) code = writeUnwrittenData();
   if (code != 0) {
     SetCaption(datafileopenlabel, kNotWrittenCaption);
@@ -128,13 +129,11 @@ void TForm1::OpenDataLog() {
     ShowMessageBox(FailureText(QStringLiteral("File open/write error"), *chosen, code),
                    currentCaption(), MsgButtons::Ok);
   }
-  ticksSinceRow = 0;
-  bolusSinceRow_ = 0;
 }
 
 QStringList TForm1::dataHeader() const {
-  const PatientRecord& p = confirmedPatient;
-  const bool male = isMale();
+  const PatientRecord& p = session_.patient();
+  const bool male = p.isMale;
   return {
       QString(),
       LabelledLine(QStringLiteral("Gender"), Genderbutton->text()),
@@ -158,11 +157,12 @@ QStringList TForm1::dataHeader() const {
 
 // The row records the tick it belongs to: the time the tick stands for, the rate it ran at
 // (a confirmed rate reads as its field does) and what it computed, as the labels show it.
-QString TForm1::dataRow(const BedsideTick& tick) const {
-  return DataRowText({.standsFor = runStartDateTime.addMSecs(tick.index * kBedsideTickMs),
+QString TForm1::dataRow(const SessionRow& row) const {
+  const BedsideTick& tick = row.tick;
+  return DataRowText({.standsFor = runStartDateTime_.addMSecs(tick.index * kBedsideTickMs),
                       .rate = tick.rate,
                       .concentrations = tick.concentrations,
-                      .bolusSinceRow = bolusSinceRow_,  // the amount given since the last row
+                      .bolusSinceRow = row.bolusSinceRow,  // the amount given since the last row
                       .second = tick.second});
 }
 
@@ -170,16 +170,16 @@ QString TForm1::dataRow(const BedsideTick& tick) const {
 // path, is created there and given every line; never over what another writer has put there.
 // Returns 0 or why the file refused; 0 ends an outage.
 int TForm1::writeUnwrittenData() {
-  if (dataFile->isOpen() && !dataFile->atItsPath()) {
-    dataFile->close();  // what it held is gone with it
+  if (dataFile_->isOpen() && !dataFile_->atItsPath()) {
+    dataFile_->close();  // what it held is gone with it
     dataLinesOnDisk_ = 0;
   }
   int code = 0;
-  if (!dataFile->isOpen()) {
-    dataFile->createUnlessFilled(saveDialogFileName);
-    code = dataFile->ioResult();
+  if (!dataFile_->isOpen()) {
+    dataFile_->createUnlessFilled(saveDialogFileName_);
+    code = dataFile_->ioResult();
   }
-  if (code == 0) code = WriteLinesFrom(*dataFile, dataLines_, dataLinesOnDisk_);
+  if (code == 0) code = WriteLinesFrom(*dataFile_, dataLines_, dataLinesOnDisk_);
   if (code == 0) dataFailureReported_ = false;
   SetCaption(datafileopenlabel, code == 0 ? kOpenCaption : kNotWrittenCaption);
   return code;
@@ -198,37 +198,32 @@ qsizetype TForm1::dataRowsNotOnDisk() const {
   return rows - std::max<qsizetype>(0, dataLinesOnDisk_ - kHeaderLines);
 }
 
-void TForm1::LogTick(const BedsideTick& tick) {
-  if (!dataFileOpen) return;
-  ++ticksSinceRow;
-  bolusSinceRow_ += tick.bolusDose;
-  if (ticksSinceRow != kTicksPerRow) return;
-  keepDataLine(dataRow(tick));
-  recordCaseEvent(CaseEventKind::Row, tick.index * kBedsideTickMs);
+// Each group of rows reaches the disk together: a catch-up of many rows waits for it once.
+void TForm1::LogRows(const std::vector<SessionRow>& rows) {
+  if (!dataFileOpen_ || rows.empty()) return;
+  for (const SessionRow& row : rows) keepDataLine(dataRow(row));
   const int code = writeUnwrittenData();
   if (code != 0 && !dataFailureReported_) {
     dataFailureReported_ = true;
     afterTick(
-        [this, text = FailureText(QStringLiteral("File write error"), saveDialogFileName, code)] {
+        [this, text = FailureText(QStringLiteral("File write error"), saveDialogFileName_, code)] {
           ShowMessageBox(text, currentCaption(), MsgButtons::Ok);
         });
   }
-  ticksSinceRow = 0;
-  bolusSinceRow_ = 0;
 }
 
 // Gives what the file still lacks a last chance, then closes it. Rows it still lacks are kept
 // where the user says, with the header and every row before them, or dropped at the user's word.
 // Returns 0 or why the file did not get what the user has not decided on.
 int TForm1::closeDataFile() {
-  if (!dataFile) return EBADF;
+  if (!dataFile_) return EBADF;
   int code = writeUnwrittenData();
-  const int closed = dataFile->close();
+  const int closed = dataFile_->close();
   if (code == 0) code = closed;
   if (dataRowsNotOnDisk() > 0) {
     if (!dataFailureReported_) {  // found only now: the user hears why before being asked
       dataFailureReported_ = true;
-      ShowMessageBox(FailureText(QStringLiteral("File write error"), saveDialogFileName, code),
+      ShowMessageBox(FailureText(QStringLiteral("File write error"), saveDialogFileName_, code),
                      currentCaption(), MsgButtons::Ok);
     }
     keepRowsNotOnDisk();
@@ -242,7 +237,7 @@ int TForm1::closeDataFile() {
 // Asks where to keep the whole log until it is written there, or the user says to drop it.
 void TForm1::keepRowsNotOnDisk() {
   const qsizetype rows = dataRowsNotOnDisk();
-  const QString lost = saveDialogFileName;
+  const QString lost = saveDialogFileName_;
   // The title says why a save dialog opens at Abort or Close.
   SaveDialogRequest request = dataFileRequest();
   request.title = (rows == 1 ? QStringLiteral("1 row not written - ")
@@ -255,7 +250,7 @@ void TForm1::keepRowsNotOnDisk() {
       if (ShowMessageBox(question, currentCaption(), MsgButtons::OkCancel) == MsgResult::Ok) return;
       continue;
     }
-    saveDialogFileName = *chosen;
+    saveDialogFileName_ = *chosen;
     const int code = WriteWholeFile(*chosen, dataLines_);
     if (code == 0) return;
     ShowMessageBox(FailureText(QStringLiteral("File open/write error"), *chosen, code),
@@ -264,7 +259,7 @@ void TForm1::keepRowsNotOnDisk() {
 }
 
 void TForm1::CloseDataLog() {
-  if (!dataFileOpen) return;
+  if (!dataFileOpen_) return;
   const int code = closeDataFile();
   // Only a failure found now is reported; the user was told of any before.
   if (code != 0 && !dataFailureReported_) {
@@ -272,16 +267,18 @@ void TForm1::CloseDataLog() {
     SetCaption(datafileopenlabel, kNotWrittenCaption);
     throw InOutError(code);
   }
-  dataFileOpen = false;
+  dataFileOpen_ = false;
+  session_.SetDataFileOpen(false);
   datafileopenlabel->hide();
   datafilename->hide();
 }
 
 void TForm1::CloseDataLogAtExit() {
-  if (!dataFileOpen) return;
+  if (!dataFileOpen_) return;
   // The file is released either way; a second close at exit must not report again, and the
   // ticks that go on while the user is asked where to keep rows add none.
-  dataFileOpen = false;
+  dataFileOpen_ = false;
+  session_.SetDataFileOpen(false);
   const int code = closeDataFile();
   if (code != 0 && !dataFailureReported_) {
     dataFailureReported_ = true;

@@ -8,9 +8,17 @@
 #include "window/unit1.h"
 #include "window/widget_props.h"
 
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
 namespace velmora {
 
 namespace {
+
+std::string Utf8(const QString& text) {
+  return text.toStdString();
+}
 
 // The Eleveld row: arterial, and for propofol with or without opioids.
 ModelChoice EleveldChoice(Drug drug, bool opioids) {
@@ -33,10 +41,24 @@ bool LeavesForAnotherControl(const QFocusEvent* event) {
 
 }  // namespace
 
+SessionSetup TForm1::SessionSetupFor(const DrugProfile& profile) {
+  SessionSetup setup;
+  setup.drug = profile.drug;
+  setup.model = profile.model;
+  setup.ratePerMinuteFactor = profile.ratePerMinuteFactor;
+  setup.second = EleveldChoice(profile.drug, true);
+  CaseHeader& h = setup.record;
+  h.program = Utf8(profile.iconName) + "velmora";
+  h.programVersion = VELMORA_VERSION;
+  h.drug = std::string(profile.kinetics().name);
+  h.model = std::string(DescribeModel(profile.model).key);
+  h.rateUnit = Utf8(profile.rateUnit);
+  h.doseUnit = Utf8(profile.doseUnit);
+  return setup;
+}
+
 TForm1::TForm1(const DrugProfile& profile, QWidget* parent)
-    : QWidget(parent),
-      bedside(profile.model, profile.ratePerMinuteFactor, EleveldChoice(profile.drug, true)),
-      profile_(profile) {
+    : QWidget(parent), profile_(profile), session_(SessionSetupFor(profile)) {
   // Created first, and so the main window: it owns every box, shown or hidden in the tray.
   if (!MainWindow()) SetMainWindow(this);
   buildDesign();
@@ -53,7 +75,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::connectHandlers() {
-  bedside.OnTick([this](const BedsideTick& tick) { LogTick(tick); });
   // Edits for their keys and focus; every control for the focus given up (SetEnabled).
   for (QWidget* control : std::initializer_list<QWidget*>{
            AgeEdit, HeightEdit, WeightEdit, Genderbutton, ConfirmPatient, InfRateEdit, Changebutton,
@@ -166,7 +187,7 @@ void TForm1::init() {
   InitiateTrayIconData(trayIconData, profile().applicationIcon(), ApplicationTitle());
   datafileopenlabel->hide();
   datafilename->hide();
-  bedside.RateTyped();
+  session_.RateTyped();
 }
 
 }  // namespace velmora

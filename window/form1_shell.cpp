@@ -50,7 +50,7 @@ void TForm1::onshow() {
 
 void TForm1::onclose() {
   CloseDataLogAtExit();
-  closeCaseRecord(false);
+  closeCaseRecord();
   DeleteTrayIcon(trayIconData);
 }
 

@@ -91,18 +91,12 @@ void TForm1::ConfirmPatientClick() {
                               weight.value_or(kUnread), isMale()};
   // Every measure and the model are computed before anything changes, so a patient that
   // overflows or that a row cannot describe leaves the window as it was.
-  std::optional<PatientRefusal> refusal = CheckPatientNumbers(patient);
-  if (!refusal) {
-    std::vector<ModelChoice> models{profile().model};
-    if (bedside.secondModel()) models.push_back(*bedside.secondModel());
-    refusal = CheckPatientFitsModels(patient, models);
-  }
+  const std::optional<PatientRefusal> refusal = session_.ConfirmPatient(patient);
   if (refusal) {
     ShowInputError(PatientErrorMessage(refusal->fields, QString::fromStdString(refusal->reason)));
     return;
   }
   const BodySizeTexts texts = BodySizeTextsFor(patient, profile().janmahasatianLbmPrefix);
-  confirmedPatient = patient;
   SetCaption(Label8, texts.james);
   SetCaption(Label9, texts.hume);
   SetCaption(Label10, texts.janmahasatian);
@@ -118,11 +112,11 @@ void TForm1::ConfirmPatientClick() {
 
 // The edits show the numbers as stored, so that after Abort the same patient confirms again.
 void TForm1::lockPatientEntry() {
-  HeightEdit->setText(FormatShortest(confirmedPatient.heightMetres));
+  HeightEdit->setText(FormatShortest(session_.patient().heightMetres));
   SetEnabled(HeightEdit, false);
-  AgeEdit->setText(FormatShortest(confirmedPatient.ageYears));
+  AgeEdit->setText(FormatShortest(session_.patient().ageYears));
   SetEnabled(AgeEdit, false);
-  WeightEdit->setText(FormatShortest(confirmedPatient.weightKg));
+  WeightEdit->setText(FormatShortest(session_.patient().weightKg));
   SetEnabled(WeightEdit, false);
   SetEnabled(Genderbutton, false);
   SetEnabled(StartButton, true);
@@ -144,12 +138,12 @@ void TForm1::openPatientEntry() {
 
 // Eleveld propofol with or without opioids; chosen with the patient, before the run.
 void TForm1::OpioidbuttonClick() {
-  if (!bedside.secondModel()) return;
-  ModelChoice choice = *bedside.secondModel();
-  choice.eleveldPropofol.opioids = !choice.eleveldPropofol.opioids;
-  bedside.SetSecondModel(choice);
-  Opioidbutton->setText(choice.eleveldPropofol.opioids ? QStringLiteral("with &opioids")
-                                                       : QStringLiteral("no &opioids"));
+  if (!session_.secondModel()) return;
+  EleveldPropofolOptions options = session_.secondModel()->eleveldPropofol;
+  options.opioids = !options.opioids;
+  session_.SetSecondModelOptions(options);
+  Opioidbutton->setText(options.opioids ? QStringLiteral("with &opioids")
+                                        : QStringLiteral("no &opioids"));
   makePlan(false);
 }
 

@@ -21,17 +21,18 @@ void TForm1::SetPlanRequest(double target, std::size_t row, double changeEverySe
 // patient; none without one. After Abort none until it is resumed: it would ask at once for a
 // bolus that nobody is to give.
 void TForm1::makePlan(bool recordLeftIt) {
-  plan_.Clear();
   planNote_.clear();
   const bool asked = planRequest_.target > 0;
-  if (asked && planEnded_) {
+  const bool made = session_.MakePlan(planRequest_);
+  if (!made) session_.ClearPlan();
+  if (asked && session_.planEnded()) {
     planNote_ =
         QStringLiteral("Plan ended at ") + planEndedAt_ + QStringLiteral(": the run was aborted.");
-  } else if (asked && confirmedPatient.weightKg > 0) {
-    if (plan_.Make(bedside, tickPatient(), planRequest_) && recordLeftIt) {
+  } else if (asked && session_.hasPatient()) {
+    if (made && recordLeftIt) {
       planNote_ = QStringLiteral("Re-planned at ") + LongTimeText(ToDays(services().now())) +
                   QStringLiteral(": the record left the plan.");
-    } else if (!plan_.active()) {
+    } else if (!made) {
       planNote_ = QStringLiteral("No plan: the model gives none for this patient.");
     }
   }
@@ -39,74 +40,57 @@ void TForm1::makePlan(bool recordLeftIt) {
 }
 
 void TForm1::endPlan() {
-  planEnded_ = true;
   planEndedAt_ = LongTimeText(ToDays(services().now()));
   makePlan(false);
 }
 
 void TForm1::resumePlan() {
-  planEnded_ = false;
   makePlan(false);
 }
 
 // After the ticks of a catch-up: each is checked, and a record that left the plan gets a new
 // one from the state it has reached.
 void TForm1::followPlan() {
-  if (!plan_.active()) return;
-  if (bedside.record().ticks() >= plan_.endTick()) {
-    makePlan(false);  // its hours are over: the next ones, from where the run is
-    return;
+  switch (session_.FollowPlan(planRequest_)) {
+    case PlanFollow::None:
+      return;
+    case PlanFollow::Renewed:  // its hours are over: the next ones, from where the run is
+      makePlan(false);
+      return;
+    case PlanFollow::Left:
+      makePlan(true);
+      return;
+    case PlanFollow::Kept:
+      showPlan();
+      return;
   }
-  if (!plan_.Check(bedside.record(), tickPatient().weightKg)) {
-    makePlan(true);
-    return;
-  }
-  showPlan();
 }
 
 PlanTextContext TForm1::planContext() const {
   PlanTextContext context;
   context.profile = &profile();
-  context.weightKg = confirmedPatient.weightKg;
+  context.weightKg = session_.patient().weightKg;
   context.syringePerMl = syringePerMl_;
-  if (bedside.running()) context.startTime = runStartDateTime;
+  if (session_.running()) context.startTime = runStartDateTime_;
   return context;
-}
-
-// The step the next tick takes: due while its bolus is not given or its rate not confirmed.
-std::optional<std::size_t> TForm1::dueStep() const {
-  if (!plan_.active()) return std::nullopt;
-  const auto next = static_cast<std::size_t>(bedside.running() ? bedside.ticksDone() : 0);
-  const std::optional<std::size_t> index = plan_.StepAt(next);
-  if (!index) return std::nullopt;
-  const BedsideStep& step = plan_.steps()[*index];
-  const bool bolusDue =
-      bedside.pendingBolusDose() == 0 && plan_.BolusOutstanding(bedside.record(), *index);
-  // A rate confirmed early for the step that follows is not undone.
-  const double rate = bedside.confirmedRate();
-  const bool rateDue = !SameRate(rate, step.rate) && !plan_.EarlyFor(next, rate);
-  if (bolusDue || rateDue) return index;
-  return std::nullopt;
 }
 
 void TForm1::showPlan() {
   const PlanTextContext context = planContext();
-  const std::optional<std::size_t> due = dueStep();
+  const std::optional<std::size_t> due = session_.DuePlanStep();
+  const BedsidePlan& plan = session_.plan();
   QString text;
   if (due) {
-    text = PlanStepText(plan_.steps()[*due], true, context);
-  } else if (plan_.active()) {
-    const auto next = static_cast<std::size_t>(bedside.running() ? bedside.ticksDone() : 0);
-    const std::optional<std::size_t> now = plan_.StepAt(next);
-    const std::size_t following = now ? *now + 1 : 0;
-    if (following < plan_.steps().size()) text = PlanNextText(plan_.steps()[following], context);
+    text = PlanStepText(plan.steps()[*due], true, context);
+  } else if (const std::optional<std::size_t> next = session_.NextPlanStep()) {
+    text = PlanNextText(plan.steps()[*next], context);
   }
   SetCaption(Planline, text);
   Planline->setAutoFillBackground(due.has_value());
   QFont font = Planline->font();
   font.setBold(due.has_value());
   Planline->setFont(font);
-  if (trendWindow != nullptr) trendWindow->showPlan(plan_, context, due, planNote_);
+  if (trendWindow_ != nullptr) trendWindow_->showPlan(plan, context, due, planNote_);
 }
 
 }  // namespace velmora

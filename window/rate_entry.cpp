@@ -40,13 +40,13 @@ bool HasMantissa(const QString& text) {
 
 void TForm1::InfRateEditChange() {
   SetEnabled(Changebutton, true);
-  bedside.RateTyped();
+  session_.RateTyped();
   SetFontColour(Infratelabel, profile().rateHighlightColour);
   Infratelabel->repaint();
 }
 
 void TForm1::setRateExit() {
-  if (bedside.rateChangeState() != 0) showPendingCue(true);
+  if (session_.rateWaits()) showPendingCue(true);
 }
 
 void TForm1::InfRateEditKeyPress(int key, bool& consumed) {
@@ -101,15 +101,21 @@ std::optional<double> TForm1::acceptTypedRate(const QString& refusedToo) {
   if (!valid) return refuse(text.contains(u',') ? kDecimalPointText : QString());
   const double rate = convertRateText(text);
   const EntryLimit& limit = LimitsOf(profile().drug).rate;
-  const LimitVerdict verdict = CheckLimit(limit, rate);
-  if (verdict == LimitVerdict::AboveHard) return refuse(RateAboveHardLimitText());
-  if (!rateComputes(rate)) return refuse(kRateNotComputable);
-  if (verdict == LimitVerdict::AboveSoft &&
-      ShowMessageBox(QStringLiteral("Set the rate to ") + FormatShortest(rate) + u' ' +
-                         profile().rateUnit + QStringLiteral("? That is above ") +
-                         FormatShortest(limit.soft) + u' ' + profile().rateUnit + u'.',
-                     currentCaption(), MsgButtons::OkCancel) != MsgResult::Ok) {
-    return std::nullopt;  // the user's own No: the field keeps the text, nothing else changes
+  switch (session_.CheckRate(rate)) {
+    case EntryCheck::AboveHard:
+      return refuse(RateAboveHardLimitText());
+    case EntryCheck::NotComputable:
+      return refuse(kRateNotComputable);
+    case EntryCheck::AboveSoft:
+      if (ShowMessageBox(QStringLiteral("Set the rate to ") + FormatShortest(rate) + u' ' +
+                             profile().rateUnit + QStringLiteral("? That is above ") +
+                             FormatShortest(limit.soft) + u' ' + profile().rateUnit + u'.',
+                         currentCaption(), MsgButtons::OkCancel) != MsgResult::Ok) {
+        return std::nullopt;  // the user's own No: the field keeps the text, nothing else changes
+      }
+      break;
+    case EntryCheck::Ok:
+      break;
   }
   return rate;
 }
@@ -119,10 +125,13 @@ QString TForm1::RateAboveHardLimitText() const {
          FormatShortest(LimitsOf(profile().drug).rate.hard) + u' ' + profile().rateUnit + u'.';
 }
 
-void TForm1::applyConfirmedRate(double rate, std::optional<std::int64_t> confirmedMs) {
-  const std::int64_t actsAt =
-      bedside.ConfirmRate(confirmedMs.value_or(services().monotonicMs()), rate);
-  if (bedside.running()) recordCaseEvent(CaseEventKind::Rate, actsAt, rate);
+void TForm1::applyConfirmedRate(double rate) {
+  const SessionChange change = session_.ConfirmRate(services().monotonicMs(), rate);
+  writeRecordLines(change.recordLines);
+  showConfirmedRate(rate);
+}
+
+void TForm1::showConfirmedRate(double rate) {
   SetCaption(Infratelabel,
              profile().rateTextPrefix + FormatShortest(rate) + profile().rateTextSuffix);
   if (profile().rateLineTakesWindowColour) {
@@ -131,39 +140,30 @@ void TForm1::applyConfirmedRate(double rate, std::optional<std::int64_t> confirm
   // A rewritten text (2.50 as 2.5) counts as an edit; the two steps after it clear it again.
   InfRateEdit->setText(FormatShortest(rate));
   SetEnabled(Changebutton, false);
-  bedside.RateSettled();
+  session_.RateSettled();
   showPendingCue(false);
-  const TrendWindow::RefreshHold drawOnce(trendWindow);
+  const TrendWindow::RefreshHold drawOnce(trendWindow_);
   showPlan();  // a due step confirmed is no longer due
   trendRateConfirmed();
 }
 
 void TForm1::refuseRate(const QString& reason) {
   SetEnabled(Changebutton, true);
-  bedside.RateRefused();
+  session_.RateRefused();
   QString message =
       QStringLiteral("Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
   if (!reason.isEmpty()) message += u' ' + reason;
   ShowInputError(message);
 }
 
-// A trial tick on a copy of the run: a rate the model cannot compute never reaches the run.
-// Before any patient, the rate must at least give a finite dose for the heaviest patient.
-bool TForm1::rateComputes(double rate) const {
-  if (confirmedPatient.weightKg > 0) return bedside.RateComputes(rate, tickPatient());
-  return std::isfinite(rate * kMaxWeightKg * profile().ratePerMinuteFactor);
-}
-
-// In the tick it only counts; the box opens once the tick has returned, so that it never holds
-// the run back, and a box already open is not opened again.
 void TForm1::RateReminderStep() {
-  if (bedside.ReminderStep()) afterTick([this] { ShowRateReminder(); });
+  if (session_.run().ReminderStep()) afterTick([this] { ShowRateReminder(); });
 }
 
 // Never over another box, nor while the user types in the rate field: the state stays, so a
 // later tick asks again.
 void TForm1::ShowRateReminder() {
-  if (reminderOpen_ || bedside.rateChangeState() < 2 || !Timer3->enabled()) return;
+  if (reminderOpen_ || !session_.reminderDue() || !session_.running()) return;
   if (MessageBoxesOpen() > 0 || QApplication::activeModalWidget() != nullptr) return;
   if (lastRateKeyMs_ && services().monotonicMs() - *lastRateKeyMs_ <= kTypingMs) return;
   reminderOpen_ = true;

@@ -37,23 +37,23 @@ void TForm1::StartButtonClick() {
   if (!rate) return;
   // The rate confirmed with Start acts at Start, not the milliseconds later its turn comes.
   const std::int64_t startMs = services().monotonicMs();
-  bedside.Start(startMs);
+  runStartDateTime_ = services().now();
+  session_.ConfirmRate(startMs, *rate);  // before Start: it acts at Start
+  const SessionChange started = session_.Start(startMs, recordStart());
   tickFailureReported_ = false;
   trendRunStarted();
   Timer3->setEnabled(true);
   Timer1->start(1000 + kClockAfterTickMs);
   SetEnabled(StartButton, false);
   startElapsedInStepWithClock();
-  runStartDateTime = services().now();
-  runStartTime = ToDays(runStartDateTime);
   openCaseRecord();
-  bolusRunStarted();
+  writeRecordLines(started.recordLines);
+  showBolusLine();
   Label18->setText(kElapsedPrefix + DurationText(0));
   showClock();
   SetEnabled(Changebutton, false);
-  bedside.RateSettled();
   resumePlan();  // from Start, as the run now is
-  applyConfirmedRate(*rate, startMs);
+  showConfirmedRate(*rate);
 }
 
 // Every tick due by the clock is computed, in order: those missed while the program could not
@@ -61,35 +61,31 @@ void TForm1::StartButtonClick() {
 // and logs is always for the time on the clock. Each tick's row is logged as it is computed.
 void TForm1::Timer3Timer() {
   SetEnabled(AbortButton, false);
-  CatchUpResult result;
-  try {
-    result = bedside.CatchUp(services().monotonicMs(), tickPatient());
-  } catch (const IntegrationFailure& failure) {
-    // Not a rate the model cannot take but a fault of the program: the shell decides.
-    if (hooks_.engineFailed) hooks_.engineFailed(QString::fromUtf8(failure.what()));
-    result.lastFailed = true;
-  }
-  if (result.computed > 0) {
+  const SessionChange change = session_.Tick(services().monotonicMs());
+  showTicks(change);
+  SetEnabled(AbortButton, true);
+  if (change.reminderDue) afterTick([this] { ShowRateReminder(); });
+}
+
+// The files first, then the screen: a row on the disk is never behind what the window shows.
+void TForm1::showTicks(const SessionChange& change) {
+  writeRecordLines(change.recordLines);
+  LogRows(change.rows);
+  // Not a rate the model cannot take but a fault of the program: the shell decides.
+  if (change.fault && hooks_.engineFailed)
+    hooks_.engineFailed(QString::fromStdString(*change.fault));
+  if (!change.ticks.empty()) {
     showClock();
-    showTickOutputs(bedside.lastTick().concentrations);
-    showSecondOutputs(bedside.lastTick().second);
-    const TrendWindow::RefreshHold drawOnce(trendWindow);
+    showTickOutputs(change.ticks.back().concentrations);
+    showSecondOutputs(change.ticks.back().second);
+    const TrendWindow::RefreshHold drawOnce(trendWindow_);
     followPlan();
     pushTrend();
   }
   // A failed tick keeps the last concentrations on show, greyed as no longer current.
-  markConcentrationsStale(result.lastFailed);
-  if (result.failed > 0) bolusTicked();
-  SetEnabled(AbortButton, true);
-  if (result.lastFailed) reportTickFailure();
-  RateReminderStep();
-}
-
-// The gender is whatever the button says at this tick.
-PatientRecord TForm1::tickPatient() const {
-  PatientRecord patient = confirmedPatient;
-  patient.isMale = isMale();
-  return patient;
+  markConcentrationsStale(change.lastTickFailed);
+  if (change.failedTicks > 0) showBolusLine();
+  if (change.lastTickFailed) reportTickFailure();
 }
 
 void TForm1::reportTickFailure() {
@@ -108,9 +104,9 @@ void TForm1::AbortButtonClick() {
   Label18->setText(kElapsedPrefix + DurationText(0));
   Timer2->stop();
   Timer3->setEnabled(false);
-  closeCaseRecord(true);
-  bedside.Stop();
-  bolusRunStopped();
+  writeRecordLines(session_.Abort(services().monotonicMs()).recordLines);
+  closeCaseRecord();
+  showBolusLine();
   endPlan();
   openPatientEntry();
   SetEnabled(Changebutton, false);
@@ -149,7 +145,7 @@ void TForm1::startElapsedInStepWithClock() {
 
 // A duration on the monotonic clock: no wrap at a day, no jump when the clock is set.
 void TForm1::showElapsed() {
-  Label18->setText(kElapsedPrefix + DurationText(services().monotonicMs() - bedside.startMs()));
+  Label18->setText(kElapsedPrefix + DurationText(services().monotonicMs() - session_.startMs()));
 }
 
 void TForm1::afterTick(std::function<void()> step) {

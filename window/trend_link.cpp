@@ -6,35 +6,35 @@
 namespace velmora {
 
 void TForm1::TrendButtonClick() {
-  if (trendWindow == nullptr) {
-    trendWindow = new TrendWindow(profile(), this);  // on first use: start-up never pays
-    trendWindow->setPlanRequested(
+  if (trendWindow_ == nullptr) {
+    trendWindow_ = new TrendWindow(profile(), this);  // on first use: start-up never pays
+    trendWindow_->setPlanRequested(
         [this](double target, std::size_t row, double changeEverySeconds, double syringePerMl) {
           SetPlanRequest(target, row, changeEverySeconds, syringePerMl);
         });
-    const TrendWindow::RefreshHold drawOnce(trendWindow);
+    const TrendWindow::RefreshHold drawOnce(trendWindow_);
     pushTrend();
     showPlan();
   }
-  trendWindow->show();
-  trendWindow->raise();
-  trendWindow->activateWindow();
+  trendWindow_->show();
+  trendWindow_->raise();
+  trendWindow_->activateWindow();
 }
 
 void TForm1::trendRunStarted() {
-  trendHasRun = true;
-  if (trendWindow != nullptr) trendWindow->clearRun();
+  trendHasRun_ = true;
+  if (trendWindow_ != nullptr) trendWindow_->clearRun();
 }
 
 void TForm1::trendRateConfirmed() {
-  if (!Timer3->enabled()) return;  // outside a run the trend keeps the last run's rate
+  if (!session_.running()) return;  // outside a run the trend keeps the last run's rate
   pushTrend();
 }
 
 // The window is told once all the ticks due have been computed.
 void TForm1::pushTrend() {
-  if (trendWindow == nullptr || !trendHasRun) return;
-  trendWindow->setRun(bedside);
+  if (trendWindow_ == nullptr || !trendHasRun_) return;
+  trendWindow_->setRun(session_.run());
 }
 
 }  // namespace velmora

@@ -20,6 +20,7 @@
 
 #include "bedside/bedside_plan.h"
 #include "bedside/bedside_run.h"
+#include "bedside/bedside_session.h"
 #include "bedside/case_record.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
@@ -50,7 +51,75 @@ class TForm1 : public QWidget {
   void setShellHooks(ShellHooks hooks) { hooks_ = std::move(hooks); }
   const ShellHooks& shellHooks() const { return hooks_; }
 
-  // ---- Controls (names as designed) ----
+  // ---- The case ----
+  // The patient, the run, the plan, the bolus line and what the files get: the window forwards
+  // what the user does and shows what changed.
+  const BedsideSession& session() const { return session_; }
+  BedsideSession& session() { return session_; }  // tests drive it as the window does
+  TrendWindow* trendWindow() const { return trendWindow_; }
+  bool firstShowDone = false;
+  bool trayWasAvailable_ = true;
+  void followNotificationArea();  // each second, with the clock
+  TrayIconData trayIconData;
+
+  // ---- Handlers (public so tests can drive them as the platform would) ----
+  void init();     // creation (window/form1_init.cpp)
+  void onshow();   // shown (shell)
+  void onclose();  // closed (shell)
+  void TrayIconMessage(std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam);
+  void InitiateTrayIconData(TrayIconData& data, const QIcon& icon, const QString& tip);
+  // patient entry (window/patient_entry.cpp)
+  void AgeEditKeyPress(int key, bool& consumed);
+  void HeightEditKeyPress(int key, bool& consumed);
+  void WeightEditKeyPress(int key, bool& consumed);
+  void GenderbuttonClick();
+  void OpioidbuttonClick();
+  void ConfirmPatientClick();
+  bool isMale() const;
+  void ShowInputError(const QString& message);
+  void BeepTone(std::uint16_t frequencyHz, std::uint16_t durationMs);
+  // rate entry (window/rate_entry.cpp)
+  void InfRateEditChange();
+  void setRateExit();
+  void InfRateEditKeyPress(int key, bool& consumed);
+  void ChangebuttonClick();
+  bool IsValidRateText(const QString& text);
+  void RateReminderStep();  // as the tick does: counts the pending change, queues the reminder
+  void ShowRateReminder();  // after the tick: the reminder box, one at a time
+  // bolus entry (window/bolus_entry.cpp)
+  void BolusEditKeyPress(int key, bool& consumed);
+  void GiveBolusClick();
+  // run control and clocks (window/run_control.cpp)
+  void StartButtonClick();
+  void AbortButtonClick();
+  void Timer1Timer();
+  void Timer2Timer();
+  void Timer3Timer();
+  // data log (window/data_log.cpp)
+  void OpenDataLog();
+  void LogRows(const std::vector<SessionRow>& rows);
+  void CloseDataLog();
+  void CloseDataLogAtExit();
+  // help
+  void BitBtn1Click();
+  // trend (window/trend_link.cpp)
+  void TrendButtonClick();
+  // dosing advice (window/plan_link.cpp): a target of 0 ends the plan
+  void SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
+                      double syringePerMl);
+  const BedsidePlan& plan() const { return session_.plan(); }
+  // Runs a step once the handler now running has returned: boxes that a tick raises open
+  // there, so that no box ever holds the tick or the model's time back (run_control.cpp).
+  void afterTick(std::function<void()> step);
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // ---- Controls (names as designed; tests find them by name) ----
   QLabel* Label3 = nullptr;
   QPushButton* BitBtn1 = nullptr;  // help
   QLabel* Label20 = nullptr;
@@ -112,87 +181,21 @@ class TForm1 : public QWidget {
   QTimer* Timer2 = nullptr;
   TThreadedTimer* Timer3 = nullptr;
 
-  // ---- Run state ----
-  PatientRecord confirmedPatient{};
-  // The rates, the ticks on the monotonic clock, the model run and its record, and the count
-  // of the typed rate not yet confirmed (the Tag of InfRateEdit).
-  BedsideRun bedside;
-  double runStartTime = 0;  // days, see platform/formats.h
-  QDateTime runStartDateTime;
-  bool dataFileOpen = false;
-  std::unique_ptr<TextFile> dataFile;
-  std::uint8_t ticksSinceRow = 0;
-  bool firstShowDone = false;
-  bool trayWasAvailable_ = true;
-  void followNotificationArea();  // each second, with the clock
-  TrayIconData trayIconData;
-  QString saveDialogFileName;  // SaveDialog1 keeps the last name and offers it again
+  QDateTime runStartDateTime_;
+  bool dataFileOpen_ = false;
+  std::unique_ptr<TextFile> dataFile_;
+  QString saveDialogFileName_;  // SaveDialog1 keeps the last name and offers it again
   // The trend draws the run's record from Start; the window is created on first use.
-  bool trendHasRun = false;
-  TrendWindow* trendWindow = nullptr;
+  bool trendHasRun_ = false;
+  TrendWindow* trendWindow_ = nullptr;
 
-  // ---- Handlers (public so tests can drive them as the platform would) ----
-  void init();     // creation (window/form1_init.cpp)
-  void onshow();   // shown (shell)
-  void onclose();  // closed (shell)
-  void TrayIconMessage(std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam);
-  void InitiateTrayIconData(TrayIconData& data, const QIcon& icon, const QString& tip);
-  // patient entry (window/patient_entry.cpp)
-  void AgeEditKeyPress(int key, bool& consumed);
-  void HeightEditKeyPress(int key, bool& consumed);
-  void WeightEditKeyPress(int key, bool& consumed);
-  void GenderbuttonClick();
-  void OpioidbuttonClick();
-  void ConfirmPatientClick();
-  bool isMale() const;
-  void ShowInputError(const QString& message);
-  void BeepTone(std::uint16_t frequencyHz, std::uint16_t durationMs);
-  // rate entry (window/rate_entry.cpp)
-  void InfRateEditChange();
-  void setRateExit();
-  void InfRateEditKeyPress(int key, bool& consumed);
-  void ChangebuttonClick();
-  bool IsValidRateText(const QString& text);
-  void RateReminderStep();  // in the tick: counts the pending change, queues the reminder
-  void ShowRateReminder();  // after the tick: the reminder box, one at a time
-  // bolus entry (window/bolus_entry.cpp)
-  void BolusEditKeyPress(int key, bool& consumed);
-  void GiveBolusClick();
-  // run control and clocks (window/run_control.cpp)
-  void StartButtonClick();
-  void AbortButtonClick();
-  void Timer1Timer();
-  void Timer2Timer();
-  void Timer3Timer();
-  // data log (window/data_log.cpp)
-  void OpenDataLog();
-  void LogTick(const BedsideTick& tick);
-  void CloseDataLog();
-  void CloseDataLogAtExit();
-  // help
-  void BitBtn1Click();
-  // trend (window/trend_link.cpp)
-  void TrendButtonClick();
-  // dosing advice (window/plan_link.cpp): a target of 0 ends the plan
-  void SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
-                      double syringePerMl);
-  const BedsidePlan& plan() const { return plan_; }
-  // Runs a step once the handler now running has returned: boxes that a tick raises open
-  // there, so that no box ever holds the tick or the model's time back (run_control.cpp).
-  void afterTick(std::function<void()> step);
-
- protected:
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
   void buildDesign();      // window/form1_design.cpp
   void connectHandlers();  // window/form1_init.cpp
   QString currentCaption() const { return windowTitle(); }
 
+  static SessionSetup SessionSetupFor(const DrugProfile& profile);  // case_record_log.cpp
   const DrugProfile& profile_;
+  BedsideSession session_;
   ShellHooks hooks_;
 
   // Private helpers of each file go in that file's section below, to keep edits apart.
@@ -224,10 +227,9 @@ class TForm1 : public QWidget {
   bool confirmTypedRate();  // false when the text was refused, which changes nothing
   std::optional<double> acceptTypedRate(const QString& refusedToo);
   QString RateAboveHardLimitText() const;
-  // `confirmedMs` on the monotonic clock; by default now.
-  void applyConfirmedRate(double rate, std::optional<std::int64_t> confirmedMs = std::nullopt);
+  void applyConfirmedRate(double rate);  // now
+  void showConfirmedRate(double rate);
   std::optional<std::int64_t> lastRateKeyMs_;  // on the monotonic clock
-  bool rateComputes(double rate) const;
   void refuseRate(const QString& reason);
   void showPendingCue(bool pending);
   QString bolusAmountText(double dose) const;  // "140 mg (2 mg/kg)"
@@ -235,22 +237,13 @@ class TForm1 : public QWidget {
   QString bolusAboveHardLimitText() const;
   void giveBolus(double dose);
   void showBolusLine();
-  void bolusRunStarted();
-  void bolusRunStopped();
   void enableBolusEntry(bool enabled);
-  void bolusTicked();
-  // The bolus the line shows: its tick, the amount given for it, and whether it waits for Start.
-  struct ShownBolus {
-    std::int64_t tick = 0;  // the tick it acts in
-    double dose = 0;
-    bool atStart = false;
-    std::int64_t atMs = 0;  // when it acts, from Start
-  };
-  ShownBolus shownBolus_;
   bool reminderOpen_ = false;
   bool toneFailureReported_ = false;  // BeepTone tells of a failed tone once per program run
   // -- run_control.cpp / data_log.cpp --
-  PatientRecord tickPatient() const;
+  // What a command changed, shown, written and handed on; the command's own effects first.
+  void takeChange(const SessionChange& change);
+  void showTicks(const SessionChange& change);
   void startElapsedInStepWithClock();
   void showElapsed();
   void showClock();
@@ -262,7 +255,7 @@ class TForm1 : public QWidget {
   void resetConcentrationLabels();
   void markConcentrationsStale(bool stale);
   QStringList dataHeader() const;
-  QString dataRow(const BedsideTick& tick) const;
+  QString dataRow(const SessionRow& row) const;
   SaveDialogRequest dataFileRequest();  // SaveDialog1
   void keepDataLine(const QString& line);
   int writeUnwrittenData();
@@ -273,7 +266,6 @@ class TForm1 : public QWidget {
   // first dataLinesOnDisk_; the rest it refused, or lost with the file itself, and gets later.
   QList<QByteArray> dataLines_;
   qsizetype dataLinesOnDisk_ = 0;
-  double bolusSinceRow_ = 0;          // given in the ticks since the last row
   bool dataFailureReported_ = false;  // one box for an outage, whatever else fails in it
   // -- case_record_log.cpp --
   // The run's case record (bedside/case_record.h), opened at Start, every line on the disk
@@ -281,9 +273,10 @@ class TForm1 : public QWidget {
   QString caseRecordPath() const;
   QString caseRecordInDataFolder() const;
   void createCaseRecordInDataFolder();
+  RecordStart recordStart() const;
   void openCaseRecord();
-  void recordCaseEvent(CaseEventKind kind, std::int64_t ms, double value = 0);
-  void closeCaseRecord(bool aborted);
+  void writeRecordLines(const std::vector<std::string>& lines);
+  void closeCaseRecord();
   void checkCaseRecord();
   std::unique_ptr<TextFile> caseRecord_;
   QString caseRecordPath_;                  // of the record now written
@@ -295,13 +288,10 @@ class TForm1 : public QWidget {
   void resumePlan();
   void followPlan();
   void showPlan();
-  std::optional<std::size_t> dueStep() const;
   PlanTextContext planContext() const;
-  BedsidePlan plan_;
   PlanRequest planRequest_;
   double syringePerMl_ = 0;
   QString planNote_;
-  bool planEnded_ = false;
   QString planEndedAt_;
   // -- trend_link.cpp --
   void trendRunStarted();

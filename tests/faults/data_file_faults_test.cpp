@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "tests/faults/fault_support.h"
+#include "tests/support/form_controls.h"
 
 namespace velmora::testing {
 namespace {
@@ -46,19 +47,19 @@ class DataFileFault : public EachProgram {
  protected:
   // Abort through its button: a failed close reaches the generic error report.
   static void ClickAbort(ProgramWindow& h) {
-    QTest::mouseClick(h.form.AbortButton, Qt::LeftButton);
+    QTest::mouseClick(Ui(h.form).AbortButton, Qt::LeftButton);
   }
 
   // After a fault the next patient, given a good file, is logged as usual.
   void ExpectLogsAgain(ProgramWindow& h) {
     const QString file = dir.filePath("next.csv");
     h.fake.boxes.clear();
-    ASSERT_TRUE(h.form.ConfirmPatient->isEnabled());
+    ASSERT_TRUE(Ui(h.form).ConfirmPatient->isEnabled());
     StartLogging(h, file);
     h.tick(12);
     ClickAbort(h);
     EXPECT_TRUE(h.fake.boxes.empty()) << h.fake.boxes[0].text.toStdString();
-    EXPECT_FALSE(h.form.dataFileOpen);
+    EXPECT_FALSE(h.form.session().dataFileOpen());
     const QList<QByteArray> rows = DataRows(file);
     ASSERT_EQ(rows.size(), 2);
     for (const QByteArray& row : rows) EXPECT_TRUE(WellFormedRow(row)) << row.data();
@@ -78,7 +79,7 @@ TEST_P(DataFileFault, DiskFull) {
   ASSERT_EQ(h.boxTexts(),
             std::vector<QString>{Failure("File open/write error", "/dev/full", ENOSPC)});
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
-  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+  EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
 
   h.tick(35);
   ExpectTicksGoOn(h);  // tick 36
@@ -88,7 +89,7 @@ TEST_P(DataFileFault, DiskFull) {
   h.fake.boxes.clear();
   ClickAbort(h);  // the dialog cancelled, the rows dropped
   EXPECT_EQ(h.boxTexts(), std::vector<QString>{DropQuestion(6, "/dev/full")});
-  EXPECT_FALSE(h.form.Timer3->enabled()) << "the run stopped";
+  EXPECT_FALSE(Ui(h.form).Timer3->enabled()) << "the run stopped";
   ExpectLogsAgain(h);
 }
 
@@ -112,13 +113,13 @@ TEST_P(DataFileFault, FolderRemovedMidRunAndMadeAgain) {
   LetBoxesOpen();
   EXPECT_EQ(h.boxTexts(), std::vector<QString>{Failure("File write error", file, ENOENT)});
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
-  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+  EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
 
   ASSERT_TRUE(QDir(dir.path()).mkdir("run"));
   h.tick(6 * 23);  // 11 and a half minutes
   LetBoxesOpen();
   EXPECT_EQ(h.fake.boxes.size(), 1u);
-  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+  EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file open:");
   const QList<QByteArray> rows = DataRows(file);
   ASSERT_EQ(rows.size(), 26) << "every row, once";
   for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -136,7 +137,7 @@ TEST_P(DataFileFault, FolderRemovedMidRunAndMadeAgain) {
   h.fake.saveAnswers.push_back(dir.filePath("kept.csv"));
   ClickAbort(h);
   EXPECT_TRUE(h.fake.boxes.empty());
-  EXPECT_FALSE(h.form.datafileopenlabel->isVisible());
+  EXPECT_FALSE(Ui(h.form).datafileopenlabel->isVisible());
   const QList<QByteArray> kept = DataRows(dir.filePath("kept.csv"));
   ASSERT_EQ(kept.size(), 27);
   EXPECT_EQ(kept.mid(0, 26), rows);
@@ -267,7 +268,7 @@ TEST_P(DataFileFault, RealDiskFillsUpThenSpaceReturns) {
       for (const QByteArray& line : rows) ASSERT_TRUE(WellFormedRow(line)) << line.data();
     }
     EXPECT_EQ(h.boxTexts(), std::vector<QString>{Failure(c.box, file, ENOSPC)});
-    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+    EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file open:");
 
     const QList<QByteArray> rows = DataRows(file);
     ASSERT_EQ(rows.size(), times.size()) << "every row, once";
@@ -297,7 +298,7 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
   StartLogging(h, file, "1");
   ASSERT_EQ(h.boxTexts(), std::vector<QString>{"File open/write error\n" + file +
                                                "\nanother program is writing this file"});
-  EXPECT_TRUE(h.form.dataFileOpen);
+  EXPECT_TRUE(h.form.session().dataFileOpen());
   h.tick(5);
   ExpectTicksGoOn(h);
   LetBoxesOpen();
@@ -305,7 +306,7 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
   h.fake.boxes.clear();
   const QString kept = file + ".second.csv";
   h.fake.saveAnswers.push_back(kept);
-  QTest::mouseClick(h.form.AbortButton, Qt::LeftButton);
+  QTest::mouseClick(Ui(h.form).AbortButton, Qt::LeftButton);
   EXPECT_TRUE(h.fake.boxes.empty());
   const QList<QByteArray> rows = DataRows(kept);
   ASSERT_EQ(rows.size(), 1);

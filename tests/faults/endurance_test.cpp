@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "tests/faults/fault_support.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/resident_bytes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -44,9 +45,9 @@ QString RateOfHour(int hour) {
 }
 
 void ConfirmRate(ProgramWindow& h, const QString& rate) {
-  QTest::keyClick(h.form.InfRateEdit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(h.form.InfRateEdit, rate);
-  QTest::keyClick(h.form.InfRateEdit, Qt::Key_Return);
+  QTest::keyClick(Ui(h.form).InfRateEdit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(Ui(h.form).InfRateEdit, rate);
+  QTest::keyClick(Ui(h.form).InfRateEdit, Qt::Key_Return);
 }
 
 // One tick of the day: the clocks run as they do between two model ticks, then the tick.
@@ -90,7 +91,7 @@ TEST_P(Endurance, DayLongRunKeepsTheHeapFlatAndWritesEveryRow) {
   EXPECT_LT(residentAfter - residentBefore, kAllowedGrowth + keptRows * kBytesPerKeptRow);
 #endif
   EXPECT_TRUE(h.fake.boxes.empty());
-  EXPECT_EQ(h.form.ticksSinceRow, 0) << "the day ends on a row";
+  EXPECT_EQ(h.form.session().run().ticksDone() % 6, 0) << "the day ends on a row";
 
   const QList<QByteArray> rows = DataRows(file);
   ASSERT_EQ(rows.size(), kTicksPerDay / 6);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "tests/support/data_file.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -45,7 +46,7 @@ inline void ExpectTicksGoOn(ProgramWindow& h) {
   const QStringList before = h.concentrations();
   h.tick();
   EXPECT_NE(h.concentrations(), before) << "the run must go on ticking";
-  EXPECT_TRUE(h.form.AbortButton->isEnabled());
+  EXPECT_TRUE(Ui(h.form).AbortButton->isEnabled());
 }
 
 }  // namespace velmora::testing

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "tests/faults/fault_support.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/start_program.h"
 
 namespace velmora::testing {
@@ -31,11 +32,11 @@ TEST_P(ServiceFault, NoSoundDeviceForTheTones) {
   services().tone = RealServices().tone;
   if (services().tone(440, 10)) GTEST_SKIP() << "this machine has a sound device";
 
-  h.form.HeightEdit->setText("1.75");
-  h.form.WeightEdit->setText("70");
-  h.form.AgeEdit->clear();
-  QTest::keyClicks(h.form.AgeEdit, "forty");
-  QTest::mouseClick(h.form.ConfirmPatient, Qt::LeftButton);
+  Ui(h.form).HeightEdit->setText("1.75");
+  Ui(h.form).WeightEdit->setText("70");
+  Ui(h.form).AgeEdit->clear();
+  QTest::keyClicks(Ui(h.form).AgeEdit, "forty");
+  QTest::mouseClick(Ui(h.form).ConfirmPatient, Qt::LeftButton);
   ASSERT_EQ(h.fake.boxes.size(), 2u);
   EXPECT_EQ(h.fake.boxes[0].text, profile().beepErrorText);
   EXPECT_EQ(h.fake.boxes[0].caption, profile().beepCaption());
@@ -44,9 +45,9 @@ TEST_P(ServiceFault, NoSoundDeviceForTheTones) {
   EXPECT_EQ(h.fake.boxes[1].caption, profile().inputErrorCaption);
   h.fake.boxes.clear();
 
-  h.form.InfRateEdit->clear();
-  QTest::keyClicks(h.form.InfRateEdit, "-5");
-  QTest::keyClick(h.form.InfRateEdit, Qt::Key_Return);
+  Ui(h.form).InfRateEdit->clear();
+  QTest::keyClicks(Ui(h.form).InfRateEdit, "-5");
+  QTest::keyClick(Ui(h.form).InfRateEdit, Qt::Key_Return);
   ASSERT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(h.fake.boxes[0].text,
             "Infusion rate - data not valid. All infusion rates must be >=0 and numeric.");
@@ -62,19 +63,19 @@ TEST_P(ServiceFault, NoSoundDeviceForTheTones) {
 
 // Runs the window for a minute the way the run timer would.
 void RunAMinute(TForm1& form, FakeServices& fake) {
-  form.AgeEdit->setText("40");
-  form.HeightEdit->setText("1.75");
-  form.WeightEdit->setText("70");
-  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+  Ui(form).AgeEdit->setText("40");
+  Ui(form).HeightEdit->setText("1.75");
+  Ui(form).WeightEdit->setText("70");
+  QTest::mouseClick(Ui(form).ConfirmPatient, Qt::LeftButton);
   // A usual rate of either drug, so that no question about it opens.
-  form.InfRateEdit->setText("0.5");
-  form.Timer3->setInterval(24 * 3600 * 1000);
-  QTest::mouseClick(form.StartButton, Qt::LeftButton);
+  Ui(form).InfRateEdit->setText("0.5");
+  Ui(form).Timer3->setInterval(24 * 3600 * 1000);
+  QTest::mouseClick(Ui(form).StartButton, Qt::LeftButton);
   for (int i = 0; i < 12; ++i) {
     fake.advance(5000);
     form.Timer3Timer();
   }
-  EXPECT_NE(form.Jameslabel->text(), "0.00");
+  EXPECT_NE(Ui(form).Jameslabel->text(), "0.00");
 }
 
 // Without a notification area the icon cannot be added; nothing is said and nothing else
@@ -143,7 +144,7 @@ TEST_P(ServiceFault, HelpDocumentMissing) {
     QTest::mouseClick(program.disclaimer().BitBtn3, Qt::LeftButton);
   })) << "Accept still works after Help";
   TForm1& form = program.mainWindow();
-  QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Ui(form).BitBtn1, Qt::LeftButton);
 
   ASSERT_EQ(fake.simpleMessages.size(), 2u);
   for (const ShownBox& message : fake.simpleMessages) {
@@ -184,7 +185,7 @@ TEST_P(ServiceFault, HelpDocumentPresentButNoProgramForPdfFiles) {
     QTest::mouseClick(program.disclaimer().BitBtn3, Qt::LeftButton);
   }));
   TForm1& form = program.mainWindow();
-  QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Ui(form).BitBtn1, Qt::LeftButton);
 
   ASSERT_EQ(fake.simpleMessages.size(), 2u);
   for (const ShownBox& message : fake.simpleMessages) {

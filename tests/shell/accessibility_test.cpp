@@ -16,6 +16,7 @@
 #include "shell/entry.h"
 #include "shell/unit2.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 #include "tests/support/programs.h"
 #include "tests/support/start_program.h"
@@ -92,8 +93,8 @@ bool ReadersBridgeUp() {
   }
 
 std::vector<QLabel*> Figures(const TForm1& f) {
-  return {f.Jameslabel, f.James1label, f.Humelabel,    f.Hume1label,
-          f.Hanlabel,   f.Han1label,   f.Eleveldlabel, f.Eleveld1label};
+  return {Ui(f).Jameslabel, Ui(f).James1label, Ui(f).Humelabel,    Ui(f).Hume1label,
+          Ui(f).Hanlabel,   Ui(f).Han1label,   Ui(f).Eleveldlabel, Ui(f).Eleveld1label};
 }
 
 QStringList FigureTexts(const TForm1& f) {
@@ -223,12 +224,12 @@ TEST_P(Accessibility, EveryInputOfBothWindowsHasAName) {
 // A new value is heard: the name follows the text.
 TEST_P(Accessibility, ConcentrationNamesFollowTheirValues) {
   ProgramWindow w(profile());
-  w.form.Jameslabel->setText(QStringLiteral("2.23"));
+  Ui(w.form).Jameslabel->setText(QStringLiteral("2.23"));
   const QString unit =
       profile().drug == Drug::Propofol ? QStringLiteral("mcg/ml") : QStringLiteral("ng/ml");
-  EXPECT_EQ(AccessibleName(w.form.Jameslabel), "James plasma 2.23 " + unit);
+  EXPECT_EQ(AccessibleName(Ui(w.form).Jameslabel), "James plasma 2.23 " + unit);
   w.form.AbortButtonClick();
-  EXPECT_EQ(AccessibleName(w.form.Jameslabel), "James plasma 0.00 " + unit);
+  EXPECT_EQ(AccessibleName(Ui(w.form).Jameslabel), "James plasma 0.00 " + unit);
 }
 
 // Each figure a tick changes tells a reader its new text and value; the clock and the elapsed
@@ -245,13 +246,13 @@ TEST_P(Accessibility, ChangedFiguresAreAnnouncedTheClockIsNot) {
     int announced = 0;
     for (int tick = 1; tick <= 3; ++tick) {
       const QStringList before = FigureTexts(w.form);
-      const QStringList clockBefore = {w.form.Label2->text(), w.form.Label18->text()};
+      const QStringList clockBefore = {Ui(w.form).Label2->text(), Ui(w.form).Label18->text()};
       Listening ear;
       w.tick();
       w.form.Timer1Timer();
       w.form.Timer2Timer();
-      ASSERT_NE(w.form.Label2->text(), clockBefore[0]);
-      ASSERT_NE(w.form.Label18->text(), clockBefore[1]);
+      ASSERT_NE(Ui(w.form).Label2->text(), clockBefore[0]);
+      ASSERT_NE(Ui(w.form).Label18->text(), clockBefore[1]);
       for (int i = 0; i < before.size(); ++i) {
         QLabel* figure = Figures(w.form)[i];
         SCOPED_TRACE(figure->objectName().toStdString() + " tick " + std::to_string(tick));
@@ -265,7 +266,7 @@ TEST_P(Accessibility, ChangedFiguresAreAnnouncedTheClockIsNot) {
         EXPECT_DOUBLE_EQ(values[0].value.toDouble(), figure->text().toDouble());
         EXPECT_EQ(texts[0].inserted, figure->text());
       }
-      for (QLabel* clock : {w.form.Label1, w.form.Label2, w.form.Label18}) {
+      for (QLabel* clock : {Ui(w.form).Label1, Ui(w.form).Label2, Ui(w.form).Label18}) {
         EXPECT_TRUE(ear.of(clock, QAccessible::ValueChanged).empty())
             << clock->objectName().toStdString();
         EXPECT_TRUE(ear.of(clock, QAccessible::TextUpdated).empty())
@@ -338,16 +339,16 @@ TEST_P(Accessibility, AltPTakesTheFocusToTheFiguresAndTabWalksThem) {
   ProgramWindow w(profile());
   TForm1& f = w.form;
   if (!ShowActive(f)) GTEST_SKIP() << "no window activation here";
-  f.AgeEdit->setFocus();
+  Ui(f).AgeEdit->setFocus();
   PressReadFigures(f);
-  ASSERT_EQ(f.focusWidget(), f.Panel1);
-  EXPECT_TRUE(StateOf(f.Panel1).focused);
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Panel1)->role(), QAccessible::Grouping);
+  ASSERT_EQ(f.focusWidget(), Ui(f).Panel1);
+  EXPECT_TRUE(StateOf(Ui(f).Panel1).focused);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Ui(f).Panel1)->role(), QAccessible::Grouping);
   const std::vector<QString> figures = {"Jameslabel",   "James1label",  "Humelabel",
                                         "Hume1label",   "Hanlabel",     "Han1label",
                                         "Eleveldlabel", "Eleveld1label"};
   EXPECT_EQ(TabWalk(f, 8), figures);
-  EXPECT_TRUE(StateOf(f.Eleveld1label).focused);
+  EXPECT_TRUE(StateOf(Ui(f).Eleveld1label).focused);
   EXPECT_EQ(TabWalk(f, 1), std::vector<QString>{"BitBtn1"});
   EXPECT_EQ(TabWalk(f, 2, Qt::ShiftModifier), (std::vector<QString>{"BitBtn3", "AbortButton"}))
       << "the figures left the walk with the focus";
@@ -365,26 +366,27 @@ TEST_P(Accessibility, TheFocusedFigureIsMarked) {
   ProgramWindow w(profile());
   TForm1& f = w.form;
   if (!ShowActive(f)) GTEST_SKIP() << "no window activation here";
-  const int designedPanel = f.Panel1->frameStyle();
+  const int designedPanel = Ui(f).Panel1->frameStyle();
   auto boxed = [&] {
     std::vector<QString> names;
-    for (QFrame* frame : std::initializer_list<QFrame*>{f.Panel1, f.Jameslabel, f.James1label,
-                                                        f.Humelabel, f.Eleveld1label}) {
+    for (QFrame* frame :
+         std::initializer_list<QFrame*>{Ui(f).Panel1, Ui(f).Jameslabel, Ui(f).James1label,
+                                        Ui(f).Humelabel, Ui(f).Eleveld1label}) {
       if (frame->frameShape() == QFrame::Box) names.push_back(frame->objectName());
     }
     return names;
   };
-  f.AgeEdit->setFocus();
+  Ui(f).AgeEdit->setFocus();
   EXPECT_EQ(boxed(), std::vector<QString>{});
   PressReadFigures(f);
   EXPECT_EQ(boxed(), std::vector<QString>{"Panel1"});
   TabWalk(f, 2);
   EXPECT_EQ(boxed(), std::vector<QString>{"James1label"});
   TabWalk(f, 7);
-  EXPECT_EQ(f.focusWidget(), f.BitBtn1);
+  EXPECT_EQ(f.focusWidget(), Ui(f).BitBtn1);
   EXPECT_EQ(boxed(), std::vector<QString>{});
-  EXPECT_EQ(f.Panel1->frameStyle(), designedPanel) << "the panel's designed frame is back";
-  EXPECT_EQ(f.Panel1->lineWidth(), 1);
+  EXPECT_EQ(Ui(f).Panel1->frameStyle(), designedPanel) << "the panel's designed frame is back";
+  EXPECT_EQ(Ui(f).Panel1->lineWidth(), 1);
   f.hide();
 }
 
@@ -397,15 +399,15 @@ TEST_P(Accessibility, AFigureBeingReadKeepsTheFocusAcrossTicks) {
   StartAtTen(w);
   PressReadFigures(f);
   TabWalk(f, 4);
-  ASSERT_EQ(f.focusWidget(), f.Hume1label);
+  ASSERT_EQ(f.focusWidget(), Ui(f).Hume1label);
   w.tick(2);
-  EXPECT_EQ(f.focusWidget(), f.Hume1label);
-  EXPECT_EQ(QApplication::focusWidget(), f.Hume1label);
+  EXPECT_EQ(f.focusWidget(), Ui(f).Hume1label);
+  EXPECT_EQ(QApplication::focusWidget(), Ui(f).Hume1label);
 
-  for (VariantState& v : f.bedside.run().variants) v.startState[kC1] = 1.7e308;
+  for (VariantState& v : f.session().run().run().variants) v.startState[kC1] = 1.7e308;
   w.tick();
-  ASSERT_FALSE(f.Hume1label->isEnabled()) << "greyed";
-  EXPECT_EQ(f.focusWidget(), f.Panel1);
+  ASSERT_FALSE(Ui(f).Hume1label->isEnabled()) << "greyed";
+  EXPECT_EQ(f.focusWidget(), Ui(f).Panel1);
   f.hide();
 }
 

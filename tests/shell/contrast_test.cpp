@@ -22,6 +22,7 @@
 
 #include "platform/faces.h"
 #include "shell/unit2.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 #include "tests/support/programs.h"
 #include "window/trend_window.h"
@@ -156,7 +157,7 @@ TEST(DesignedFaces, AreThePaletteOfADesktopWithoutATheme) {
 TEST_P(Contrast, DesignedFacesStayLight) {
   ProgramWindow w(profile());
   EXPECT_GT(Luminance(w.form.palette().color(QPalette::Window)), 0.8);
-  EXPECT_EQ(w.form.AgeEdit->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(Ui(w.form).AgeEdit->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 TEST_P(Contrast, EveryTextOfBothWindowsIsReadable) {
@@ -169,14 +170,14 @@ TEST_P(Contrast, EveryTextOfBothWindowsIsReadable) {
 
   // Every line filled in, the data-file line shown, a rate edited (the highlight colour), and
   // the concentration figures.
-  w.form.WeightEdit->setText(QStringLiteral("70"));
-  w.form.HeightEdit->setText(QStringLiteral("1.7"));
-  w.form.AgeEdit->setText(QStringLiteral("40"));
+  Ui(w.form).WeightEdit->setText(QStringLiteral("70"));
+  Ui(w.form).HeightEdit->setText(QStringLiteral("1.7"));
+  Ui(w.form).AgeEdit->setText(QStringLiteral("40"));
   w.form.ConfirmPatientClick();
-  w.form.datafileopenlabel->show();
-  w.form.datafilename->show();
-  w.form.InfRateEdit->setText(QStringLiteral("5"));
-  w.form.Jameslabel->setText(QStringLiteral("2.23"));
+  Ui(w.form).datafileopenlabel->show();
+  Ui(w.form).datafilename->show();
+  Ui(w.form).InfRateEdit->setText(QStringLiteral("5"));
+  Ui(w.form).Jameslabel->setText(QStringLiteral("2.23"));
   ExpectReadable(&w.form, "patient confirmed, rate edited");
   w.form.ChangebuttonClick();
   ExpectReadable(&w.form, "rate accepted");
@@ -230,7 +231,7 @@ TEST_P(Contrast, TrendWindowFollowsTheDesktopAndStaysReadable) {
   const bool dark = std::get<1>(GetParam());
   ProgramWindow w(profile());
   w.form.TrendButtonClick();
-  TrendWindow* trend = w.form.trendWindow;
+  TrendWindow* trend = w.form.trendWindow();
   const double background = Luminance(TrendChart(trend)->backgroundBrush().color());
   if (dark) {
     EXPECT_LT(background, 0.1);
@@ -248,7 +249,7 @@ TEST_P(Contrast, TrendWindowFollowsTheDesktopAndStaysReadable) {
 TEST_P(Contrast, TrendChartTakesANewDesktopThemeAtOnce) {
   ProgramWindow w(profile());
   w.form.TrendButtonClick();
-  QChart* chart = TrendChart(w.form.trendWindow);
+  QChart* chart = TrendChart(w.form.trendWindow());
   const QColor before = chart->backgroundBrush().color();
   const bool dark = std::get<1>(GetParam());
   QApplication::setPalette(dark ? QPalette(DesignedFaces()) : DarkDesktop());

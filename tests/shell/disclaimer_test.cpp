@@ -18,6 +18,7 @@
 #include "platform/application.h"
 #include "shell/unit2.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/programs.h"
 #include "window/unit1.h"
 
@@ -192,17 +193,17 @@ TEST_P(Disclaimer, DesignOfTheWindow) {
   const DisclaimerGeometry& g = profile().disclaimer;
   EXPECT_EQ(form.windowTitle(), profile().disclaimerCaption);
   EXPECT_EQ(form.pos(), g.position);
-  EXPECT_EQ(form.BitBtn1->geometry(), g.acceptButton);
+  EXPECT_EQ(Ui(form).BitBtn1->geometry(), g.acceptButton);
   EXPECT_EQ(form.BitBtn2->geometry(), g.cancelButton);
   EXPECT_EQ(form.RichEdit1->geometry(), g.richEdit);
-  EXPECT_EQ(form.BitBtn3->geometry(), g.helpButton);
-  EXPECT_EQ(form.BitBtn1->text(), "&Accept");
+  EXPECT_EQ(Ui(form).BitBtn3->geometry(), g.helpButton);
+  EXPECT_EQ(Ui(form).BitBtn1->text(), "&Accept");
   EXPECT_EQ(form.BitBtn2->text(), "Cancel");
-  EXPECT_EQ(form.BitBtn3->text(), "&Help");
-  EXPECT_TRUE(form.BitBtn1->isDefault());
-  EXPECT_FALSE(form.BitBtn1->icon().isNull());
+  EXPECT_EQ(Ui(form).BitBtn3->text(), "&Help");
+  EXPECT_TRUE(Ui(form).BitBtn1->isDefault());
+  EXPECT_FALSE(Ui(form).BitBtn1->icon().isNull());
   EXPECT_FALSE(form.BitBtn2->icon().isNull());
-  EXPECT_EQ(form.BitBtn1->nextInFocusChain(), form.BitBtn2);
+  EXPECT_EQ(Ui(form).BitBtn1->nextInFocusChain(), form.BitBtn2);
   EXPECT_EQ(form.BitBtn2->nextInFocusChain(), form.RichEdit1);
   // A title bar with no system menu and no minimise, maximise or close box.
   const Qt::WindowFlags flags = form.windowFlags();
@@ -230,7 +231,7 @@ TEST_P(Disclaimer, CloseAttemptsAreRefused) {
 TEST_P(Disclaimer, AcceptEndsTheModalShowAndShowsTheMainWindow) {
   TForm2 form(profile(), &mainWindow);
   form.hide();
-  QTimer::singleShot(0, [&] { QTest::mouseClick(form.BitBtn1, Qt::LeftButton); });
+  QTimer::singleShot(0, [&] { QTest::mouseClick(Ui(form).BitBtn1, Qt::LeftButton); });
   EXPECT_EQ(form.exec(), QDialog::Accepted);
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(mainWindow.isVisible());
@@ -273,8 +274,8 @@ TEST_P(Disclaimer, EnterInTheTextAcceptsNothing) {
        -1},
       {"Tab to Accept, Enter",
        [](TForm2& f) {
-         f.BitBtn1->setFocus(Qt::TabFocusReason);
-         QTest::keyClick(f.BitBtn1, Qt::Key_Return);
+         Ui(f).BitBtn1->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(Ui(f).BitBtn1, Qt::Key_Return);
        },
        QDialog::Accepted},
       {"Tab to Cancel, Enter",
@@ -331,7 +332,7 @@ TEST_P(Disclaimer, HelpOpensTheDocumentOrSaysWhyNot) {
       owner = window;
       return row.shellResult;
     };
-    QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Ui(form).BitBtn3, Qt::LeftButton);
     ASSERT_EQ(help.openedDocuments.size(), 1u);
     EXPECT_EQ(help.openedDocuments[0], "velmhelp.pdf");
     EXPECT_EQ(owner, &form);
@@ -353,8 +354,8 @@ TEST_P(Disclaimer, AcceptStillWorksAfterHelp) {
   form.hide();
   fakes.openDocumentResult = 2;
   QTimer::singleShot(0, [&] {
-    QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Ui(form).BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Ui(form).BitBtn1, Qt::LeftButton);
   });
   EXPECT_EQ(form.exec(), QDialog::Accepted);
   EXPECT_EQ(fakes.simpleMessages.size(), 1u);
@@ -368,7 +369,7 @@ TEST_P(Disclaimer, ErrorEscapingHelpIsReportedGenerically) {
   services().openDocument = [](const QString&, QWidget*) -> int {
     throw std::runtime_error("No desktop shell");
   };
-  QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+  QTest::mouseClick(Ui(form).BitBtn3, Qt::LeftButton);
   ASSERT_EQ(fakes.boxes.size(), 1u);
   EXPECT_EQ(fakes.boxes[0].text, "No desktop shell.");
   EXPECT_EQ(fakes.boxes[0].caption, profile().applicationTitle);

@@ -12,6 +12,7 @@
 
 #include "platform/placement.h"
 #include "shell/unit2.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/placed.h"
 #include "tests/support/program_window.h"
 #include "tests/support/programs.h"
@@ -130,10 +131,10 @@ TEST_P(Placement, TrendFirstOpensWhollyOnTheScreen) {
   QSettings(QStringLiteral("Velmora"), profile().applicationTitle).clear();
   ProgramWindow w(profile());
   ShowAndSettle(w.form);
-  w.form.TrendButton->click();
-  ASSERT_NE(w.form.trendWindow, nullptr);
-  ASSERT_TRUE(testing::WaitUntilPlaced(*w.form.trendWindow));
-  const QRect frame = w.form.trendWindow->frameGeometry();
+  Ui(w.form).TrendButton->click();
+  ASSERT_NE(w.form.trendWindow(), nullptr);
+  ASSERT_TRUE(testing::WaitUntilPlaced(*w.form.trendWindow()));
+  const QRect frame = w.form.trendWindow()->frameGeometry();
   EXPECT_TRUE(Available().contains(frame))
       << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
       << " on " << Available().width() << "x" << Available().height();

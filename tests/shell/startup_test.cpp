@@ -15,6 +15,7 @@
 #include "routines/routines.h"
 #include "shell/entry.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/programs.h"
 #include "tests/support/start_program.h"
 
@@ -224,20 +225,20 @@ TEST_P(Startup, FocusGoesToTheAgeFieldOnEveryShowOfThePropofolProgram) {
   TForm1& form1 = program.mainWindow();
   const bool moves = profile().focusAgeOnShow;
   if (moves) {
-    EXPECT_EQ(form1.focusWidget(), form1.AgeEdit);
+    EXPECT_EQ(form1.focusWidget(), Ui(form1).AgeEdit);
   }
 
-  form1.InfRateEdit->setFocus();
+  Ui(form1).InfRateEdit->setFocus();
   PressTray(form1, kMouseRightDown);
   PressTray(form1, kMouseLeftDown);
-  EXPECT_EQ(form1.focusWidget(), moves ? form1.AgeEdit : form1.InfRateEdit);
+  EXPECT_EQ(form1.focusWidget(), moves ? Ui(form1).AgeEdit : Ui(form1).InfRateEdit);
 
   // During a run the age field is locked: the show leaves the focus where it was, silently.
-  form1.AgeEdit->setEnabled(false);
-  form1.InfRateEdit->setFocus();
+  Ui(form1).AgeEdit->setEnabled(false);
+  Ui(form1).InfRateEdit->setFocus();
   PressTray(form1, kMouseRightDown);
   PressTray(form1, kMouseLeftDown);
-  EXPECT_EQ(form1.focusWidget(), form1.InfRateEdit);
+  EXPECT_EQ(form1.focusWidget(), Ui(form1).InfRateEdit);
   EXPECT_TRUE(fakes.boxes.empty());
 }
 
@@ -279,11 +280,11 @@ TEST_P(Startup, RestoreFromMinimisedRunsNoShowHandler) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
-  form1.InfRateEdit->setFocus();
+  Ui(form1).InfRateEdit->setFocus();
   form1.showMinimized();
   form1.showNormal();
   EXPECT_FALSE(form1.isMinimized());
-  EXPECT_EQ(form1.focusWidget(), form1.InfRateEdit);
+  EXPECT_EQ(form1.focusWidget(), Ui(form1).InfRateEdit);
   EXPECT_EQ(fakes.trayAdds.size(), 1u);
   EXPECT_FALSE(program.disclaimer().isVisible());
 }
@@ -297,7 +298,7 @@ TEST_P(Startup, HelpFromTheMainWindowOpensTheDocumentOwnedByTheDisclaimer) {
     owner = window;
     return 42;
   };
-  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Ui(program.mainWindow()).BitBtn1, Qt::LeftButton);
   ASSERT_EQ(fakes.openedDocuments.size(), 1u);
   EXPECT_EQ(fakes.openedDocuments[0], "velmhelp.pdf");
   EXPECT_EQ(owner, &program.disclaimer());
@@ -309,7 +310,7 @@ TEST_P(Startup, HelpFromTheMainWindowWithTheDocumentMissing) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(StartAndAnswer(program));
   fakes.openDocumentResult = 2;
-  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Ui(program.mainWindow()).BitBtn1, Qt::LeftButton);
   ASSERT_EQ(fakes.simpleMessages.size(), 1u);
   EXPECT_EQ(fakes.simpleMessages[0].text, "Help file not found.");
   EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);
@@ -320,7 +321,7 @@ TEST_P(Startup, HelpFromTheMainWindowWithNoProgramForPdfFiles) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(StartAndAnswer(program));
   fakes.openDocumentResult = kOpenNoProgram;
-  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Ui(program.mainWindow()).BitBtn1, Qt::LeftButton);
   ASSERT_EQ(fakes.simpleMessages.size(), 1u);
   EXPECT_EQ(fakes.simpleMessages[0].text,
             "No program to open PDF files is set up on this desktop. The help file is:\n" +
@@ -335,7 +336,7 @@ TEST_P(Startup, ErrorEscapingHelpFromTheMainWindowIsReportedGenerically) {
   services().openDocument = [](const QString&, QWidget*) -> int {
     throw std::runtime_error("Desktop refused");
   };
-  QTest::mouseClick(program.mainWindow().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Ui(program.mainWindow()).BitBtn1, Qt::LeftButton);
   ASSERT_EQ(fakes.boxes.size(), 1u);
   EXPECT_EQ(fakes.boxes[0].text, "Desktop refused.");
   EXPECT_EQ(fakes.boxes[0].caption, profile().applicationTitle);
@@ -343,12 +344,26 @@ TEST_P(Startup, ErrorEscapingHelpFromTheMainWindowIsReportedGenerically) {
   EXPECT_TRUE(program.mainWindow().isVisible());
 }
 
-// A data file open with one row still in its buffer, as during a run.
-void OpenLogWithOneRow(TForm1& form1, const QString& path) {
-  form1.dataFile = std::make_unique<TextFile>();
-  form1.dataFile->create(path);
-  form1.dataFile->writeLine("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50");
-  form1.dataFileOpen = true;
+// A data file chosen with the patient and one row written, as during a run. Returns what the
+// file holds then.
+QByteArray OpenLogWithOneRow(TForm1& form1, FakeServices& fakes, const QString& path) {
+  fakes.saveAnswers.push_back(path);
+  Ui(form1).AgeEdit->setText("40");
+  Ui(form1).HeightEdit->setText("1.75");
+  Ui(form1).WeightEdit->setText("70");
+  form1.ConfirmPatientClick();
+  BedsideTick tick;
+  tick.index = 6;
+  tick.rate = 6;
+  tick.concentrations.variantCount = 3;
+  tick.concentrations.plasma = {1, 1, 1};
+  tick.concentrations.effect = {0.5, 0.5, 0.5};
+  form1.LogRows({SessionRow{tick, 0}});
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray held = file.readAll();
+  EXPECT_EQ(held.count("\r\n"), 12) << "the header's 11 lines and the row";
+  return held;
 }
 
 // The exit skips all destructors: the data file must be closed with its rows before it.
@@ -358,7 +373,7 @@ TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
-  OpenLogWithOneRow(form1, path);
+  const QByteArray held = OpenLogWithOneRow(form1, fakes, path);
   QByteArray onDiskAtExit;
   size_t messagesAtExit = 0;
   services().exitProcess = [&](int code) {
@@ -375,7 +390,7 @@ TEST_P(Startup, IntegratorErrorShowsItsTextThenClosesUpAndExitsWithCode1) {
   EXPECT_EQ(fakes.simpleMessages[0].caption, profile().applicationTitle);
   EXPECT_EQ(fakes.exitCodes, std::vector<int>{1});
   EXPECT_EQ(messagesAtExit, 1u);
-  EXPECT_EQ(onDiskAtExit, QByteArray("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50\r\n"));
+  EXPECT_EQ(onDiskAtExit, held);
   EXPECT_EQ(fakes.trayDeletes.size(), 1u);
 }
 
@@ -392,7 +407,7 @@ TEST_P(Startup, ClosingTheMainWindowEndsTheLoop) {
     QTimer::singleShot(0, [&] {
       switch (way) {
         case Way::CloseButton:
-          QTest::mouseClick(form1.BitBtn3, Qt::LeftButton);
+          QTest::mouseClick(Ui(form1).BitBtn3, Qt::LeftButton);
           break;
         case Way::HiddenInTray:
           form1.close();
@@ -420,12 +435,12 @@ TEST_P(Startup, ClosingTheMainWindowClosesTheDataFile) {
   VelmoraProgram program(profile());
   ASSERT_TRUE(StartAndAnswer(program));
   TForm1& form1 = program.mainWindow();
-  OpenLogWithOneRow(form1, path);
+  const QByteArray held = OpenLogWithOneRow(form1, fakes, path);
   EXPECT_TRUE(form1.close());
-  EXPECT_FALSE(form1.dataFileOpen);
+  EXPECT_FALSE(form1.session().dataFileOpen());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), QByteArray("0:00:30,6,1.00,0.50,1.00,0.50,1.00,0.50\r\n"));
+  EXPECT_EQ(file.readAll(), held);
   EXPECT_EQ(fakes.trayDeletes.size(), 1u);
   EXPECT_TRUE(fakes.boxes.empty());
 }

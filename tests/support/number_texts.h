@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/limits.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -76,16 +77,16 @@ inline QString Held(const QLineEdit* edit, const QString& text) {
 
 // The patient is confirmed: its inputs locked, Start open.
 inline bool PatientLocked(const TForm1& form) {
-  return !form.AgeEdit->isEnabled() && !form.HeightEdit->isEnabled() &&
-         !form.WeightEdit->isEnabled() && !form.Genderbutton->isEnabled() &&
-         !form.ConfirmPatient->isEnabled() && form.StartButton->isEnabled();
+  return !Ui(form).AgeEdit->isEnabled() && !Ui(form).HeightEdit->isEnabled() &&
+         !Ui(form).WeightEdit->isEnabled() && !Ui(form).Genderbutton->isEnabled() &&
+         !Ui(form).ConfirmPatient->isEnabled() && Ui(form).StartButton->isEnabled();
 }
 
 // The patient waits for correction: its inputs open, Start closed.
 inline bool PatientOpen(const TForm1& form) {
-  return form.AgeEdit->isEnabled() && form.HeightEdit->isEnabled() &&
-         form.WeightEdit->isEnabled() && form.Genderbutton->isEnabled() &&
-         form.ConfirmPatient->isEnabled() && !form.StartButton->isEnabled();
+  return Ui(form).AgeEdit->isEnabled() && Ui(form).HeightEdit->isEnabled() &&
+         Ui(form).WeightEdit->isEnabled() && Ui(form).Genderbutton->isEnabled() &&
+         Ui(form).ConfirmPatient->isEnabled() && !Ui(form).StartButton->isEnabled();
 }
 
 // Whether the model turns some volume or clearance of the patient to 0 or less.
@@ -102,27 +103,26 @@ inline bool OutsideTheModel(const DrugProfile& profile, const PatientRecord& pat
 inline void ExpectInEachPatientEdit(const NumberText& c) {
   struct Field {
     const char* name;
-    QLineEdit* TForm1::*edit;
+    const char* edit;  // its object name
     Answer answer;
     double PatientRecord::*measure;
     double most;
   };
-  const Field fields[] = {
-      {"Age", &TForm1::AgeEdit, c.nonNegative, &PatientRecord::ageYears, HUGE_VAL},
-      {"Height", &TForm1::HeightEdit, c.positive, &PatientRecord::heightMetres, 3},
-      {"Weight", &TForm1::WeightEdit, c.positive, &PatientRecord::weightKg, 500}};
+  const Field fields[] = {{"Age", "AgeEdit", c.nonNegative, &PatientRecord::ageYears, HUGE_VAL},
+                          {"Height", "HeightEdit", c.positive, &PatientRecord::heightMetres, 3},
+                          {"Weight", "WeightEdit", c.positive, &PatientRecord::weightKg, 500}};
   for (const DrugProfile* profile : kBothPrograms) {
     for (const Field& field : fields) {
       SCOPED_TRACE(std::string(field.name) + " in " + profile->applicationTitle.toStdString());
       ProgramWindow w(*profile);
       TForm1& form = w.form;
-      form.AgeEdit->setText("40");
-      form.HeightEdit->setText("1.75");
-      form.WeightEdit->setText("70");
-      QLineEdit* edit = form.*field.edit;
+      Ui(form).AgeEdit->setText("40");
+      Ui(form).HeightEdit->setText("1.75");
+      Ui(form).WeightEdit->setText("70");
+      QLineEdit* edit = form.findChild<QLineEdit*>(field.edit);
       Enter(edit, c);
       ASSERT_EQ(edit->text(), Held(edit, c.text));
-      QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+      QTest::mouseClick(Ui(form).ConfirmPatient, Qt::LeftButton);
 
       PatientRecord patient{40, 1.75, 70, true};
       patient.*field.measure = c.value;
@@ -159,7 +159,7 @@ inline void ExpectInEachPatientEdit(const NumberText& c) {
       if (field.answer != Answer::Accepted || noPatient) {
         EXPECT_TRUE(PatientOpen(form)) << "nothing is confirmed";
         EXPECT_EQ(edit->text(), Held(edit, c.text)) << "the text stays for correction";
-        EXPECT_EQ(form.Label8->text(), "LBM (James)");
+        EXPECT_EQ(Ui(form).Label8->text(), "LBM (James)");
       }
     }
   }
@@ -171,10 +171,10 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
     SCOPED_TRACE(profile->applicationTitle.toStdString());
     ProgramWindow w(*profile);
     TForm1& form = w.form;
-    form.InfRateEdit->setText("0.5");  // within both drugs' soft limits
+    Ui(form).InfRateEdit->setText("0.5");  // within both drugs' soft limits
     form.ChangebuttonClick();
-    const QString line = form.Infratelabel->text();
-    QLineEdit* edit = form.InfRateEdit;
+    const QString line = Ui(form).Infratelabel->text();
+    QLineEdit* edit = Ui(form).InfRateEdit;
     Enter(edit, c);
     ASSERT_EQ(edit->text(), Held(edit, c.text));
     QTest::keyClick(edit, Qt::Key_Return);
@@ -194,12 +194,12 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
         if (asked) {
           EXPECT_TRUE(w.fake.boxes[0].text.startsWith("Set the rate to "));
         }
-        EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), c.value);
+        EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), c.value);
         EXPECT_EQ(edit->text(), c.rewritten);
-        EXPECT_EQ(form.Infratelabel->text(),
+        EXPECT_EQ(Ui(form).Infratelabel->text(),
                   profile->rateTextPrefix + c.rewritten + profile->rateTextSuffix);
-        EXPECT_FALSE(form.Changebutton->isEnabled());
-        EXPECT_EQ(form.bedside.rateChangeState(), 0);
+        EXPECT_FALSE(Ui(form).Changebutton->isEnabled());
+        EXPECT_EQ(form.session().run().rateChangeState(), 0);
         break;
       case Answer::InputError:
       case Answer::Overflow: {
@@ -217,11 +217,11 @@ inline void ExpectInTheRateEdit(const NumberText& c) {
             "Infusion rate - data not valid. All infusion rates must be >=0 and numeric." + reason);
         EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
         EXPECT_EQ(w.fake.tones.size(), 2u);
-        EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.5);
+        EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 0.5);
         EXPECT_EQ(edit->text(), Held(edit, c.text));
-        EXPECT_EQ(form.Infratelabel->text(), line) << "the line keeps the last good rate";
-        EXPECT_TRUE(form.Changebutton->isEnabled());
-        EXPECT_EQ(form.bedside.rateChangeState(), 1);
+        EXPECT_EQ(Ui(form).Infratelabel->text(), line) << "the line keeps the last good rate";
+        EXPECT_TRUE(Ui(form).Changebutton->isEnabled());
+        EXPECT_EQ(form.session().run().rateChangeState(), 1);
         break;
       }
     }

@@ -16,6 +16,7 @@
 #include "platform/application.h"
 #include "profiles/drug_profile.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/programs.h"
 #include "window/unit1.h"
 
@@ -58,19 +59,19 @@ class ProgramWindow {
 
   // Types and confirms the patient; `dataFile` answers the save dialog (nothing: cancelled).
   void confirm(const Patient& patient, std::optional<QString> dataFile = std::nullopt) {
-    form.AgeEdit->setText(patient.age);
-    form.HeightEdit->setText(patient.height);
-    form.WeightEdit->setText(patient.weight);
+    Ui(form).AgeEdit->setText(patient.age);
+    Ui(form).HeightEdit->setText(patient.height);
+    Ui(form).WeightEdit->setText(patient.weight);
     if (form.isMale() != patient.male) form.GenderbuttonClick();
     fake.saveAnswers.push_back(dataFile);
     form.ConfirmPatientClick();
   }
 
-  void typeRate(const QString& text) { form.InfRateEdit->setText(text); }
+  void typeRate(const QString& text) { Ui(form).InfRateEdit->setText(text); }
 
   // The test is the timer: the real one gets an interval that never ends within a test.
   void start() {
-    form.Timer3->setInterval(24 * 3600 * 1000);
+    Ui(form).Timer3->setInterval(24 * 3600 * 1000);
     form.StartButtonClick();
   }
 
@@ -85,11 +86,13 @@ class ProgramWindow {
   }
 
   QStringList concentrations() const {
-    return {form.Jameslabel->text(), form.James1label->text(), form.Humelabel->text(),
-            form.Hume1label->text(), form.Hanlabel->text(),    form.Han1label->text()};
+    return {Ui(form).Jameslabel->text(), Ui(form).James1label->text(), Ui(form).Humelabel->text(),
+            Ui(form).Hume1label->text(), Ui(form).Hanlabel->text(),    Ui(form).Han1label->text()};
   }
   // The Eleveld row beside them: plasma, effect.
-  QStringList eleveld() const { return {form.Eleveldlabel->text(), form.Eleveld1label->text()}; }
+  QStringList eleveld() const {
+    return {Ui(form).Eleveldlabel->text(), Ui(form).Eleveld1label->text()};
+  }
 
   std::vector<QString> boxTexts() const {
     std::vector<QString> texts;

@@ -14,6 +14,7 @@
 #include "engine/infusion_record.h"
 #include "platform/formats.h"
 #include "tests/support/data_file.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -59,8 +60,8 @@ class BolusEntry : public EachProgram {
   }
 
   static void give(ProgramWindow& h, const QString& text) {
-    h.form.BolusEdit->setText(text);
-    h.form.BolusButton->click();
+    Ui(h.form).BolusEdit->setText(text);
+    Ui(h.form).BolusButton->click();
   }
   // A confirmed patient at rate(), and a bolus given after `ticks` ticks (-1: before Start).
   void giveAfterTicks(ProgramWindow& h, int ticks, const QString& text) const {
@@ -73,8 +74,8 @@ class BolusEntry : public EachProgram {
     give(h, text);
   }
   static void enter(ProgramWindow& h, const QString& text) {
-    h.form.BolusEdit->setText(text);
-    QTest::keyClick(h.form.BolusEdit, Qt::Key_Return);
+    Ui(h.form).BolusEdit->setText(text);
+    QTest::keyClick(Ui(h.form).BolusEdit, Qt::Key_Return);
   }
 
   // The run `model` should have made for the window's patient at `rateValue` from Start, with
@@ -83,13 +84,13 @@ class BolusEntry : public EachProgram {
   // `last` gets the last tick's concentrations.
   ModelRun expectedRun(const ProgramWindow& h, const ModelChoice& model, double rateValue,
                        const std::vector<Dose>& doses, TickConcentrations& last) const {
-    const PatientRecord patient = h.form.confirmedPatient;
+    const PatientRecord patient = h.form.session().patient();
     std::map<std::int64_t, double> perMoment;
     for (const Dose& d : doses) perMoment[(d.tick - 1) * kBedsideTickMs + d.atMs] += d.amount;
     InfusionRecord record(model, profile().ratePerMinuteFactor, patient);
     record.SetRate(0, rateValue);
     for (const auto& [ms, amount] : perMoment) record.AddBolusAt(ms, amount / patient.weightKg);
-    record.SetTicks(std::size_t(h.form.bedside.ticksDone()));
+    record.SetTicks(std::size_t(h.form.session().run().ticksDone()));
     ModelRun run;
     Replay(run, record, 0, record.ticks(),
            [&](std::size_t, const TickInput&, const TickConcentrations& c) { last = c; });
@@ -100,7 +101,7 @@ class BolusEntry : public EachProgram {
   // in the three variants and in the Eleveld row; without them the figures would differ, so
   // the comparison means something.
   void expectModelGiven(const ProgramWindow& h, const std::vector<Dose>& doses) const {
-    const BedsideRun& bedside = h.form.bedside;
+    const BedsideRun& bedside = h.form.session().run();
     const double rateValue = bedside.confirmedRate();
     TickConcentrations last, eleveld, plain;
     EXPECT_TRUE(SameState(bedside.run(), expectedRun(h, profile().model, rateValue, doses, last)))
@@ -168,12 +169,12 @@ TEST_P(BolusEntry, RefusedAmountChangesNothing) {
         EXPECT_EQ(h.fake.tones[0].durationMs, 250u);
         EXPECT_EQ(h.fake.tones[1].frequencyHz, 100u);
         EXPECT_EQ(h.fake.tones[1].durationMs, 250u);
-        EXPECT_EQ(h.form.Bolusline->text(), "");
-        EXPECT_EQ(h.form.BolusEdit->text(), c.text);
+        EXPECT_EQ(Ui(h.form).Bolusline->text(), "");
+        EXPECT_EQ(Ui(h.form).BolusEdit->text(), c.text);
 
         if (!running) h.start();
         h.tick();
-        EXPECT_EQ(h.form.bedside.lastTick().bolusDose, 0);
+        EXPECT_EQ(h.form.session().run().lastTick().bolusDose, 0);
         expectModelGiven(h, {});
         EXPECT_EQ(h.fake.boxes.size(), 1u);
       }
@@ -226,8 +227,8 @@ TEST_P(BolusEntry, LargeBolusIsAskedAgain) {
     }
     EXPECT_TRUE(h.fake.tones.empty());
     const bool given = c.answer == MsgResult::Ok;
-    EXPECT_EQ(h.form.Bolusline->text(), given ? QString::fromUtf8(c.line).arg(u) : QString());
-    EXPECT_EQ(h.form.BolusEdit->text(), given ? "" : c.text);
+    EXPECT_EQ(Ui(h.form).Bolusline->text(), given ? QString::fromUtf8(c.line).arg(u) : QString());
+    EXPECT_EQ(Ui(h.form).BolusEdit->text(), given ? "" : c.text);
 
     h.tick(2);
     const std::int64_t tick = c.tickWhileOpen ? 3 : 2;
@@ -334,7 +335,7 @@ TEST_P(BolusEntry, LineSaysWhatTheModelIsGivenAndWhen) {
       switch (s.kind) {
         case S::Give:
           give(h, s.amount);
-          EXPECT_EQ(h.form.BolusEdit->text(), "") << "cleared once given";
+          EXPECT_EQ(Ui(h.form).BolusEdit->text(), "") << "cleared once given";
           break;
         case S::Start:
           h.start();
@@ -347,7 +348,7 @@ TEST_P(BolusEntry, LineSaysWhatTheModelIsGivenAndWhen) {
           break;
       }
       if (s.lineAmount) {
-        EXPECT_EQ(h.form.Bolusline->text(), line(s.lineAmount, s.linePerKg, s.lineWhen));
+        EXPECT_EQ(Ui(h.form).Bolusline->text(), line(s.lineAmount, s.linePerKg, s.lineWhen));
       }
     }
     EXPECT_TRUE(h.fake.boxes.empty());
@@ -364,12 +365,12 @@ TEST_P(BolusEntry, SecondEnterGivesNothing) {
   h.tick();
   enter(h, "140");
   ASSERT_TRUE(h.fake.boxes.empty());
-  QTest::keyClick(h.form.BolusEdit, Qt::Key_Return);
+  QTest::keyClick(Ui(h.form).BolusEdit, Qt::Key_Return);
   ASSERT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(h.fake.boxes[0].text, kBadBolusMessage);
-  EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", "10:00:05"));
+  EXPECT_EQ(Ui(h.form).Bolusline->text(), line("140", "2", "10:00:05"));
   h.tick();
-  EXPECT_EQ(h.form.bedside.lastTick().bolusDose, 140);
+  EXPECT_EQ(h.form.session().run().lastTick().bolusDose, 140);
   expectModelGiven(h, {{2, 140}});
 }
 
@@ -378,9 +379,9 @@ TEST_P(BolusEntry, DosePerKgIsOfTheConfirmedWeight) {
   ProgramWindow h(profile());
   h.confirm(Patient{"40", "1.80", "80", false});
   give(h, "140");
-  EXPECT_EQ(h.form.Bolusline->text(), line("140", "1.75", "Start"));
+  EXPECT_EQ(Ui(h.form).Bolusline->text(), line("140", "1.75", "Start"));
   give(h, "0.1");
-  EXPECT_EQ(h.form.Bolusline->text(), line("140.1", "1.75", "Start")) << "two decimals";
+  EXPECT_EQ(Ui(h.form).Bolusline->text(), line("140.1", "1.75", "Start")) << "two decimals";
   h.typeRate(rate());
   h.start();
   h.tick(2);
@@ -470,18 +471,18 @@ TEST_P(BolusEntry, AbortDropsABolusNotYetReached) {
     ProgramWindow h(profile());
     giveAfterTicks(h, c.ticksBefore, "140");
     if (c.ticksAfterFail) {
-      for (VariantState& v : h.form.bedside.run().variants) v.startState[kC1] = 1.7e308;
+      for (VariantState& v : h.form.session().run().run().variants) v.startState[kC1] = 1.7e308;
     }
     h.tick(c.ticksAfter);
-    ASSERT_FALSE(h.form.Bolusline->text().isEmpty());
+    ASSERT_FALSE(Ui(h.form).Bolusline->text().isEmpty());
     h.form.AbortButtonClick();
-    EXPECT_EQ(h.form.Bolusline->text(), c.lineAfterAbort);
+    EXPECT_EQ(Ui(h.form).Bolusline->text(), c.lineAfterAbort);
 
     h.confirm(Patient{});
     h.start();
     h.tick(2);
     if (c.lineAfterAbort.isEmpty()) {
-      EXPECT_EQ(h.form.Bolusline->text(), "") << "nothing carried into the next run";
+      EXPECT_EQ(Ui(h.form).Bolusline->text(), "") << "nothing carried into the next run";
     }
     expectModelGiven(h, {});
   }
@@ -504,17 +505,18 @@ TEST_P(BolusEntry, LineFollowsABolusPassedOnByAFailedTick) {
     SCOPED_TRACE(c.name);
     ProgramWindow h(profile());
     giveAfterTicks(h, c.ticksBefore, "140");
-    EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", c.lineBefore));
+    EXPECT_EQ(Ui(h.form).Bolusline->text(), line("140", "2", c.lineBefore));
     if (c.ticksBefore < 0) h.start();
-    auto& variants = h.form.bedside.run().variants;
+    auto& variants = h.form.session().run().run().variants;
     const auto kept = variants;
     for (VariantState& v : variants) v.startState[kC1] = 1.7e308;
     h.tick();
-    EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", c.lineAfterFailure)) << "passed on";
+    EXPECT_EQ(Ui(h.form).Bolusline->text(), line("140", "2", c.lineAfterFailure)) << "passed on";
     variants = kept;  // the next tick computes
     h.tick();
-    EXPECT_EQ(h.form.bedside.lastTick().bolusDose, 140) << "given by the tick the line names";
-    EXPECT_EQ(h.form.Bolusline->text(), line("140", "2", c.lineAfterFailure));
+    EXPECT_EQ(h.form.session().run().lastTick().bolusDose, 140)
+        << "given by the tick the line names";
+    EXPECT_EQ(Ui(h.form).Bolusline->text(), line("140", "2", c.lineAfterFailure));
     h.fake.boxes.clear();
   }
 }
@@ -522,8 +524,12 @@ TEST_P(BolusEntry, LineFollowsABolusPassedOnByAFailedTick) {
 // A bolus needs the patient's weight: the entry is open only while the patient is confirmed.
 TEST_P(BolusEntry, EntryIsOpenOnlyWhileThePatientIsConfirmed) {
   ProgramWindow h(profile());
-  auto open = [&] { return h.form.BolusEdit->isEnabled() && h.form.BolusButton->isEnabled(); };
-  auto closed = [&] { return !h.form.BolusEdit->isEnabled() && !h.form.BolusButton->isEnabled(); };
+  auto open = [&] {
+    return Ui(h.form).BolusEdit->isEnabled() && Ui(h.form).BolusButton->isEnabled();
+  };
+  auto closed = [&] {
+    return !Ui(h.form).BolusEdit->isEnabled() && !Ui(h.form).BolusButton->isEnabled();
+  };
   EXPECT_TRUE(closed()) << "created";
   h.confirm(Patient{"40", "1.75", "0", true});
   ASSERT_EQ(h.fake.boxes.size(), 1u) << "the weight refused";

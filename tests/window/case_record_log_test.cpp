@@ -15,6 +15,7 @@
 
 #include "apps/sim.h"
 #include "bedside/case_record.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 #include "tests/support/scoped_locale.h"
 
@@ -63,8 +64,8 @@ class CaseRecordLog : public EachProgram {
     h.form.ChangebuttonClick();
   }
   static void giveBolus(ProgramWindow& h, const char* text) {
-    h.form.BolusEdit->setText(QString::fromLatin1(text));
-    h.form.BolusButton->click();
+    Ui(h.form).BolusEdit->setText(QString::fromLatin1(text));
+    Ui(h.form).BolusButton->click();
   }
   static QStringList recordsInDataFolder() {
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -101,8 +102,8 @@ TEST_P(CaseRecordLog, RecordTheDiskRefusesIsToldOnceAndTheRunGoesOn) {
   changeRate(h, "0.5");
   h.tick(6);
   EXPECT_EQ(h.fake.boxes.size(), 1u) << "once for the run";
-  EXPECT_TRUE(h.form.bedside.running());
-  EXPECT_NE(h.form.Jameslabel->text(), "0.00");
+  EXPECT_TRUE(h.form.session().run().running());
+  EXPECT_NE(Ui(h.form).Jameslabel->text(), "0.00");
   QFile::remove(folder);
 }
 
@@ -139,10 +140,10 @@ TEST_P(CaseRecordLog, EventsStandAtTheMillisecondTheyAct) {
   h.tick(5);  // up to 31.518 s: the first row, for the tick ending at 30 s
   changeRate(h, "0");
   const std::vector<Event> beforeAbort = {
-      {0, CaseEventKind::Start, 0},     {0, CaseEventKind::Rate, 0},
-      {0, CaseEventKind::Bolus, 7},     {0, CaseEventKind::Rate, 1},
-      {2517, CaseEventKind::Rate, 2.5}, {6518, CaseEventKind::Bolus, 3},
-      {30000, CaseEventKind::Row, 0},   {31518, CaseEventKind::Rate, 0},
+      {0, CaseEventKind::Start, 0},    {0, CaseEventKind::Rate, 1},
+      {0, CaseEventKind::Bolus, 7},    {2517, CaseEventKind::Rate, 2.5},
+      {6518, CaseEventKind::Bolus, 3}, {30000, CaseEventKind::Row, 0},
+      {31518, CaseEventKind::Rate, 0},
   };
   EXPECT_EQ(EventsOf(ReadRecord(path)), beforeAbort) << "each on the disk as it is given";
 

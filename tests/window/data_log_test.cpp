@@ -20,6 +20,7 @@
 #include "platform/errors.h"
 #include "platform/text_file.h"
 #include "tests/support/data_file.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 #include "tests/support/scoped_locale.h"
 
@@ -112,14 +113,14 @@ TEST_P(DataLog, SaveDialogAsksWithTheBuildsSettingsAndOffersTheLastNameAgain) {
   EXPECT_EQ(first.initialFolder, DocumentsFolder()) << "never the working folder";
   EXPECT_FALSE(first.initialFolder.isEmpty());
 
-  EXPECT_FALSE(h.form.datafileopenlabel->isHidden());
-  EXPECT_FALSE(h.form.datafilename->isHidden());
-  EXPECT_EQ(h.form.datafilename->text(), path());
+  EXPECT_FALSE(Ui(h.form).datafileopenlabel->isHidden());
+  EXPECT_FALSE(Ui(h.form).datafilename->isHidden());
+  EXPECT_EQ(Ui(h.form).datafilename->text(), path());
 
   h.form.AbortButtonClick();
-  EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
-  EXPECT_TRUE(h.form.datafilename->isHidden());
-  EXPECT_EQ(h.form.datafilename->text(), path()) << "the path stays, hidden";
+  EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
+  EXPECT_TRUE(Ui(h.form).datafilename->isHidden());
+  EXPECT_EQ(Ui(h.form).datafilename->text(), path()) << "the path stays, hidden";
 
   h.confirm(kWorkedPatient, std::nullopt);
   ASSERT_EQ(h.fake.saveDialogs.size(), 2u);
@@ -155,9 +156,9 @@ TEST_P(DataLog, HeaderOfTheWorkedExampleByteForByte) {
 TEST_P(DataLog, CancelledDialogLogsNothingAndTheRunGoesOn) {
   ProgramWindow h(profile());
   h.confirm(kWorkedPatient, std::nullopt);
-  EXPECT_FALSE(h.form.dataFileOpen);
-  EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
-  EXPECT_TRUE(h.form.datafilename->isHidden());
+  EXPECT_FALSE(h.form.session().dataFileOpen());
+  EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
+  EXPECT_TRUE(Ui(h.form).datafilename->isHidden());
   h.typeRate("1");
   h.start();
   h.tick(13);
@@ -260,7 +261,7 @@ QByteArray TickToRowShown(ProgramWindow& h) {
   EXPECT_EQ(h.fake.boxes.size(), boxes) << "a box opened inside the tick";
   QCoreApplication::processEvents();
   const QString time = h.fake.now().time().toString("HH:mm:ss");
-  return RowWithoutBolus(time, h.form.InfRateEdit->text(), h) + "\r\n";
+  return RowWithoutBolus(time, Ui(h.form).InfRateEdit->text(), h) + "\r\n";
 }
 
 QString FailureText(const char* box, const QString& file, int code) {
@@ -305,31 +306,31 @@ TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndKeepsTheRowsWhereTheUserSay
       EXPECT_EQ(h.fake.boxes[0].text, FailureText("File open/write error", file, c.code));
       EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
       EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::Ok);
-      EXPECT_TRUE(h.form.dataFileOpen);
-      EXPECT_FALSE(h.form.datafileopenlabel->isHidden());
-      EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
-      EXPECT_EQ(h.form.datafilename->text(), file);
-      EXPECT_TRUE(h.form.StartButton->isEnabled()) << "the run can start all the same";
+      EXPECT_TRUE(h.form.session().dataFileOpen());
+      EXPECT_FALSE(Ui(h.form).datafileopenlabel->isHidden());
+      EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
+      EXPECT_EQ(Ui(h.form).datafilename->text(), file);
+      EXPECT_TRUE(Ui(h.form).StartButton->isEnabled()) << "the run can start all the same";
 
       h.typeRate("1");
       h.start();
       QByteArray shown;
       for (int row = 0; row < 3; ++row) shown += TickToRowShown(h);
       EXPECT_EQ(h.fake.boxes.size(), 1u) << "told once for the file";
-      EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+      EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
 
       const QString kept = local.filePath("kept.csv");
       h.fake.saveAnswers.push_back(kept);
       if (abort) {
-        h.form.AbortButton->click();  // through the button: an error would reach the report
-        EXPECT_FALSE(h.form.Timer3->enabled());
-        EXPECT_FALSE(h.form.dataFileOpen);
-        EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
-        EXPECT_TRUE(h.form.datafilename->isHidden());
+        Ui(h.form).AbortButton->click();  // through the button: an error would reach the report
+        EXPECT_FALSE(Ui(h.form).Timer3->enabled());
+        EXPECT_FALSE(h.form.session().dataFileOpen());
+        EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
+        EXPECT_TRUE(Ui(h.form).datafilename->isHidden());
       }
       h.form.CloseDataLogAtExit();
       EXPECT_EQ(h.fake.boxes.size(), 1u) << h.fake.boxes.back().text.toStdString();
-      EXPECT_FALSE(h.form.dataFileOpen);
+      EXPECT_FALSE(h.form.session().dataFileOpen());
       EXPECT_EQ(h.fake.saveDialogs.size(), 2u) << "asked once where to keep the rows";
       EXPECT_EQ(ReadAll(kept), kWorkedHeader + shown);
     }
@@ -367,17 +368,17 @@ TEST_P(DataLog, FullDiskLeavesNoPartAndEveryRowFollowsWhenSpaceReturns) {
         const QList<QByteArray> rows = shown.split('\n');
         EXPECT_EQ(ReadAll(file),
                   c.rowsBeforeFull < 0 ? QByteArray() : kWorkedHeader + rows.front() + '\n');
-        EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+        EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
       }
     }
     EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
-    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+    EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file open:");
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, FailureText(c.box, file, ENOSPC));
     EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
 
     h.tick(6);
-    h.form.AbortButton->click();
+    Ui(h.form).AbortButton->click();
     EXPECT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(CrLfLines(ReadAll(file)).size(), 11 + 5);
   }
@@ -396,9 +397,9 @@ TEST_P(DataLog, FileThatCouldNotBeCreatedIsCreatedAtALaterRow) {
   ASSERT_TRUE(QDir().mkdir(folder));
   shown += TickToRowShown(h);
   EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
-  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+  EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file open:");
   shown += TickToRowShown(h);
-  h.form.AbortButton->click();
+  Ui(h.form).AbortButton->click();
   EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
   EXPECT_EQ(h.fake.boxes.size(), 1u);
 }
@@ -416,17 +417,17 @@ TEST_P(DataLog, RemovedFileIsWrittenAgainWhole) {
     ASSERT_TRUE(QFile::remove(file));
     shown += TickToRowShown(h);
     EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
-    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file open:");
+    EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file open:");
     shown += TickToRowShown(h);
     EXPECT_EQ(ReadAll(file), kWorkedHeader + shown) << "the new file takes the rows that follow";
 
     ASSERT_TRUE(QFile::remove(file));
     h.tick(3);
-    (abort ? h.form.AbortButton : h.form.BitBtn3)->click();
+    (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click();
     EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
     EXPECT_TRUE(h.fake.boxes.empty()) << h.fake.boxes[0].text.toStdString();
     EXPECT_EQ(h.fake.saveDialogs.size(), 1u);
-    EXPECT_FALSE(h.form.dataFileOpen);
+    EXPECT_FALSE(h.form.session().dataFileOpen());
   }
 }
 
@@ -441,12 +442,12 @@ TEST_P(DataLog, FileReplacedByAnotherIsLeftAlone) {
   shown += TickToRowShown(h);
   ASSERT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(h.fake.boxes[0].text, FailureText("File write error", path(), EEXIST));
-  EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+  EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
   shown += TickToRowShown(h);
   EXPECT_EQ(h.fake.boxes.size(), 1u);
 
   h.fake.saveAnswers.push_back(path("kept.csv"));
-  h.form.AbortButton->click();
+  Ui(h.form).AbortButton->click();
   EXPECT_EQ(ReadAll(path()), "theirs\r\n");
   EXPECT_EQ(ReadAll(path("kept.csv")), kWorkedHeader + shown);
   EXPECT_EQ(h.fake.boxes.size(), 1u);
@@ -492,7 +493,7 @@ TEST_P(DataLog, RowsHeldAtTheEndAreKeptWhereTheUserSays) {
         h.fake.saveAnswers.push_back(name ? std::optional(local.filePath(name)) : std::nullopt);
       }
       h.fake.boxAnswers.assign(c.asked.begin(), c.asked.end());
-      (abort ? h.form.AbortButton : h.form.BitBtn3)->click();
+      (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click();
 
       ASSERT_EQ(h.fake.saveDialogs.size(), 1 + c.chosen.size());
       for (std::size_t i = 1; i < h.fake.saveDialogs.size(); ++i) {
@@ -514,7 +515,7 @@ TEST_P(DataLog, RowsHeldAtTheEndAreKeptWhereTheUserSays) {
       } else {
         EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList());
       }
-      EXPECT_FALSE(h.form.dataFileOpen);
+      EXPECT_FALSE(h.form.session().dataFileOpen());
       EXPECT_FALSE(QDir(local.filePath("share")).exists()) << "no folder made for the user";
     }
   }
@@ -534,13 +535,13 @@ TEST_P(DataLog, FileLostAfterItsLastRowIsToldAtTheEndThenKept) {
     shown += TickToRowShown(h);
     ASSERT_TRUE(QDir(local.filePath("share")).removeRecursively());
     h.fake.saveAnswers.push_back(local.filePath("kept.csv"));
-    (abort ? h.form.AbortButton : h.form.BitBtn3)->click();
+    (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click();
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, FailureText("File write error", file, ENOENT));
     EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
     EXPECT_EQ(h.fake.saveDialogs.size(), 2u);
     EXPECT_EQ(ReadAll(local.filePath("kept.csv")), kWorkedHeader + shown);
-    EXPECT_FALSE(h.form.dataFileOpen);
+    EXPECT_FALSE(h.form.session().dataFileOpen());
   }
 }
 
@@ -666,7 +667,7 @@ TEST_P(DataLog, ClosingTheWindowWhileLoggingKeepsEveryRow) {
   const QList<QByteArray> lines = CrLfLines(ReadAll(path()));
   EXPECT_EQ(lines.size(), 11 + 2);
   EXPECT_TRUE(h.fake.boxes.empty());
-  EXPECT_FALSE(h.form.dataFileOpen);
+  EXPECT_FALSE(h.form.session().dataFileOpen());
 }
 
 // A failure found only when the file is closed is reported there, once.
@@ -698,14 +699,14 @@ TEST_P(DataLog, ClosesReportOnlyARealFailureAndOnlyOnce) {
   {  // the same at Abort: the generic report, then nothing at the window's close
     ProgramWindow h(profile());
     logInFolderThatGoes(h, "gone2");
-    h.form.AbortButton->click();
+    Ui(h.form).AbortButton->click();
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, QString("I/O error %1.").arg(ENOENT));
-    EXPECT_EQ(h.form.datafileopenlabel->text(), "Data file not written:");
+    EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
     EXPECT_NO_THROW(h.form.AbortButtonClick()) << "Abort again ends the file quietly";
     h.form.CloseDataLogAtExit();
     EXPECT_EQ(h.fake.boxes.size(), 1u) << "reported once";
-    EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
+    EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
     EXPECT_EQ(h.fake.saveDialogs.size(), 1u) << "no row to keep, nothing to ask";
   }
 }

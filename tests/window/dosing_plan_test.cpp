@@ -18,6 +18,7 @@
 
 #include "apps/sim.h"
 #include "platform/formats.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 #include "window/plan_texts.h"
 #include "window/trend_window.h"
@@ -73,8 +74,8 @@ class DosingPlanTest : public ::testing::TestWithParam<ProfileFn> {
   double target() const { return profile().drug == Drug::Propofol ? 4 : 4; }
 
   static TrendWindow* open(ProgramWindow& h) {
-    h.form.TrendButton->click();
-    return h.form.trendWindow;
+    Ui(h.form).TrendButton->click();
+    return h.form.trendWindow();
   }
   // The worked patient, a plan for 4 and its bolus as shown, then Start with the pump off.
   static std::vector<BedsideStep> startFollowingPlan(ProgramWindow& h, TrendWindow*& w) {
@@ -82,7 +83,7 @@ class DosingPlanTest : public ::testing::TestWithParam<ProfileFn> {
     w = open(h);
     setTarget(w, QStringLiteral("4"));
     std::vector<BedsideStep> steps = h.form.plan().steps();
-    h.form.BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
+    Ui(h.form).BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 70)));
     h.form.GiveBolusClick();
     h.typeRate(QStringLiteral("0"));
     h.start();
@@ -137,8 +138,8 @@ TEST_P(DosingPlanTest, ThePlanIsVelmoraSimsAndItsDueStepStandsOut) {
                           DurationText(static_cast<std::int64_t>(sim[1][0] * 1000)) +
                           QStringLiteral(": ") + PlanRateText(sim[1][2], c));
   EXPECT_EQ(dueInList(w), first);
-  EXPECT_EQ(h.form.Planline->text(), first);
-  EXPECT_TRUE(h.form.Planline->autoFillBackground()) << "the due step on its bright ground";
+  EXPECT_EQ(Ui(h.form).Planline->text(), first);
+  EXPECT_TRUE(Ui(h.form).Planline->autoFillBackground()) << "the due step on its bright ground";
   if (profile().drug == Drug::Propofol) {
     EXPECT_EQ(first, QStringLiteral("Now: bolus 70 mg (7.0 ml). Pump off."));  // 1.75 m, 70 kg
   }
@@ -153,21 +154,21 @@ TEST_P(DosingPlanTest, ARecordThatFollowsThePlanKeepsIt) {
   setTarget(w, QStringLiteral("4"));
   const std::vector<BedsideStep> steps = h.form.plan().steps();
   const double dose = std::round(steps[0].bolusPerKg * 70);
-  h.form.BolusEdit->setText(QString::number(dose));
+  Ui(h.form).BolusEdit->setText(QString::number(dose));
   h.form.GiveBolusClick();
-  EXPECT_FALSE(h.form.Planline->autoFillBackground()) << "nothing due once the bolus is given";
-  EXPECT_TRUE(h.form.Planline->text().startsWith(QStringLiteral("Next Start + ")))
-      << h.form.Planline->text().toStdString();
+  EXPECT_FALSE(Ui(h.form).Planline->autoFillBackground()) << "nothing due once the bolus is given";
+  EXPECT_TRUE(Ui(h.form).Planline->text().startsWith(QStringLiteral("Next Start + ")))
+      << Ui(h.form).Planline->text().toStdString();
   h.typeRate(QStringLiteral("0"));
   h.start();
   const std::size_t pumpOn = steps[1].tick;
   h.tick(static_cast<int>(pumpOn));
-  EXPECT_TRUE(h.form.Planline->autoFillBackground()) << "the pump's first rate is due";
-  EXPECT_EQ(h.form.Planline->text(),
+  EXPECT_TRUE(Ui(h.form).Planline->autoFillBackground()) << "the pump's first rate is due";
+  EXPECT_EQ(Ui(h.form).Planline->text(),
             QStringLiteral("Now: ") + PlanRateText(steps[1].rate, context(70)));
   h.typeRate(FormatShortest(steps[1].rate));
   h.form.ChangebuttonClick();
-  EXPECT_FALSE(h.form.Planline->autoFillBackground());
+  EXPECT_FALSE(Ui(h.form).Planline->autoFillBackground());
   h.tick(60);
   EXPECT_EQ(h.form.plan().firstTick(), 0u) << "still the plan made before Start";
   EXPECT_FALSE(listLines(w).join(' ').contains(QStringLiteral("Re-planned")));
@@ -200,7 +201,7 @@ TEST_P(DosingPlanTest, EachChangeRedrawsTheChartOnce) {
   h.tick();
   EXPECT_EQ(redraws.count(), 1) << "a tick";
   redraws.clear();
-  h.form.BolusEdit->setText(QStringLiteral("10"));
+  Ui(h.form).BolusEdit->setText(QStringLiteral("10"));
   h.form.GiveBolusClick();
   EXPECT_EQ(redraws.count(), 1) << "a bolus";
   redraws.clear();
@@ -272,7 +273,7 @@ TEST_P(DosingPlanTest, TheFirstStepGivenUpTo30SecondsLateKeepsThePlan) {
     for (int second = 0; second <= 40; ++second) {
       if (second > 0) h.fake.advance(1000);
       if (second == c.bolusAfter) {
-        h.form.BolusEdit->setText(QString::number(std::round(first.bolusPerKg * 70)));
+        Ui(h.form).BolusEdit->setText(QString::number(std::round(first.bolusPerKg * 70)));
         h.form.GiveBolusClick();
       }
       if (second == c.pumpOffAfter) {
@@ -299,8 +300,9 @@ TEST_P(DosingPlanTest, ARateConfirmedEarlyKeepsThePlanAndIsNotUndone) {
   h.tick(static_cast<int>(steps[1].tick) - 4);
   h.typeRate(FormatShortest(steps[1].rate));
   h.form.ChangebuttonClick();
-  EXPECT_FALSE(h.form.Planline->autoFillBackground()) << h.form.Planline->text().toStdString();
-  EXPECT_NE(h.form.Planline->text(), QStringLiteral("Now: Pump off."));
+  EXPECT_FALSE(Ui(h.form).Planline->autoFillBackground())
+      << Ui(h.form).Planline->text().toStdString();
+  EXPECT_NE(Ui(h.form).Planline->text(), QStringLiteral("Now: Pump off."));
   h.tick(12);
   EXPECT_EQ(h.form.plan().firstTick(), 0u) << "still the plan made before Start";
   EXPECT_FALSE(listLines(w).join(' ').contains(QStringLiteral("Re-planned")));
@@ -319,19 +321,19 @@ TEST_P(DosingPlanTest, AbortEndsThePlanUntilTheNextRun) {
   ASSERT_TRUE(h.form.plan().active());
   h.form.AbortButtonClick();
   EXPECT_FALSE(h.form.plan().active());
-  EXPECT_EQ(h.form.Planline->text(), QString());
-  EXPECT_FALSE(h.form.Planline->autoFillBackground());
+  EXPECT_EQ(Ui(h.form).Planline->text(), QString());
+  EXPECT_FALSE(Ui(h.form).Planline->autoFillBackground());
   const QString ended = QStringLiteral("Plan ended at ") + LongTimeText(ToDays(h.fake.now())) +
                         QStringLiteral(": the run was aborted.");
   EXPECT_EQ(listLines(w), QStringList{ended});
   setTarget(w, QStringLiteral("3"));
-  if (h.form.Opioidbutton != nullptr) h.form.OpioidbuttonClick();
+  if (Ui(h.form).Opioidbutton != nullptr) h.form.OpioidbuttonClick();
   EXPECT_FALSE(h.form.plan().active());
   EXPECT_EQ(listLines(w), QStringList{ended});
 
   h.confirm(Patient{});
   ASSERT_TRUE(h.form.plan().active()) << "the next patient's plan, for Start";
-  EXPECT_TRUE(h.form.Planline->text().startsWith(QStringLiteral("Now: bolus ")));
+  EXPECT_TRUE(Ui(h.form).Planline->text().startsWith(QStringLiteral("Now: bolus ")));
   EXPECT_TRUE(listLines(w).first().startsWith(QStringLiteral("Now: bolus ")));
   h.start();
   EXPECT_TRUE(h.form.plan().active());
@@ -344,13 +346,13 @@ TEST_P(DosingPlanTest, EveryRateThePlanShowsCarriesItsUnit) {
   TrendWindow* w = nullptr;
   const std::vector<BedsideStep> steps = startFollowingPlan(h, w);
   const PlanTextContext c = context(70, h.fake.now());
-  EXPECT_EQ(h.form.Planline->text(), QStringLiteral("Next ") + PlanTimeText(steps[1].tick, c) +
-                                         QStringLiteral(": ") + FormatShortest(steps[1].rate) +
-                                         u' ' + profile().rateUnit);
+  EXPECT_EQ(Ui(h.form).Planline->text(), QStringLiteral("Next ") + PlanTimeText(steps[1].tick, c) +
+                                             QStringLiteral(": ") + FormatShortest(steps[1].rate) +
+                                             u' ' + profile().rateUnit);
   for (const int ticks : {0, static_cast<int>(steps[1].tick), 60}) {
     h.tick(ticks);
     SCOPED_TRACE(ticks);
-    const QLabel* line = h.form.Planline;
+    const QLabel* line = Ui(h.form).Planline;
     EXPECT_EQ(BareNumbers(line->text()), QStringList()) << line->text().toStdString();
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << "not cut";
     for (const QString& listed : listLines(w)) {
@@ -381,7 +383,7 @@ TEST_P(DosingPlanTest, SettingsAreKeptAndBadValuesSayWhy) {
     EXPECT_TRUE(h.form.plan().active()) << "a bad target changes nothing";
     setTarget(w, QString());
     EXPECT_FALSE(h.form.plan().active());
-    EXPECT_EQ(h.form.Planline->text(), QString());
+    EXPECT_EQ(Ui(h.form).Planline->text(), QString());
   }
   ProgramWindow h(profile());
   TrendWindow* w = open(h);

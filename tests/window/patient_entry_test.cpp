@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "platform/formats.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/number_texts.h"
 #include "tests/support/program_window.h"
 #include "tests/support/scoped_locale.h"
@@ -24,9 +25,9 @@ struct PatientTexts {
 };
 
 void Type(TForm1& form, const PatientTexts& p) {
-  form.AgeEdit->setText(p.age);
-  form.HeightEdit->setText(p.height);
-  form.WeightEdit->setText(p.weight);
+  Ui(form).AgeEdit->setText(p.age);
+  Ui(form).HeightEdit->setText(p.height);
+  Ui(form).WeightEdit->setText(p.weight);
 }
 
 constexpr const char* kRule = "All inputs must be >= 0 and numeric.";
@@ -39,32 +40,33 @@ class PatientEntry : public EachProgram {
 
 TEST_P(PatientEntry, WorkedExampleIsConfirmedAndLocked) {
   Type(form, {"0", "1.75", "70"});
-  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+  QTest::mouseClick(Ui(form).ConfirmPatient, Qt::LeftButton);
 
   EXPECT_TRUE(w.fake.boxes.empty());
-  EXPECT_EQ(form.Label8->text(), "LBM (James) = 56.52");
-  EXPECT_EQ(form.BMIlabel->text(), "BMI (kg/m2) = 22.86");
-  EXPECT_EQ(form.Label9->text(), "LBM (Hume) = " + FormatShortGeneral(LbmHume(true, 1.75, 70, 0)));
-  EXPECT_EQ(form.Label10->text(), profile().janmahasatianLbmPrefix +
-                                      FormatShortGeneral(LbmJanmahasatian(true, 1.75, 70, 0)));
+  EXPECT_EQ(Ui(form).Label8->text(), "LBM (James) = 56.52");
+  EXPECT_EQ(Ui(form).BMIlabel->text(), "BMI (kg/m2) = 22.86");
+  EXPECT_EQ(Ui(form).Label9->text(),
+            "LBM (Hume) = " + FormatShortGeneral(LbmHume(true, 1.75, 70, 0)));
+  EXPECT_EQ(Ui(form).Label10->text(), profile().janmahasatianLbmPrefix +
+                                          FormatShortGeneral(LbmJanmahasatian(true, 1.75, 70, 0)));
   EXPECT_TRUE(PatientLocked(form));
-  EXPECT_DOUBLE_EQ(form.confirmedPatient.heightMetres, 1.75);
-  EXPECT_DOUBLE_EQ(form.confirmedPatient.weightKg, 70);
-  EXPECT_DOUBLE_EQ(form.confirmedPatient.ageYears, 0);
-  EXPECT_TRUE(form.confirmedPatient.isMale);
+  EXPECT_DOUBLE_EQ(form.session().patient().heightMetres, 1.75);
+  EXPECT_DOUBLE_EQ(form.session().patient().weightKg, 70);
+  EXPECT_DOUBLE_EQ(form.session().patient().ageYears, 0);
+  EXPECT_TRUE(form.session().patient().isMale);
   // The data log is offered last, once.
   ASSERT_EQ(w.fake.saveDialogs.size(), 1u);
   EXPECT_EQ(w.fake.saveDialogs[0].title, profile().saveDialogTitle);
 }
 
 TEST_P(PatientEntry, FemaleUsesTheFemaleEquations) {
-  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
-  ASSERT_EQ(form.Genderbutton->text(), "Female");
+  QTest::mouseClick(Ui(form).Genderbutton, Qt::LeftButton);
+  ASSERT_EQ(Ui(form).Genderbutton->text(), "Female");
   EXPECT_FALSE(form.isMale());
   Type(form, {"30", "1.65", "60"});
   form.ConfirmPatientClick();
-  EXPECT_FALSE(form.confirmedPatient.isMale);
-  EXPECT_EQ(form.Label8->text(),
+  EXPECT_FALSE(form.session().patient().isMale);
+  EXPECT_EQ(Ui(form).Label8->text(),
             "LBM (James) = " + FormatShortGeneral(LbmJames(false, 1.65, 60, 30)));
 }
 
@@ -98,9 +100,9 @@ TEST_P(PatientMessages, NameEveryBadField) {
     EXPECT_EQ(tonesWhenShown, 2u);
     // Nothing else changes.
     EXPECT_TRUE(PatientOpen(w.form));
-    EXPECT_EQ(w.form.Label8->text(), "LBM (James)");
-    EXPECT_EQ(w.form.BMIlabel->text(), "BMI ");
-    EXPECT_EQ(w.form.HeightEdit->text(), c.height);
+    EXPECT_EQ(Ui(w.form).Label8->text(), "LBM (James)");
+    EXPECT_EQ(Ui(w.form).BMIlabel->text(), "BMI ");
+    EXPECT_EQ(Ui(w.form).HeightEdit->text(), c.height);
     EXPECT_TRUE(w.fake.saveDialogs.empty());
   }
 }
@@ -136,18 +138,18 @@ TEST_P(PatientRefusals, SayWhyAndChangeNothing) {
     SCOPED_TRACE(profile->applicationTitle.toStdString());
     ProgramWindow w(*profile);
     Type(w.form, c.texts);
-    QTest::mouseClick(w.form.ConfirmPatient, Qt::LeftButton);
+    QTest::mouseClick(Ui(w.form).ConfirmPatient, Qt::LeftButton);
 
     ASSERT_EQ(w.fake.boxes.size(), 1u);
     EXPECT_EQ(w.fake.boxes[0].text, c.message);
     EXPECT_EQ(w.fake.boxes[0].caption, profile->inputErrorCaption);
     EXPECT_EQ(w.fake.tones.size(), 2u);
     EXPECT_TRUE(PatientOpen(w.form));
-    EXPECT_EQ(w.form.Label8->text(), "LBM (James)");
-    EXPECT_EQ(w.form.BMIlabel->text(), "BMI ");
-    EXPECT_EQ(w.form.HeightEdit->text(), c.texts.height);
-    EXPECT_EQ(w.form.AgeEdit->text(), c.texts.age);
-    EXPECT_DOUBLE_EQ(w.form.confirmedPatient.weightKg, 0);
+    EXPECT_EQ(Ui(w.form).Label8->text(), "LBM (James)");
+    EXPECT_EQ(Ui(w.form).BMIlabel->text(), "BMI ");
+    EXPECT_EQ(Ui(w.form).HeightEdit->text(), c.texts.height);
+    EXPECT_EQ(Ui(w.form).AgeEdit->text(), c.texts.age);
+    EXPECT_DOUBLE_EQ(w.form.session().patient().weightKg, 0);
     EXPECT_TRUE(w.fake.saveDialogs.empty());
   }
 }
@@ -239,8 +241,8 @@ TEST(PatientLimits, EdgesAreAccepted) {
       w.form.ConfirmPatientClick();
       EXPECT_TRUE(w.fake.boxes.empty());
       EXPECT_TRUE(PatientLocked(w.form));
-      EXPECT_EQ(w.form.HeightEdit->text(), c.texts.height);
-      EXPECT_EQ(w.form.WeightEdit->text(), c.texts.weight);
+      EXPECT_EQ(Ui(w.form).HeightEdit->text(), c.texts.height);
+      EXPECT_EQ(Ui(w.form).WeightEdit->text(), c.texts.weight);
     }
   }
 }
@@ -308,26 +310,26 @@ TEST_P(PatientEntry, ValueBeyondDoubleRangeReachesTheGenericReport) {
     if (QString(field) == "weight") texts.weight = "-1e999";
     if (QString(field) == "age") texts.age = "1" + QString(400, '0');
     Type(fresh.form, texts);
-    QTest::mouseClick(fresh.form.ConfirmPatient, Qt::LeftButton);
+    QTest::mouseClick(Ui(fresh.form).ConfirmPatient, Qt::LeftButton);
     ASSERT_EQ(fresh.fake.boxes.size(), 1u) << field;
     ExpectGenericError(fresh.fake.boxes[0], "Floating point overflow", profile());
     EXPECT_TRUE(fresh.fake.tones.empty()) << field;
     EXPECT_TRUE(PatientOpen(fresh.form)) << field;
-    EXPECT_EQ(fresh.form.Label8->text(), "LBM (James)") << field;
+    EXPECT_EQ(Ui(fresh.form).Label8->text(), "LBM (James)") << field;
   }
 }
 
 TEST_P(PatientEntry, BodySizeBeyondDoubleRangeChangesNothing) {
   // Each number is a double, but the measures built from them are not.
   Type(form, {"40", "1e-200", "70"});
-  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+  QTest::mouseClick(Ui(form).ConfirmPatient, Qt::LeftButton);
   ASSERT_EQ(w.fake.boxes.size(), 1u);
   EXPECT_EQ(w.fake.boxes[0].text,
             "Error in Height & Weight. All inputs must be >= 0 and numeric. The James lean body "
             "mass cannot be computed for this height and weight.");
   EXPECT_TRUE(PatientOpen(form));
-  EXPECT_EQ(form.Label8->text(), "LBM (James)");
-  EXPECT_DOUBLE_EQ(form.confirmedPatient.weightKg, 0);
+  EXPECT_EQ(Ui(form).Label8->text(), "LBM (James)");
+  EXPECT_DOUBLE_EQ(form.session().patient().weightKg, 0);
 }
 
 TEST_P(PatientEntry, LeanBodyMassBelowZeroIsRefusedThoughTheModelComputes) {
@@ -342,19 +344,19 @@ TEST_P(PatientEntry, LeanBodyMassBelowZeroIsRefusedThoughTheModelComputes) {
                                     "height and weight."))
       << w.fake.boxes[0].text.toStdString();
   EXPECT_TRUE(PatientOpen(form));
-  EXPECT_EQ(form.Label8->text(), "LBM (James)");
+  EXPECT_EQ(Ui(form).Label8->text(), "LBM (James)");
 }
 
 TEST(PatientEntryLabels, BmiLabelSizesToItsTextOnlyWhereDesignedSo) {
   ProgramWindow remifentanil(RemifentanilProfile());
   Type(remifentanil.form, {"40", "1.75", "70"});
   remifentanil.form.ConfirmPatientClick();
-  EXPECT_EQ(remifentanil.form.BMIlabel->size(), remifentanil.form.BMIlabel->sizeHint());
+  EXPECT_EQ(Ui(remifentanil.form).BMIlabel->size(), Ui(remifentanil.form).BMIlabel->sizeHint());
 
   ProgramWindow propofol(PropofolProfile());
   Type(propofol.form, {"40", "1.75", "70"});
   propofol.form.ConfirmPatientClick();
-  EXPECT_EQ(propofol.form.BMIlabel->size(), QSize(193, 25));
+  EXPECT_EQ(Ui(propofol.form).BMIlabel->size(), QSize(193, 25));
 }
 
 TEST_P(PatientEntry, AfterAbortTheSamePatientConfirmsAgain) {
@@ -363,29 +365,29 @@ TEST_P(PatientEntry, AfterAbortTheSamePatientConfirmsAgain) {
   ASSERT_TRUE(PatientLocked(form));
   form.AbortButtonClick();
   ASSERT_TRUE(PatientOpen(form));
-  EXPECT_EQ(form.AgeEdit->text(), "40");
-  EXPECT_EQ(form.HeightEdit->text(), "1.75");
-  EXPECT_EQ(form.WeightEdit->text(), "70");
-  EXPECT_EQ(form.Label8->text(), "LBM (James) = 56.52");  // kept until the next confirmation
+  EXPECT_EQ(Ui(form).AgeEdit->text(), "40");
+  EXPECT_EQ(Ui(form).HeightEdit->text(), "1.75");
+  EXPECT_EQ(Ui(form).WeightEdit->text(), "70");
+  EXPECT_EQ(Ui(form).Label8->text(), "LBM (James) = 56.52");  // kept until the next confirmation
 
-  QTest::mouseClick(form.ConfirmPatient, Qt::LeftButton);
+  QTest::mouseClick(Ui(form).ConfirmPatient, Qt::LeftButton);
   EXPECT_TRUE(PatientLocked(form));
   EXPECT_EQ(w.boxTexts(), std::vector<QString>{});
-  EXPECT_DOUBLE_EQ(form.confirmedPatient.ageYears, 40);
+  EXPECT_DOUBLE_EQ(form.session().patient().ageYears, 40);
 }
 
 TEST_P(PatientEntry, EnterMovesAlongThePatientBlockAndChecksNothing) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.AgeEdit->setFocus();
-  form.AgeEdit->setText("x");
+  Ui(form).AgeEdit->setFocus();
+  Ui(form).AgeEdit->setText("x");
   const struct {
     QLineEdit* from;
     QWidget* to;
     Qt::Key key;
-  } steps[] = {{form.AgeEdit, form.HeightEdit, Qt::Key_Return},
-               {form.HeightEdit, form.WeightEdit, Qt::Key_Enter},
-               {form.WeightEdit, form.Genderbutton, Qt::Key_Return}};
+  } steps[] = {{Ui(form).AgeEdit, Ui(form).HeightEdit, Qt::Key_Return},
+               {Ui(form).HeightEdit, Ui(form).WeightEdit, Qt::Key_Enter},
+               {Ui(form).WeightEdit, Ui(form).Genderbutton, Qt::Key_Return}};
   for (const auto& step : steps) {
     const QString before = step.from->text();
     QTest::keyClick(step.from, step.key);
@@ -395,9 +397,9 @@ TEST_P(PatientEntry, EnterMovesAlongThePatientBlockAndChecksNothing) {
   EXPECT_TRUE(w.fake.boxes.empty());
   EXPECT_TRUE(PatientOpen(form));
   // Other keys reach the edit.
-  form.AgeEdit->clear();
-  QTest::keyClicks(form.AgeEdit, "42");
-  EXPECT_EQ(form.AgeEdit->text(), "42");
+  Ui(form).AgeEdit->clear();
+  QTest::keyClicks(Ui(form).AgeEdit, "42");
+  EXPECT_EQ(Ui(form).AgeEdit->text(), "42");
   form.hide();
 }
 
@@ -406,41 +408,41 @@ TEST_P(PatientEntry, EnterMovesAlongThePatientBlockAndChecksNothing) {
 TEST_P(PatientEntry, EnterOnTheGenderButtonDoesNothing) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.WeightEdit->setFocus();
-  QTest::keyClick(form.WeightEdit, Qt::Key_Return);
-  ASSERT_EQ(form.focusWidget(), form.Genderbutton);
+  Ui(form).WeightEdit->setFocus();
+  QTest::keyClick(Ui(form).WeightEdit, Qt::Key_Return);
+  ASSERT_EQ(form.focusWidget(), Ui(form).Genderbutton);
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-    QTest::keyClick(form.Genderbutton, key);
-    EXPECT_EQ(form.Genderbutton->text(), "Male") << key;
+    QTest::keyClick(Ui(form).Genderbutton, key);
+    EXPECT_EQ(Ui(form).Genderbutton->text(), "Male") << key;
   }
-  EXPECT_EQ(form.focusWidget(), form.Genderbutton);
-  QTest::keyClick(form.Genderbutton, Qt::Key_Space);
-  EXPECT_EQ(form.Genderbutton->text(), "Female");
-  QTest::keyClick(form.Genderbutton, Qt::Key_Space);
-  EXPECT_EQ(form.Genderbutton->text(), "Male");
+  EXPECT_EQ(form.focusWidget(), Ui(form).Genderbutton);
+  QTest::keyClick(Ui(form).Genderbutton, Qt::Key_Space);
+  EXPECT_EQ(Ui(form).Genderbutton->text(), "Female");
+  QTest::keyClick(Ui(form).Genderbutton, Qt::Key_Space);
+  EXPECT_EQ(Ui(form).Genderbutton->text(), "Male");
   EXPECT_TRUE(w.fake.boxes.empty());
   EXPECT_TRUE(PatientOpen(form));
   form.hide();
 }
 
 TEST_P(PatientEntry, GenderToggles) {
-  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
-  EXPECT_EQ(form.Genderbutton->text(), "Female");
-  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
-  EXPECT_EQ(form.Genderbutton->text(), "Male");
+  QTest::mouseClick(Ui(form).Genderbutton, Qt::LeftButton);
+  EXPECT_EQ(Ui(form).Genderbutton->text(), "Female");
+  QTest::mouseClick(Ui(form).Genderbutton, Qt::LeftButton);
+  EXPECT_EQ(Ui(form).Genderbutton->text(), "Male");
   EXPECT_TRUE(form.isMale());
   // Any caption other than "Male" toggles back to it.
-  form.Genderbutton->setText("male");
+  Ui(form).Genderbutton->setText("male");
   EXPECT_FALSE(form.isMale());
   form.GenderbuttonClick();
-  EXPECT_EQ(form.Genderbutton->text(), "Male");
+  EXPECT_EQ(Ui(form).Genderbutton->text(), "Male");
 }
 
 TEST_P(PatientEntry, GenderIsLockedWhileConfirmed) {
   Type(form, {"40", "1.75", "70"});
   form.ConfirmPatientClick();
-  QTest::mouseClick(form.Genderbutton, Qt::LeftButton);
-  EXPECT_EQ(form.Genderbutton->text(), "Male");
+  QTest::mouseClick(Ui(form).Genderbutton, Qt::LeftButton);
+  EXPECT_EQ(Ui(form).Genderbutton->text(), "Male");
 }
 
 // The Eleveld row's model as the program should choose it, built here rather than read from
@@ -468,7 +470,7 @@ QStringList EleveldRow(const DrugProfile& profile, const ModelChoice& model, dou
 
 // The fat-free mass beside the lean body masses, of the confirmed patient.
 TEST_P(PatientEntry, FatFreeMassIsShownWithThePatient) {
-  EXPECT_EQ(form.FFMlabel->text(), "FFM (Al-Sallami)");
+  EXPECT_EQ(Ui(form).FFMlabel->text(), "FFM (Al-Sallami)");
   const struct {
     Patient patient;
     QString shown;
@@ -476,7 +478,7 @@ TEST_P(PatientEntry, FatFreeMassIsShownWithThePatient) {
                {{"30", "1.65", "60", false}, "FFM (Al-Sallami) = 40.02"}};
   for (const auto& c : cases) {
     w.confirm(c.patient);
-    EXPECT_EQ(form.FFMlabel->text(), c.shown) << c.patient.age.toStdString();
+    EXPECT_EQ(Ui(form).FFMlabel->text(), c.shown) << c.patient.age.toStdString();
     form.AbortButtonClick();
   }
 }
@@ -547,21 +549,21 @@ TEST_F(CommaLocale, WrittenNumbersUseThePointAndConfirmAgain) {
   TForm1& form = w.form;
   Type(form, {"40.5", "1.75", "70.25"});
   form.ConfirmPatientClick();
-  EXPECT_EQ(form.HeightEdit->text(), "1.75");
-  EXPECT_EQ(form.WeightEdit->text(), "70.25");
-  EXPECT_EQ(form.AgeEdit->text(), "40.5");
-  EXPECT_TRUE(form.BMIlabel->text().endsWith("22.94"));
-  form.InfRateEdit->setText("2.50");
+  EXPECT_EQ(Ui(form).HeightEdit->text(), "1.75");
+  EXPECT_EQ(Ui(form).WeightEdit->text(), "70.25");
+  EXPECT_EQ(Ui(form).AgeEdit->text(), "40.5");
+  EXPECT_TRUE(Ui(form).BMIlabel->text().endsWith("22.94"));
+  Ui(form).InfRateEdit->setText("2.50");
   form.ChangebuttonClick();
-  EXPECT_EQ(form.InfRateEdit->text(), "2.5");
-  EXPECT_TRUE(form.Infratelabel->text().contains(" 2.5 "));
+  EXPECT_EQ(Ui(form).InfRateEdit->text(), "2.5");
+  EXPECT_TRUE(Ui(form).Infratelabel->text().contains(" 2.5 "));
 
   form.AbortButtonClick();
   form.ConfirmPatientClick();
   form.ChangebuttonClick();
   EXPECT_TRUE(w.fake.boxes.empty());
   EXPECT_TRUE(PatientLocked(form));
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 2.5);
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 2.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PatientEntry, ::testing::ValuesIn(kBothPrograms), ProgramName);

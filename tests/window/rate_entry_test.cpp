@@ -11,6 +11,7 @@
 #include "engine/limits.h"
 #include "platform/faces.h"
 #include "platform/formats.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -26,14 +27,17 @@ class RateEntry : public EachProgram {
     return profile().rateTextPrefix + number + profile().rateTextSuffix;
   }
   void confirm(const QString& text) {
-    form.InfRateEdit->setText(text);
+    Ui(form).InfRateEdit->setText(text);
     form.ChangebuttonClick();
   }
-  // The end of a tick during a run: the reminder step, then what it left for after the tick.
+  // The end of a tick during a run: the reminder step, then what it left for after the tick. The
+  // first one starts the session's run (the test is the timer) with the typed rate still waiting.
   void tickEnd() {
-    if (!form.Timer3->enabled()) {
-      form.Timer3->setInterval(24 * 3600 * 1000);  // the test is the timer
-      form.Timer3->setEnabled(true);
+    if (!form.session().running()) {
+      const int typed = form.session().run().rateChangeState();
+      (void)form.session().Start(w.fake.monotonicMs(), {});
+      if (typed > 0) form.session().RateTyped();
+      if (typed > 1) (void)form.session().run().ReminderStep();
     }
     form.RateReminderStep();
     QCoreApplication::sendPostedEvents(&form);
@@ -43,20 +47,22 @@ class RateEntry : public EachProgram {
     ASSERT_FALSE(w.fake.boxes.empty());
     EXPECT_EQ(w.fake.boxes.back().text, kBadRateMessage + reason);
     EXPECT_EQ(w.fake.boxes.back().caption, profile().inputErrorCaption);
-    EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), keptRate) << "the model keeps its rate";
-    EXPECT_EQ(form.Infratelabel->text(), keptLine) << "and the line says it";
-    EXPECT_EQ(form.InfRateEdit->text(), text) << "the typed text stays for correction";
-    EXPECT_TRUE(form.Changebutton->isEnabled());
-    EXPECT_GE(form.bedside.rateChangeState(), 1) << "still pending";
+    EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), keptRate) << "the model keeps its rate";
+    EXPECT_EQ(Ui(form).Infratelabel->text(), keptLine) << "and the line says it";
+    EXPECT_EQ(Ui(form).InfRateEdit->text(), text) << "the typed text stays for correction";
+    EXPECT_TRUE(Ui(form).Changebutton->isEnabled());
+    EXPECT_GE(form.session().run().rateChangeState(), 1) << "still pending";
   }
   QString aboveHardLimit() const {
     return " No pump gives more than " + FormatShortest(LimitsOf(profile().drug).rate.hard) + " " +
            profile().rateUnit + ".";
   }
-  bool cueShown() const { return form.Changebutton->palette().color(QPalette::Button) == kYellow; }
+  bool cueShown() const {
+    return Ui(form).Changebutton->palette().color(QPalette::Button) == kYellow;
+  }
   void leaveRateEdit(Qt::FocusReason reason = Qt::TabFocusReason) {
     QFocusEvent out(QEvent::FocusOut, reason);
-    QApplication::sendEvent(form.InfRateEdit, &out);
+    QApplication::sendEvent(Ui(form).InfRateEdit, &out);
   }
 
   ProgramWindow w{profile()};
@@ -64,54 +70,54 @@ class RateEntry : public EachProgram {
 };
 
 TEST_P(RateEntry, RewrittenRateLeavesNothingPending) {
-  QTest::keyClicks(form.InfRateEdit, "\b2.50");
-  ASSERT_EQ(form.InfRateEdit->text(), "2.50");
-  EXPECT_TRUE(form.Changebutton->isEnabled());
-  QTest::mouseClick(form.Changebutton, Qt::LeftButton);
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("2.5"));
-  EXPECT_EQ(form.InfRateEdit->text(), "2.5");
-  EXPECT_FALSE(form.Changebutton->isEnabled());
-  EXPECT_EQ(form.bedside.rateChangeState(), 0);
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 2.5);
+  QTest::keyClicks(Ui(form).InfRateEdit, "\b2.50");
+  ASSERT_EQ(Ui(form).InfRateEdit->text(), "2.50");
+  EXPECT_TRUE(Ui(form).Changebutton->isEnabled());
+  QTest::mouseClick(Ui(form).Changebutton, Qt::LeftButton);
+  EXPECT_EQ(Ui(form).Infratelabel->text(), rateLine("2.5"));
+  EXPECT_EQ(Ui(form).InfRateEdit->text(), "2.5");
+  EXPECT_FALSE(Ui(form).Changebutton->isEnabled());
+  EXPECT_EQ(form.session().run().rateChangeState(), 0);
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 2.5);
 }
 
 TEST_P(RateEntry, EveryDifferentTextMarksTheRatePending) {
   confirm("1");
-  ASSERT_EQ(form.bedside.rateChangeState(), 0);
-  form.InfRateEdit->setText("1");  // the same text is no change
-  EXPECT_EQ(form.bedside.rateChangeState(), 0);
-  EXPECT_FALSE(form.Changebutton->isEnabled());
-  form.InfRateEdit->setText("1.0");  // written by the program: a change
-  EXPECT_EQ(form.bedside.rateChangeState(), 1);
-  EXPECT_TRUE(form.Changebutton->isEnabled());
+  ASSERT_EQ(form.session().run().rateChangeState(), 0);
+  Ui(form).InfRateEdit->setText("1");  // the same text is no change
+  EXPECT_EQ(form.session().run().rateChangeState(), 0);
+  EXPECT_FALSE(Ui(form).Changebutton->isEnabled());
+  Ui(form).InfRateEdit->setText("1.0");  // written by the program: a change
+  EXPECT_EQ(form.session().run().rateChangeState(), 1);
+  EXPECT_TRUE(Ui(form).Changebutton->isEnabled());
   confirm("1");
-  QTest::keyClick(form.InfRateEdit, Qt::Key_5);  // typed
-  EXPECT_EQ(form.bedside.rateChangeState(), 1);
-  EXPECT_TRUE(form.Changebutton->isEnabled());
+  QTest::keyClick(Ui(form).InfRateEdit, Qt::Key_5);  // typed
+  EXPECT_EQ(form.session().run().rateChangeState(), 1);
+  EXPECT_TRUE(Ui(form).Changebutton->isEnabled());
 }
 
 TEST_P(RateEntry, EnterConfirmsWhateverTheButtonState) {
-  QTest::keyClicks(form.InfRateEdit, "\b0.25");
-  QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
-  EXPECT_EQ(form.InfRateEdit->text(), "0.25");  // the Enter did not reach the edit
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("0.25"));
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.25);
+  QTest::keyClicks(Ui(form).InfRateEdit, "\b0.25");
+  QTest::keyClick(Ui(form).InfRateEdit, Qt::Key_Return);
+  EXPECT_EQ(Ui(form).InfRateEdit->text(), "0.25");  // the Enter did not reach the edit
+  EXPECT_EQ(Ui(form).Infratelabel->text(), rateLine("0.25"));
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 0.25);
   // Again with nothing changed and the button disabled: the same value, nothing visible.
-  ASSERT_FALSE(form.Changebutton->isEnabled());
-  form.bedside.ConfirmRate(0, 9);  // shows that the confirmation ran again
-  QTest::keyClick(form.InfRateEdit, Qt::Key_Enter);
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.25);
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("0.25"));
-  EXPECT_EQ(form.bedside.rateChangeState(), 0);
+  ASSERT_FALSE(Ui(form).Changebutton->isEnabled());
+  form.session().run().ConfirmRate(0, 9);  // shows that the confirmation ran again
+  QTest::keyClick(Ui(form).InfRateEdit, Qt::Key_Enter);
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 0.25);
+  EXPECT_EQ(Ui(form).Infratelabel->text(), rateLine("0.25"));
+  EXPECT_EQ(form.session().run().rateChangeState(), 0);
   EXPECT_TRUE(w.fake.boxes.empty());
 }
 
 TEST_P(RateEntry, RateCanBeConfirmedBeforeAnyPatient) {
-  ASSERT_FALSE(form.StartButton->isEnabled());
-  form.InfRateEdit->setText("6");
-  QTest::keyClick(form.InfRateEdit, Qt::Key_Return);
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 6);
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("6"));
+  ASSERT_FALSE(Ui(form).StartButton->isEnabled());
+  Ui(form).InfRateEdit->setText("6");
+  QTest::keyClick(Ui(form).InfRateEdit, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 6);
+  EXPECT_EQ(Ui(form).Infratelabel->text(), rateLine("6"));
 }
 
 // Texts the model cannot take are refused in the input-error box, and nothing the model uses
@@ -134,27 +140,27 @@ TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
     void (*confirm)(TForm1&);
   };
   const Way ways[] = {
-      {"click", [](TForm1& f) { QTest::mouseClick(f.Changebutton, Qt::LeftButton); }},
-      {"Enter", [](TForm1& f) { QTest::keyClick(f.InfRateEdit, Qt::Key_Return); }},
+      {"click", [](TForm1& f) { QTest::mouseClick(Ui(f).Changebutton, Qt::LeftButton); }},
+      {"Enter", [](TForm1& f) { QTest::keyClick(Ui(f).InfRateEdit, Qt::Key_Return); }},
   };
   for (const Way& way : ways) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(way.name) + " on '" + c.text + "'");
       ProgramWindow fresh(profile());
       fresh.confirm(Patient{});
-      fresh.form.InfRateEdit->setText("0.5");
+      Ui(fresh.form).InfRateEdit->setText("0.5");
       fresh.form.ChangebuttonClick();
-      const QString line = fresh.form.Infratelabel->text();
-      fresh.form.InfRateEdit->setText(c.text);
+      const QString line = Ui(fresh.form).Infratelabel->text();
+      Ui(fresh.form).InfRateEdit->setText(c.text);
       way.confirm(fresh.form);
       ASSERT_EQ(fresh.fake.boxes.size(), 1u);
       EXPECT_EQ(fresh.fake.boxes[0].text, kBadRateMessage + c.reason);
       EXPECT_EQ(fresh.fake.tones.size(), 2u);
-      EXPECT_DOUBLE_EQ(fresh.form.bedside.confirmedRate(), 0.5);
-      EXPECT_EQ(fresh.form.Infratelabel->text(), line);
-      EXPECT_EQ(fresh.form.InfRateEdit->text(), c.text);
-      EXPECT_EQ(fresh.form.bedside.rateChangeState(), 1);
-      EXPECT_TRUE(fresh.form.Changebutton->isEnabled());
+      EXPECT_DOUBLE_EQ(fresh.form.session().run().confirmedRate(), 0.5);
+      EXPECT_EQ(Ui(fresh.form).Infratelabel->text(), line);
+      EXPECT_EQ(Ui(fresh.form).InfRateEdit->text(), c.text);
+      EXPECT_EQ(fresh.form.session().run().rateChangeState(), 1);
+      EXPECT_TRUE(Ui(fresh.form).Changebutton->isEnabled());
     }
   }
 }
@@ -163,11 +169,11 @@ TEST_P(RateEntry, RefusedTextChangesNothingTheModelUses) {
 TEST_P(RateEntry, RateAboveTheHardLimitIsRefusedBeforeAPatient) {
   const double hard = LimitsOf(profile().drug).rate.hard;
   const QString above = FormatShortest(hard * 1.001);
-  form.InfRateEdit->setText(above);
+  Ui(form).InfRateEdit->setText(above);
   form.ChangebuttonClick();
   expectRefused(above, 0, "", aboveHardLimit());
   confirm(FormatShortest(hard));
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), hard) << "the limit itself, once asked";
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), hard) << "the limit itself, once asked";
   EXPECT_EQ(w.fake.boxes.size(), 2u);
 }
 
@@ -186,31 +192,31 @@ TEST_P(RateEntry, RateAboveTheSoftLimitIsAskedOnce) {
        {Case{MsgResult::Cancel, limit.soft / 2}, Case{MsgResult::Ok, limit.soft * 5}}) {
     SCOPED_TRACE(c.answer == MsgResult::Ok ? "OK" : "Cancel");
     ProgramWindow fresh(profile());
-    fresh.form.InfRateEdit->setText(within);
+    Ui(fresh.form).InfRateEdit->setText(within);
     fresh.form.ChangebuttonClick();
     ASSERT_TRUE(fresh.fake.boxes.empty()) << "within the soft limit nothing is asked";
     fresh.fake.boxAnswers = {c.answer};
-    fresh.form.InfRateEdit->setText(slipped);
-    QTest::keyClick(fresh.form.InfRateEdit, Qt::Key_Return);
+    Ui(fresh.form).InfRateEdit->setText(slipped);
+    QTest::keyClick(Ui(fresh.form).InfRateEdit, Qt::Key_Return);
     ASSERT_EQ(fresh.fake.boxes.size(), 1u);
     EXPECT_EQ(fresh.fake.boxes[0].text, "Set the rate to " + slipped + " " + unit +
                                             "? That is above " + FormatShortest(limit.soft) + " " +
                                             unit + ".");
     EXPECT_EQ(fresh.fake.boxes[0].buttons, MsgButtons::OkCancel);
     EXPECT_TRUE(fresh.fake.tones.empty()) << "a question, not an error";
-    EXPECT_DOUBLE_EQ(fresh.form.bedside.confirmedRate(), c.rate);
-    EXPECT_EQ(fresh.form.Infratelabel->text(), rateLine(FormatShortest(c.rate)));
-    EXPECT_EQ(fresh.form.InfRateEdit->text(), slipped);
-    EXPECT_EQ(fresh.form.Changebutton->isEnabled(), c.answer != MsgResult::Ok);
+    EXPECT_DOUBLE_EQ(fresh.form.session().run().confirmedRate(), c.rate);
+    EXPECT_EQ(Ui(fresh.form).Infratelabel->text(), rateLine(FormatShortest(c.rate)));
+    EXPECT_EQ(Ui(fresh.form).InfRateEdit->text(), slipped);
+    EXPECT_EQ(Ui(fresh.form).Changebutton->isEnabled(), c.answer != MsgResult::Ok);
   }
 }
 
 TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   form.setWindowTitle("caption now");
-  form.InfRateEdit->setText("0.3");
-  ASSERT_EQ(form.bedside.rateChangeState(), 1);
+  Ui(form).InfRateEdit->setText("0.3");
+  ASSERT_EQ(form.session().run().rateChangeState(), 1);
   tickEnd();
-  EXPECT_EQ(form.bedside.rateChangeState(), 2);
+  EXPECT_EQ(form.session().run().rateChangeState(), 2);
   EXPECT_TRUE(w.fake.boxes.empty());
 
   // Cancel: nothing changes, and the reminder comes back at every following tick.
@@ -221,22 +227,22 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_EQ(w.fake.boxes[0].text, "Confirm the rate change!");
   EXPECT_EQ(w.fake.boxes[0].caption, "caption now");
   EXPECT_EQ(w.fake.boxes[0].buttons, MsgButtons::OkCancel);
-  EXPECT_EQ(form.bedside.rateChangeState(), 2);
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0);
+  EXPECT_EQ(form.session().run().rateChangeState(), 2);
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 0);
 
   // Typing again restarts the count.
-  form.InfRateEdit->setText("0.35");
+  Ui(form).InfRateEdit->setText("0.35");
   tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 2u);
-  EXPECT_EQ(form.bedside.rateChangeState(), 2);
+  EXPECT_EQ(form.session().run().rateChangeState(), 2);
 
   // OK confirms.
   tickEnd();
   ASSERT_EQ(w.fake.boxes.size(), 3u);
-  EXPECT_EQ(form.bedside.rateChangeState(), 0);
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.35);
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("0.35"));
-  EXPECT_FALSE(form.Changebutton->isEnabled());
+  EXPECT_EQ(form.session().run().rateChangeState(), 0);
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 0.35);
+  EXPECT_EQ(Ui(form).Infratelabel->text(), rateLine("0.35"));
+  EXPECT_FALSE(Ui(form).Changebutton->isEnabled());
 
   // Nothing pending: ticks pass without a box.
   tickEnd();
@@ -247,7 +253,7 @@ TEST_P(RateEntry, ReminderComesAtTheSecondTickAfterAChange) {
 // The reminder opens after the tick, never inside it, and one at a time: ticks that come while
 // it is open (its modal loop serves them) open no second one.
 TEST_P(RateEntry, ReminderOpensAfterTheTickAndOneAtATime) {
-  form.InfRateEdit->setText("0.3");
+  Ui(form).InfRateEdit->setText("0.3");
   tickEnd();
   int ticksWhileOpen = 0;
   w.fake.whileBoxOpen = [&](const ShownBox&) {
@@ -267,64 +273,65 @@ TEST_P(RateEntry, ReminderOpensAfterTheTickAndOneAtATime) {
 // pending, and the reminder keeps coming until a good rate is confirmed.
 TEST_P(RateEntry, ReminderAnsweredOkOnABadTextKeepsComing) {
   confirm("0.2");
-  form.InfRateEdit->setText("0,25");
+  Ui(form).InfRateEdit->setText("0,25");
   tickEnd();
   tickEnd();
   const QString comma = kBadRateMessage + " The decimal separator is the point: 7.5.";
   ASSERT_EQ(w.boxTexts(), (std::vector<QString>{"Confirm the rate change!", comma}));
   expectRefused("0,25", 0.2, rateLine("0.2"), " The decimal separator is the point: 7.5.");
-  EXPECT_EQ(form.bedside.rateChangeState(), 2);
+  EXPECT_EQ(form.session().run().rateChangeState(), 2);
   tickEnd();
   EXPECT_EQ(w.fake.boxes.size(), 4u) << "the reminder again, and its error";
-  form.InfRateEdit->setText("0.25");
+  Ui(form).InfRateEdit->setText("0.25");
   tickEnd();
   tickEnd();
-  EXPECT_DOUBLE_EQ(form.bedside.confirmedRate(), 0.25);
-  EXPECT_EQ(form.bedside.rateChangeState(), 0);
+  EXPECT_DOUBLE_EQ(form.session().run().confirmedRate(), 0.25);
+  EXPECT_EQ(form.session().run().rateChangeState(), 0);
 }
 
 TEST_P(RateEntry, CurrentRateLineColours) {
   const QColor face = form.palette().color(QPalette::Window);
   const QColor window = form.palette().color(QPalette::Base);
-  form.InfRateEdit->setText("1");
-  EXPECT_EQ(form.Infratelabel->palette().color(QPalette::WindowText),
+  Ui(form).InfRateEdit->setText("1");
+  EXPECT_EQ(Ui(form).Infratelabel->palette().color(QPalette::WindowText),
             profile().rateHighlightColour);
   form.ChangebuttonClick();
   // Nothing sets the highlight back.
-  EXPECT_EQ(form.Infratelabel->palette().color(QPalette::WindowText),
+  EXPECT_EQ(Ui(form).Infratelabel->palette().color(QPalette::WindowText),
             profile().rateHighlightColour);
   if (profile().rateLineTakesWindowColour) {
-    EXPECT_TRUE(form.Infratelabel->autoFillBackground());
-    EXPECT_EQ(form.Infratelabel->palette().color(QPalette::Window), window);
+    EXPECT_TRUE(Ui(form).Infratelabel->autoFillBackground());
+    EXPECT_EQ(Ui(form).Infratelabel->palette().color(QPalette::Window), window);
   } else {
-    EXPECT_FALSE(form.Infratelabel->autoFillBackground());
-    EXPECT_EQ(form.Infratelabel->palette().color(QPalette::Window), face);
+    EXPECT_FALSE(Ui(form).Infratelabel->autoFillBackground());
+    EXPECT_EQ(Ui(form).Infratelabel->palette().color(QPalette::Window), face);
   }
 }
 
 TEST(RateEntryColours, PropofolLineTurnsRedRemifentanilStaysBlue) {
   ProgramWindow propofol(PropofolProfile());
   ProgramWindow remifentanil(RemifentanilProfile());
-  for (ProgramWindow* w : {&propofol, &remifentanil}) w->form.InfRateEdit->setText("2");
-  EXPECT_EQ(propofol.form.Infratelabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-  EXPECT_EQ(remifentanil.form.Infratelabel->palette().color(QPalette::WindowText),
+  for (ProgramWindow* w : {&propofol, &remifentanil}) Ui(w->form).InfRateEdit->setText("2");
+  EXPECT_EQ(Ui(propofol.form).Infratelabel->palette().color(QPalette::WindowText),
+            QColor(255, 0, 0));
+  EXPECT_EQ(Ui(remifentanil.form).Infratelabel->palette().color(QPalette::WindowText),
             QColor(0, 0, 255));
 }
 
 TEST_P(RateEntry, PendingCueOnlyInTheRemifentanilProgram) {
   const bool cue = profile().changeButtonPendingCue;
-  form.InfRateEdit->setText("2");
+  Ui(form).InfRateEdit->setText("2");
   leaveRateEdit();
   EXPECT_EQ(cueShown(), cue);
   // Stays while the change waits, also through a bad confirmation.
-  form.InfRateEdit->setText("x");
+  Ui(form).InfRateEdit->setText("x");
   form.ChangebuttonClick();
   EXPECT_EQ(cueShown(), cue);
   // Gone once a rate is accepted.
   confirm("2");
-  ASSERT_EQ(form.bedside.rateChangeState(), 0);
+  ASSERT_EQ(form.session().run().rateChangeState(), 0);
   EXPECT_FALSE(cueShown());
-  EXPECT_EQ(form.Changebutton->palette().color(QPalette::Active, QPalette::ButtonText),
+  EXPECT_EQ(Ui(form).Changebutton->palette().color(QPalette::Active, QPalette::ButtonText),
             QColor(0, 0, 0));
   // Leaving with nothing pending shows nothing.
   leaveRateEdit();
@@ -341,11 +348,11 @@ TEST_P(RateEntry, PendingCueCaptionReadsEnabledOrNot) {
     w.confirm(Patient{});
     w.typeRate("1");
     w.start();
-    w.form.InfRateEdit->setText("2");
+    Ui(w.form).InfRateEdit->setText("2");
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(w.form.InfRateEdit, &out);
+    QCoreApplication::sendEvent(Ui(w.form).InfRateEdit, &out);
     if (aborted) w.form.AbortButtonClick();
-    const QPushButton* button = w.form.Changebutton;
+    const QPushButton* button = Ui(w.form).Changebutton;
     ASSERT_EQ(button->palette().color(QPalette::Button), kYellow);
     const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
     EXPECT_EQ(button->isEnabled(), !aborted);
@@ -356,7 +363,7 @@ TEST_P(RateEntry, PendingCueCaptionReadsEnabledOrNot) {
 }
 
 TEST_P(RateEntry, PendingCueIgnoresTheWindowLosingActivation) {
-  form.InfRateEdit->setText("2");
+  Ui(form).InfRateEdit->setText("2");
   leaveRateEdit(Qt::ActiveWindowFocusReason);
   EXPECT_FALSE(cueShown());
 }
@@ -364,14 +371,14 @@ TEST_P(RateEntry, PendingCueIgnoresTheWindowLosingActivation) {
 TEST_P(RateEntry, PendingCueFollowsRealFocus) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.InfRateEdit->setFocus();
-  QTest::keyClicks(form.InfRateEdit, "1");
-  QTest::keyClick(form.InfRateEdit, Qt::Key_Tab);
-  EXPECT_EQ(form.focusWidget(), form.Changebutton);
+  Ui(form).InfRateEdit->setFocus();
+  QTest::keyClicks(Ui(form).InfRateEdit, "1");
+  QTest::keyClick(Ui(form).InfRateEdit, Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), Ui(form).Changebutton);
   EXPECT_EQ(cueShown(), profile().changeButtonPendingCue);
-  QTest::keyClick(form.Changebutton, Qt::Key_Space);
+  QTest::keyClick(Ui(form).Changebutton, Qt::Key_Space);
   EXPECT_FALSE(cueShown());
-  EXPECT_EQ(form.Infratelabel->text(), rateLine("1"));
+  EXPECT_EQ(Ui(form).Infratelabel->text(), rateLine("1"));
   form.hide();
 }
 
@@ -387,7 +394,7 @@ TEST_P(RateEntry, NoBoxOverAnotherNorUnderTheTyping) {
   h.start();
   h.tick();
   h.fake.toneAnswers = std::deque<bool>(16, false);  // no sound device
-  QLineEdit* edit = h.form.InfRateEdit;
+  QLineEdit* edit = Ui(h.form).InfRateEdit;
 
   // The tone's failure is told once for the program's life; the input-error box still comes.
   int ticksInBox = 0;
@@ -410,7 +417,7 @@ TEST_P(RateEntry, NoBoxOverAnotherNorUnderTheTyping) {
 
   // Keys in the field hold the reminder back for 5 s after the last one, even keys that change
   // no text; the rate waits, pending, and the reminder comes once the keys stop.
-  ASSERT_EQ(h.form.bedside.rateChangeState(), 2) << "the ticks in the box counted it";
+  ASSERT_EQ(h.form.session().run().rateChangeState(), 2) << "the ticks in the box counted it";
   QTest::keyClick(edit, Qt::Key_Home);
   h.tick();  // 5 s after the key
   EXPECT_EQ(h.fake.boxes.size(), 3u) << "not while typing";
@@ -427,8 +434,8 @@ TEST_P(RateEntry, NoBoxOverAnotherNorUnderTheTyping) {
   h.tick();
   ASSERT_EQ(h.fake.boxes.size(), 5u);
   EXPECT_EQ(h.fake.boxes[4].text, "Confirm the rate change!");
-  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.1);
-  EXPECT_EQ(h.form.bedside.rateChangeState(), 0);
+  EXPECT_DOUBLE_EQ(h.form.session().run().confirmedRate(), 0.1);
+  EXPECT_EQ(h.form.session().run().rateChangeState(), 0);
   int toneBoxes = 0;
   for (const ShownBox& box : h.fake.boxes) toneBoxes += box.text == profile().beepErrorText;
   EXPECT_EQ(toneBoxes, 1);

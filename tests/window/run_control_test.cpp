@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/formats.h"
 #include "tests/support/data_file.h"
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 #include "tests/support/scoped_locale.h"
 
@@ -33,19 +34,19 @@ struct Phase {
 };
 
 Phase PhaseOf(const TForm1& f) {
-  const bool inputs = f.AgeEdit->isEnabled() && f.HeightEdit->isEnabled() &&
-                      f.WeightEdit->isEnabled() && f.Genderbutton->isEnabled();
-  const bool anyInput = f.AgeEdit->isEnabled() || f.HeightEdit->isEnabled() ||
-                        f.WeightEdit->isEnabled() || f.Genderbutton->isEnabled();
+  const bool inputs = Ui(f).AgeEdit->isEnabled() && Ui(f).HeightEdit->isEnabled() &&
+                      Ui(f).WeightEdit->isEnabled() && Ui(f).Genderbutton->isEnabled();
+  const bool anyInput = Ui(f).AgeEdit->isEnabled() || Ui(f).HeightEdit->isEnabled() ||
+                        Ui(f).WeightEdit->isEnabled() || Ui(f).Genderbutton->isEnabled();
   EXPECT_EQ(inputs, anyInput) << "patient inputs are locked and unlocked together";
   return {inputs,
-          f.ConfirmPatient->isEnabled(),
-          f.StartButton->isEnabled(),
-          f.AbortButton->isEnabled(),
-          f.Changebutton->isEnabled(),
-          f.Timer2->isActive(),
-          f.Timer3->enabled(),
-          f.Timer3->interval()};
+          Ui(f).ConfirmPatient->isEnabled(),
+          Ui(f).StartButton->isEnabled(),
+          Ui(f).AbortButton->isEnabled(),
+          Ui(f).Changebutton->isEnabled(),
+          Ui(f).Timer2->isActive(),
+          Ui(f).Timer3->enabled(),
+          Ui(f).Timer3->interval()};
 }
 
 const QStringList kZeros(6, QStringLiteral("0.00"));
@@ -61,7 +62,7 @@ QStringList Fixed2(const TickOutputs& o) {
 QString EleveldFields(ModelRun& run, const TForm1& form, const PatientRecord& patient, double rate,
                       const std::vector<TickEvent>& inside = {}) {
   TickInput input;
-  input.model = *form.bedside.secondModel();
+  input.model = *form.session().run().secondModel();
   input.patient = patient;
   input.rate = rate;
   input.ratePerMinuteFactor = form.profile().ratePerMinuteFactor;
@@ -71,7 +72,7 @@ QString EleveldFields(ModelRun& run, const TForm1& form, const PatientRecord& pa
 }
 
 double ModelMinutes(const TForm1& form) {
-  return form.bedside.run().variants[0].startState[kT];
+  return form.session().run().run().variants[0].startState[kT];
 }
 
 class RunControl : public EachProgram {};
@@ -91,27 +92,27 @@ TEST_P(RunControl, PhasesFromCreationThroughStartTickAndAbort) {
   h.form.StartButtonClick();
   EXPECT_EQ(PhaseOf(h.form), (Phase{false, false, false, true, false, true, true, 5000}))
       << "running";
-  EXPECT_EQ(h.form.bedside.rateChangeState(), 0);
+  EXPECT_EQ(h.form.session().run().rateChangeState(), 0);
   EXPECT_EQ(h.concentrations(), kZeros) << "nothing shown before the first tick";
 
-  h.form.Timer3->setInterval(24 * 3600 * 1000);
+  Ui(h.form).Timer3->setInterval(24 * 3600 * 1000);
   h.tick();
   EXPECT_NE(h.concentrations(), kZeros);
-  EXPECT_TRUE(h.form.AbortButton->isEnabled()) << "enabled again once the tick is done";
-  h.form.Timer3->setInterval(5000);
+  EXPECT_TRUE(Ui(h.form).AbortButton->isEnabled()) << "enabled again once the tick is done";
+  Ui(h.form).Timer3->setInterval(5000);
 
   h.form.AbortButtonClick();
   EXPECT_EQ(PhaseOf(h.form), idle) << "after Abort";
   EXPECT_EQ(h.concentrations(), kZeros);
-  EXPECT_TRUE(h.form.Timer1->isActive()) << "the clock never stops";
+  EXPECT_TRUE(Ui(h.form).Timer1->isActive()) << "the clock never stops";
 }
 
 TEST_P(RunControl, StartShowsZeroElapsedAndRecordsTheStartTime) {
   ProgramWindow h(profile());
   h.confirm(Patient{});
   h.start();
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
-  EXPECT_DOUBLE_EQ(h.form.runStartTime, ToDays(h.fake.now()));
+  EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:00");
+  EXPECT_EQ(h.form.session().wallStartMs(), h.fake.now().toMSecsSinceEpoch());
 }
 
 // A duration, not a time of day: hours count on past a day, a 12-hour locale changes nothing,
@@ -139,7 +140,7 @@ TEST_P(RunControl, ElapsedTimeIsADurationOnTheMonotonicClock) {
     h.fake.advance(c.afterMs);
     h.fake.setNow(h.fake.now().addMSecs(c.wallClockJumpMs));
     h.form.Timer2Timer();
-    EXPECT_EQ(h.form.Label18->text(), c.text) << c.afterMs << " ms after Start";
+    EXPECT_EQ(Ui(h.form).Label18->text(), c.text) << c.afterMs << " ms after Start";
   }
 }
 
@@ -149,21 +150,21 @@ TEST_P(RunControl, ElapsedTimeIsADurationOnTheMonotonicClock) {
 TEST_P(RunControl, ElapsedTimeTurnsOverWithTheClock) {
   ProgramWindow h(profile());
   h.form.Timer1Timer();
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed   0:00:00") << "no run: the design's text stays";
+  EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed   0:00:00") << "no run: the design's text stays";
   h.confirm(Patient{});
   h.start();
-  ASSERT_TRUE(h.form.Timer1->isActive());
-  EXPECT_LE(std::abs(h.form.Timer2->remainingTime() - h.form.Timer1->remainingTime()), 50)
+  ASSERT_TRUE(Ui(h.form).Timer1->isActive());
+  EXPECT_LE(std::abs(Ui(h.form).Timer2->remainingTime() - Ui(h.form).Timer1->remainingTime()), 50)
       << "the elapsed time's timer is due with the clock's";
   h.fake.advance(7000);
   h.form.Timer1Timer();
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:07");
+  EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:07");
   h.form.Timer2Timer();
-  EXPECT_EQ(h.form.Timer2->interval(), 1000) << "after its first turn, every second";
+  EXPECT_EQ(Ui(h.form).Timer2->interval(), 1000) << "after its first turn, every second";
   h.form.AbortButtonClick();
   h.fake.advance(3000);
   h.form.Timer1Timer();
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
+  EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:00");
 }
 
 // A tick and a turn of the clock at two moments cost two repaints a tick: during a run the
@@ -174,25 +175,26 @@ TEST_P(RunControl, TickAndClockTurnInOneRepaint) {
   h.fake.setNow(QDateTime(QDate(2026, 3, 4), QTime(21, 7, 9)));
   h.confirm(Patient{});
   h.start();
-  EXPECT_EQ(h.form.Timer1->timerType(), Qt::PreciseTimer) << "a coarse timer drifts off the tick";
-  const int untilClock = h.form.Timer1->remainingTime();
+  EXPECT_EQ(Ui(h.form).Timer1->timerType(), Qt::PreciseTimer)
+      << "a coarse timer drifts off the tick";
+  const int untilClock = Ui(h.form).Timer1->remainingTime();
   EXPECT_GT(untilClock, 1000) << "the clock turns after the tick's second, not before it";
   EXPECT_LE(untilClock, 1020);
-  EXPECT_LE(std::abs(h.form.Timer2->remainingTime() - untilClock), 50);
+  EXPECT_LE(std::abs(Ui(h.form).Timer2->remainingTime() - untilClock), 50);
 
   h.tick();
-  EXPECT_EQ(h.form.Label2->text(), "21:07:14") << "the tick wrote the clock";
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:05");
+  EXPECT_EQ(Ui(h.form).Label2->text(), "21:07:14") << "the tick wrote the clock";
+  EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:05");
 }
 
 TEST_P(RunControl, ClockShowsDateAndTimeAndKeepsRunning) {
   ProgramWindow h(profile());
   h.fake.setNow(QDateTime(QDate(2026, 3, 4), QTime(21, 7, 9)));
   h.form.Timer1Timer();
-  EXPECT_EQ(h.form.Label1->text(), "03/04/26");  // the C locale's short date
-  EXPECT_EQ(h.form.Label2->text(), "21:07:09");
-  EXPECT_TRUE(h.form.Timer1->isActive());
-  EXPECT_EQ(h.form.Timer1->interval(), 1000);
+  EXPECT_EQ(Ui(h.form).Label1->text(), "03/04/26");  // the C locale's short date
+  EXPECT_EQ(Ui(h.form).Label2->text(), "21:07:09");
+  EXPECT_TRUE(Ui(h.form).Timer1->isActive());
+  EXPECT_EQ(Ui(h.form).Timer1->interval(), 1000);
 }
 
 // The date and the time show whole in the user's formats: the 12-hour clock of en_US read
@@ -206,17 +208,17 @@ TEST_P(RunControl, ClockTextsFitTheirLabelsInEveryLocale) {
       continue;
     }
     ProgramWindow h(profile());
-    EXPECT_EQ(h.form.Label1->geometry(), QRect(456, 408, 73, 16));
-    EXPECT_EQ(h.form.Label2->pos(), QPoint(536, 408));
-    EXPECT_LE(h.form.Label2->geometry().right(), h.form.width() - 1);
+    EXPECT_EQ(Ui(h.form).Label1->geometry(), QRect(456, 408, 73, 16));
+    EXPECT_EQ(Ui(h.form).Label2->pos(), QPoint(536, 408));
+    EXPECT_LE(Ui(h.form).Label2->geometry().right(), h.form.width() - 1);
     if (std::string_view(name) != "en_US.UTF-8") {
-      EXPECT_EQ(h.form.Label2->width(), 65);
+      EXPECT_EQ(Ui(h.form).Label2->width(), 65);
     }
     for (const QTime time :
          {QTime(0, 0, 0), QTime(11, 59, 59), QTime(13, 26, 55), QTime(23, 59, 59)}) {
       h.fake.setNow(QDateTime(QDate(2027, 12, 28), time));
       h.form.Timer1Timer();
-      for (QLabel* label : {h.form.Label1, h.form.Label2}) {
+      for (QLabel* label : {Ui(h.form).Label1, Ui(h.form).Label2}) {
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
                   label->contentsRect().width())
             << label->objectName().toStdString() << " \"" << label->text().toStdString() << '"';
@@ -246,30 +248,32 @@ TEST_P(RunControl, FirstTickShowsTheModelsOutputsInTheirLabels) {
   }
 }
 
-TEST_P(RunControl, GenderIsReadFromTheButtonAtEveryTick) {
+// The run computes for the patient confirmed, whatever a caption says later.
+TEST_P(RunControl, TheRunKeepsTheConfirmedSexWhateverTheButtonSays) {
   ProgramWindow h(profile());
   h.confirm(Patient{"40", "1.75", "70", true});
-  h.typeRate("10");
+  h.typeRate("0.5");
   h.start();
-  h.form.Genderbutton->setText("Female");
+  Ui(h.form).Genderbutton->setText("Female");
   h.tick();
 
   ModelRun run;
-  const TickOutputs female = AdvanceModelRun(
-      run, profile().model, PatientRecord{40, 1.75, 70, false}, 10, profile().ratePerMinuteFactor);
-  EXPECT_EQ(h.concentrations(), Fixed2(female));
+  const TickOutputs male = AdvanceModelRun(run, profile().model, PatientRecord{40, 1.75, 70, true},
+                                           0.5, profile().ratePerMinuteFactor);
+  EXPECT_EQ(h.concentrations(), Fixed2(male));
+  EXPECT_TRUE(h.form.session().patient().isMale);
 }
 
 TEST_P(RunControl, AbortBeforeStartRestoresTheCreationStateButTheElapsedBlanks) {
   ProgramWindow h(profile());
   const Phase created = PhaseOf(h.form);
-  const QString createdElapsed = h.form.Label18->text();
+  const QString createdElapsed = Ui(h.form).Label18->text();
   h.form.AbortButtonClick();
   EXPECT_EQ(PhaseOf(h.form), created);
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_EQ(createdElapsed, "Elapsed   0:00:00");
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
-  EXPECT_TRUE(h.form.datafileopenlabel->isHidden());
+  EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:00");
+  EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
   EXPECT_TRUE(h.fake.boxes.empty());
 }
 
@@ -279,24 +283,24 @@ TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
   h.typeRate("10");
   h.start();
   h.tick(3);
-  const QString rateLine = h.form.Infratelabel->text();
-  const QString lbmLine = h.form.Label8->text();
+  const QString rateLine = Ui(h.form).Infratelabel->text();
+  const QString lbmLine = Ui(h.form).Label8->text();
   h.fake.advance(2000);
   h.form.AbortButtonClick();
 
   EXPECT_EQ(h.concentrations(), kZeros);
-  EXPECT_EQ(h.form.Label18->text(), "Elapsed  0:00:00");
-  EXPECT_FALSE(h.form.Timer2->isActive());
-  EXPECT_FALSE(h.form.Timer3->enabled());
-  EXPECT_TRUE(h.form.AgeEdit->isEnabled());
-  EXPECT_TRUE(h.form.ConfirmPatient->isEnabled());
-  EXPECT_FALSE(h.form.StartButton->isEnabled());
+  EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:00");
+  EXPECT_FALSE(Ui(h.form).Timer2->isActive());
+  EXPECT_FALSE(Ui(h.form).Timer3->enabled());
+  EXPECT_TRUE(Ui(h.form).AgeEdit->isEnabled());
+  EXPECT_TRUE(Ui(h.form).ConfirmPatient->isEnabled());
+  EXPECT_FALSE(Ui(h.form).StartButton->isEnabled());
   // Abort keeps what the user typed and what was confirmed.
-  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 10);
-  EXPECT_EQ(h.form.InfRateEdit->text(), "10");
-  EXPECT_EQ(h.form.Infratelabel->text(), rateLine);
-  EXPECT_EQ(h.form.Label8->text(), lbmLine);
-  EXPECT_EQ(h.form.AgeEdit->text(), "40");
+  EXPECT_DOUBLE_EQ(h.form.session().run().confirmedRate(), 10);
+  EXPECT_EQ(Ui(h.form).InfRateEdit->text(), "10");
+  EXPECT_EQ(Ui(h.form).Infratelabel->text(), rateLine);
+  EXPECT_EQ(Ui(h.form).Label8->text(), lbmLine);
+  EXPECT_EQ(Ui(h.form).AgeEdit->text(), "40");
 
   h.confirm(Patient{});
   h.start();
@@ -331,11 +335,11 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   h.typeRate("0.6");
   h.tick();
   EXPECT_TRUE(h.fake.boxes.empty()) << "first tick after the change only counts";
-  EXPECT_EQ(h.form.bedside.rateChangeState(), 2);
+  EXPECT_EQ(h.form.session().run().rateChangeState(), 2);
 
   std::vector<bool> abortEnabledInBox;
   h.fake.whileBoxOpen = [&](const ShownBox&) {
-    abortEnabledInBox.push_back(h.form.AbortButton->isEnabled());
+    abortEnabledInBox.push_back(Ui(h.form).AbortButton->isEnabled());
   };
   h.fake.boxAnswers = {MsgResult::Cancel};
   h.tick();
@@ -343,12 +347,12 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
   EXPECT_EQ(h.fake.boxes[0].text, "Confirm the rate change!");
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle) << "the window's caption";
   EXPECT_EQ(h.fake.boxes[0].buttons, MsgButtons::OkCancel);
-  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.5) << "cancelled";
+  EXPECT_DOUBLE_EQ(h.form.session().run().confirmedRate(), 0.5) << "cancelled";
 
   h.tick();  // answered OK
   ASSERT_EQ(h.fake.boxes.size(), 2u);
-  EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.6);
-  EXPECT_EQ(h.form.bedside.rateChangeState(), 0);
+  EXPECT_DOUBLE_EQ(h.form.session().run().confirmedRate(), 0.6);
+  EXPECT_EQ(h.form.session().run().rateChangeState(), 0);
   EXPECT_EQ(abortEnabledInBox, (std::vector<bool>{true, true})) << "the run can be stopped";
 
   h.tick(3);
@@ -380,20 +384,20 @@ TEST_P(RunControl, RefusedRateAtStartStartsNothing) {
     EXPECT_EQ(h.fake.boxes[0].caption, profile().inputErrorCaption);
     EXPECT_TRUE(h.fake.boxes[0].text.endsWith(" The run has not started."))
         << h.fake.boxes[0].text.toStdString();
-    EXPECT_FALSE(h.form.Timer3->enabled()) << "no run";
-    EXPECT_FALSE(h.form.bedside.running());
-    EXPECT_FALSE(h.form.Timer2->isActive()) << "no elapsed time";
-    EXPECT_TRUE(h.form.StartButton->isEnabled()) << "Start once the text is mended";
-    EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), c.earlierRate ? 0.8 : 0);
-    EXPECT_EQ(h.form.Infratelabel->text(), c.earlierRate ? line : QString());
-    EXPECT_EQ(h.form.InfRateEdit->text(), c.text);
-    EXPECT_TRUE(h.form.Changebutton->isEnabled());
+    EXPECT_FALSE(Ui(h.form).Timer3->enabled()) << "no run";
+    EXPECT_FALSE(h.form.session().run().running());
+    EXPECT_FALSE(Ui(h.form).Timer2->isActive()) << "no elapsed time";
+    EXPECT_TRUE(Ui(h.form).StartButton->isEnabled()) << "Start once the text is mended";
+    EXPECT_DOUBLE_EQ(h.form.session().run().confirmedRate(), c.earlierRate ? 0.8 : 0);
+    EXPECT_EQ(Ui(h.form).Infratelabel->text(), c.earlierRate ? line : QString());
+    EXPECT_EQ(Ui(h.form).InfRateEdit->text(), c.text);
+    EXPECT_TRUE(Ui(h.form).Changebutton->isEnabled());
 
     h.typeRate("0.5");
     h.start();
     EXPECT_EQ(h.fake.boxes.size(), 1u);
-    EXPECT_TRUE(h.form.bedside.running());
-    EXPECT_DOUBLE_EQ(h.form.bedside.confirmedRate(), 0.5);
+    EXPECT_TRUE(h.form.session().run().running());
+    EXPECT_DOUBLE_EQ(h.form.session().run().confirmedRate(), 0.5);
     h.tick();
     ModelRun run;
     EXPECT_EQ(h.concentrations(),
@@ -410,20 +414,22 @@ TEST_P(RunControl, RateAboveTheSoftLimitAtStartIsAskedFirst) {
     h.confirm(Patient{});
     h.typeRate(slipped);
     bool runningWhileAsked = true;
-    h.fake.whileBoxOpen = [&](const ShownBox&) { runningWhileAsked = h.form.bedside.running(); };
+    h.fake.whileBoxOpen = [&](const ShownBox&) {
+      runningWhileAsked = h.form.session().run().running();
+    };
     h.fake.boxAnswers = {answer};
     h.start();
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_TRUE(h.fake.boxes[0].text.startsWith("Set the rate to " + slipped + " "));
     EXPECT_FALSE(runningWhileAsked) << "asked before the run starts";
-    EXPECT_EQ(h.form.bedside.running(), answer == MsgResult::Ok);
-    EXPECT_EQ(h.form.StartButton->isEnabled(), answer != MsgResult::Ok);
+    EXPECT_EQ(h.form.session().run().running(), answer == MsgResult::Ok);
+    EXPECT_EQ(Ui(h.form).StartButton->isEnabled(), answer != MsgResult::Ok);
   }
 }
 
 // A run whose state stands at the edge of the double range: its next tick cannot be computed.
 void PushToTheEdgeOfTheDoubleRange(TForm1& form) {
-  for (VariantState& v : form.bedside.run().variants) v.startState[kC1] = 1.7e308;
+  for (VariantState& v : form.session().run().run().variants) v.startState[kC1] = 1.7e308;
 }
 
 // 4.72e10 once showed as "4.72303E1", cut by its label. A figure shows whole, or as out of range.
@@ -433,12 +439,13 @@ TEST_P(RunControl, FigureWiderThanItsLabelReadsAsOutOfRange) {
   h.typeRate("0");
   h.start();
   h.tick();
-  for (VariantState& v : h.form.bedside.run().variants) v.startState = {0, 4.72e300, 0, 0, 0};
+  for (VariantState& v : h.form.session().run().run().variants)
+    v.startState = {0, 4.72e300, 0, 0, 0};
   h.tick();
   int high = 0;
   TForm1& f = h.form;
-  for (QLabel* label : {f.Jameslabel, f.James1label, f.Humelabel, f.Hume1label, f.Hanlabel,
-                        f.Han1label, f.Eleveldlabel, f.Eleveld1label}) {
+  for (QLabel* label : {Ui(f).Jameslabel, Ui(f).James1label, Ui(f).Humelabel, Ui(f).Hume1label,
+                        Ui(f).Hanlabel, Ui(f).Han1label, Ui(f).Eleveldlabel, Ui(f).Eleveld1label}) {
     const QString text = label->text();
     if (text == "HIGH") {
       ++high;
@@ -448,10 +455,10 @@ TEST_P(RunControl, FigureWiderThanItsLabelReadsAsOutOfRange) {
     }
   }
   EXPECT_GE(high, 3) << "the effect sites' figures, about 1e299, fit no label";
-  h.form.bedside.run().variants = {};
+  h.form.session().run().run().variants = {};
   h.tick();
-  EXPECT_EQ(h.form.Jameslabel->text(), "0.00") << "back to a figure once it fits";
-  EXPECT_EQ(h.form.Eleveld1label->text(), "0.00");
+  EXPECT_EQ(Ui(h.form).Jameslabel->text(), "0.00") << "back to a figure once it fits";
+  EXPECT_EQ(Ui(h.form).Eleveld1label->text(), "0.00");
 }
 
 // A tick that cannot be computed keeps the last concentrations on show, and Abort stays
@@ -466,13 +473,13 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   PushToTheEdgeOfTheDoubleRange(h.form);
   EXPECT_NO_THROW(h.tick());
   EXPECT_EQ(h.concentrations(), shown);
-  EXPECT_TRUE(h.form.AbortButton->isEnabled());
-  EXPECT_EQ(h.form.bedside.run().variants[0].startState[kC1], 1.7e308)
+  EXPECT_TRUE(Ui(h.form).AbortButton->isEnabled());
+  EXPECT_EQ(h.form.session().run().run().variants[0].startState[kC1], 1.7e308)
       << "the failed tick left the model as it was";
 
   h.form.AbortButtonClick();
   EXPECT_EQ(h.concentrations(), kZeros);
-  EXPECT_FALSE(h.form.Timer3->enabled());
+  EXPECT_FALSE(Ui(h.form).Timer3->enabled());
 }
 
 // Ticks the timer could not deliver (a busy or suspended machine) are computed at the next one,
@@ -490,7 +497,7 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
   h.form.ChangebuttonClick();
   h.fake.advance(20000);  // 42 s: the ticks of 15 to 40 s are due
   h.form.Timer3Timer();
-  EXPECT_EQ(h.form.bedside.ticksDone(), 8);
+  EXPECT_EQ(h.form.session().run().ticksDone(), 8);
   EXPECT_DOUBLE_EQ(ModelMinutes(h.form), 8.0 / 12);
 
   ModelRun reference;
@@ -521,7 +528,7 @@ TEST_P(RunControl, TicksMissedAreCaughtUpByTheClockAtTheRateOfTheirTime) {
       << "the row of the tick of 30 s, at its time and rate";
 
   h.tick();  // 47 s: one tick, on time again
-  EXPECT_EQ(h.form.bedside.ticksDone(), 9);
+  EXPECT_EQ(h.form.session().run().ticksDone(), 9);
 }
 
 // A reminder held open while no tick could come leaves no lasting lag: the first tick after it
@@ -542,7 +549,7 @@ TEST_P(RunControl, ReminderHeldOpenLeavesNoLag) {
   h.fake.whileBoxOpen = nullptr;
   h.fake.boxAnswers = {MsgResult::Cancel};
   h.tick();  // 71 s
-  EXPECT_EQ(h.form.bedside.ticksDone(), 14);
+  EXPECT_EQ(h.form.session().run().ticksDone(), 14);
 
   ModelRun reference, eleveld;
   TickOutputs last{};
@@ -570,8 +577,8 @@ bool Greyed(const QLabel* label) {
 
 std::vector<bool> GreyedLabels(const TForm1& f) {
   std::vector<bool> greyed;
-  for (const QLabel* label :
-       {f.Jameslabel, f.James1label, f.Humelabel, f.Hume1label, f.Hanlabel, f.Han1label})
+  for (const QLabel* label : {Ui(f).Jameslabel, Ui(f).James1label, Ui(f).Humelabel,
+                              Ui(f).Hume1label, Ui(f).Hanlabel, Ui(f).Han1label})
     greyed.push_back(Greyed(label));
   return greyed;
 }
@@ -589,7 +596,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   h.tick(5);
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QStringList shown = h.concentrations();
-  const ModelRun good = h.form.bedside.run();
+  const ModelRun good = h.form.session().run().run();
 
   PushToTheEdgeOfTheDoubleRange(h.form);
   h.tick();
@@ -601,7 +608,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   EXPECT_TRUE(h.fake.boxes[0].text.startsWith("The model could not compute"));
   EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
 
-  h.form.bedside.run() = good;
+  h.form.session().run().run() = good;
   h.tick();  // the sixth tick, and the first that ran to its end since: its row
   EXPECT_EQ(GreyedLabels(h.form), none);
   const QList<QByteArray> lines = ReadAll(dir.filePath("run.csv")).split('\n');
@@ -637,10 +644,10 @@ TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
       ProgramWindow h(profile());
       if (!ShowActive(h.form)) GTEST_SKIP() << "no window activation here";
       h.confirm(Patient{});
-      h.form.Timer3->setInterval(24 * 3600 * 1000);
-      h.form.StartButton->setFocus();
+      Ui(h.form).Timer3->setInterval(24 * 3600 * 1000);
+      Ui(h.form).StartButton->setFocus();
       QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);  // Start from the keyboard
-      ASSERT_TRUE(h.form.Timer3->enabled());
+      ASSERT_TRUE(Ui(h.form).Timer3->enabled());
       if (moment == Moment::AfterATick) h.tick();
       if (moment == Moment::BackFromAnotherWindow) {  // as a box would, or the tray
         QWidget other;
@@ -651,9 +658,9 @@ TEST_P(RunControl, StrayKeysAfterStartAndAfterATickActOnNothing) {
       EXPECT_EQ(h.form.focusWidget(), nullptr);
       EXPECT_EQ(QApplication::focusWidget(), nullptr);
       QTest::keyClick(h.form.windowHandle(), key);
-      EXPECT_TRUE(h.form.Timer3->enabled()) << "the run goes on";
+      EXPECT_TRUE(Ui(h.form).Timer3->enabled()) << "the run goes on";
       EXPECT_TRUE(h.form.isVisible()) << "the window stays";
-      EXPECT_FALSE(h.form.ConfirmPatient->isEnabled());
+      EXPECT_FALSE(Ui(h.form).ConfirmPatient->isEnabled());
       h.form.hide();
     }
   }
@@ -681,11 +688,11 @@ TEST_P(RunControl, NoCursorBlinksWhereTheFocusWasGivenUp) {
   ProgramWindow h(profile());
   if (!ShowActive(h.form)) GTEST_SKIP() << "no window activation here";
   h.confirm(Patient{});
-  h.form.InfRateEdit->setText("10");
-  h.form.StartButton->setFocus();
+  Ui(h.form).InfRateEdit->setText("10");
+  Ui(h.form).StartButton->setFocus();
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
-  ASSERT_TRUE(h.form.Timer3->enabled());
-  h.form.Timer3->setInterval(24 * 3600 * 1000);
+  ASSERT_TRUE(Ui(h.form).Timer3->enabled());
+  Ui(h.form).Timer3->setInterval(24 * 3600 * 1000);
   QWidget other;
   for (const bool backInFront : {true, false}) {
     SCOPED_TRACE(backInFront ? "the window active again" : "another window active");
@@ -711,43 +718,43 @@ TEST_P(RunControl, FocusComesBackToTheControlTheUserChose) {
   h.confirm(Patient{});
   h.typeRate("10");
   h.start();
-  h.form.AbortButton->setFocus(Qt::TabFocusReason);
+  Ui(h.form).AbortButton->setFocus(Qt::TabFocusReason);
   h.tick();
-  EXPECT_EQ(QApplication::focusWidget(), h.form.AbortButton) << "after a tick";
+  EXPECT_EQ(QApplication::focusWidget(), Ui(h.form).AbortButton) << "after a tick";
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
-  EXPECT_FALSE(h.form.Timer3->enabled()) << "space on Abort aborted";
+  EXPECT_FALSE(Ui(h.form).Timer3->enabled()) << "space on Abort aborted";
 
   h.confirm(Patient{});
-  h.form.StartButton->setFocus(Qt::TabFocusReason);
+  Ui(h.form).StartButton->setFocus(Qt::TabFocusReason);
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
-  ASSERT_TRUE(h.form.Timer3->enabled());
+  ASSERT_TRUE(Ui(h.form).Timer3->enabled());
   EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Start disabled under the focus";
   h.form.AbortButtonClick();
   EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Start still disabled";
   h.confirm(Patient{});
-  EXPECT_EQ(QApplication::focusWidget(), h.form.StartButton) << "Start enabled again";
+  EXPECT_EQ(QApplication::focusWidget(), Ui(h.form).StartButton) << "Start enabled again";
 
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
-  ASSERT_TRUE(h.form.Timer3->enabled());
-  h.form.InfRateEdit->setFocus(Qt::TabFocusReason);  // the user moves on
+  ASSERT_TRUE(Ui(h.form).Timer3->enabled());
+  Ui(h.form).InfRateEdit->setFocus(Qt::TabFocusReason);  // the user moves on
   h.form.AbortButtonClick();
   h.confirm(Patient{});
-  EXPECT_EQ(QApplication::focusWidget(), h.form.InfRateEdit) << "Start takes nothing back";
+  EXPECT_EQ(QApplication::focusWidget(), Ui(h.form).InfRateEdit) << "Start takes nothing back";
 }
 
 // Disabling under the focus also after confirming the patient from the keyboard.
 TEST_P(RunControl, ConfirmingFromTheKeyboardLeavesTheFocusWithNone) {
   ProgramWindow h(profile());
   if (!ShowActive(h.form)) GTEST_SKIP() << "no window activation here";
-  h.form.AgeEdit->setText("40");
-  h.form.HeightEdit->setText("1.7");
-  h.form.WeightEdit->setText("70");
-  h.form.ConfirmPatient->setFocus();
+  Ui(h.form).AgeEdit->setText("40");
+  Ui(h.form).HeightEdit->setText("1.7");
+  Ui(h.form).WeightEdit->setText("70");
+  Ui(h.form).ConfirmPatient->setFocus();
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
-  ASSERT_TRUE(h.form.StartButton->isEnabled());
+  ASSERT_TRUE(Ui(h.form).StartButton->isEnabled());
   EXPECT_EQ(h.form.focusWidget(), nullptr);
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
-  EXPECT_FALSE(h.form.Timer3->enabled()) << "no run started by a stray space";
+  EXPECT_FALSE(Ui(h.form).Timer3->enabled()) << "no run started by a stray space";
 }
 
 struct WorkedCase {
@@ -782,7 +789,7 @@ TEST(RunControlTimer, TicksComeFromTheTimerAndStopAtAbort) {
   ProgramWindow h(PropofolProfile());
   h.confirm(Patient{});
   h.typeRate("10");
-  h.form.Timer3->setInterval(20);
+  Ui(h.form).Timer3->setInterval(20);
   h.form.StartButtonClick();
   QTRY_VERIFY_WITH_TIMEOUT(ModelMinutes(h.form) >= 3.0 / 12 - 1e-9, 5000);
   EXPECT_NE(h.concentrations(), kZeros);
@@ -799,7 +806,7 @@ TEST(RunControlTimer, TicksGoOnWhileTheReminderIsOpen) {
   ProgramWindow h(RemifentanilProfile());
   h.confirm(Patient{});
   h.typeRate("0.25");
-  h.form.Timer3->setInterval(20);
+  Ui(h.form).Timer3->setInterval(20);
   h.form.StartButtonClick();
   h.typeRate("0.5");
 

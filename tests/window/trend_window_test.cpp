@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tests/support/form_controls.h"
 #include "tests/support/placed.h"
 #include "tests/support/program_window.h"
 #include "window/trend_window.h"
@@ -59,8 +60,8 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
     return profile().drug == Drug::Propofol ? QStringLiteral("10") : QStringLiteral("0.25");
   }
   static TrendWindow* open(ProgramWindow& h) {
-    h.form.TrendButton->click();
-    return h.form.trendWindow;
+    Ui(h.form).TrendButton->click();
+    return h.form.trendWindow();
   }
   static QChart* chart(TrendWindow* w) {
     return w->findChild<QChartView*>(QStringLiteral("trendChart"))->chart();
@@ -82,7 +83,7 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
   }
   // A bolus through the bolus entry; a whole kg's worth of the drug's dose unit.
   static void giveBolus(ProgramWindow& h, const QString& dose = QStringLiteral("70")) {
-    h.form.BolusEdit->setText(dose);
+    Ui(h.form).BolusEdit->setText(dose);
     h.form.GiveBolusClick();
   }
   static QString readout(TrendWindow* w, int variant) {
@@ -97,11 +98,11 @@ class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
 
 TEST_P(TrendWindowTest, ButtonBesideTheConcentrationsOpensANonModalWindowCreatedOnFirstUse) {
   ProgramWindow h(profile());
-  QPushButton* button = h.form.TrendButton;
-  EXPECT_EQ(button->text(), QStringLiteral("&Trend"));        // Alt+T
-  EXPECT_GT(button->x(), h.form.Panel1->geometry().right());  // in the right column
+  QPushButton* button = Ui(h.form).TrendButton;
+  EXPECT_EQ(button->text(), QStringLiteral("&Trend"));            // Alt+T
+  EXPECT_GT(button->x(), Ui(h.form).Panel1->geometry().right());  // in the right column
   EXPECT_LE(button->geometry().bottom(), h.form.height());
-  EXPECT_EQ(h.form.trendWindow, nullptr);
+  EXPECT_EQ(h.form.trendWindow(), nullptr);
   EXPECT_EQ(h.form.findChild<QWidget*>("TrendWindow"), nullptr);
 
   TrendWindow* w = open(h);
@@ -123,19 +124,20 @@ TEST_P(TrendWindowTest, ButtonBesideTheConcentrationsOpensANonModalWindowCreated
                          "Janmahasatian plasma", "Janmahasatian effect site", "Eleveld plasma",
                          "Eleveld effect site", "Next 20 min at the rate", "Next 20 min if stopped",
                          "Wake-up level", "Bolus"}));
-  h.form.TrendButton->click();  // a second press brings back the same window
+  Ui(h.form).TrendButton->click();  // a second press brings back the same window
   EXPECT_EQ(h.form.findChildren<QWidget*>("TrendWindow").size(), 1);
 }
 
 TEST_P(TrendWindowTest, NothingIsDrawnWhileClosedYetTheRunFromStartIsThereWhenOpened) {
   ProgramWindow h(profile());
   startRun(h, 6);
-  EXPECT_EQ(h.form.trendWindow, nullptr);
-  EXPECT_EQ(h.form.bedside.record().ticks(), 6u);
+  EXPECT_EQ(h.form.trendWindow(), nullptr);
+  EXPECT_EQ(h.form.session().run().record().ticks(), 6u);
   TrendWindow* w = open(h);
   EXPECT_EQ(series(w, "James plasma")->count(), 7);  // Start and six ticks
   EXPECT_DOUBLE_EQ(series(w, "James plasma")->at(6).x(), 0.5);
-  EXPECT_EQ(series(w, "James plasma")->at(6).y(), h.form.bedside.run().variants[0].startState[kC1]);
+  EXPECT_EQ(series(w, "James plasma")->at(6).y(),
+            h.form.session().run().run().variants[0].startState[kC1]);
 }
 
 TEST_P(TrendWindowTest, CurvesGrowByOnePointPerTickAndTheProjectionStartsWithTheNextTick) {
@@ -179,20 +181,20 @@ TEST_P(TrendWindowTest, EveryRowIsTheBedsideRunsOwnTickByTickEleveldIncluded) {
     ProgramWindow h(profile());
     if (!opioids) h.form.OpioidbuttonClick();
     startRun(h, 1);
-    ASSERT_TRUE(h.form.bedside.secondModel());
-    EXPECT_EQ(h.form.bedside.secondRecord().model().eleveldPropofol.opioids, opioids);
+    ASSERT_TRUE(h.form.session().run().secondModel());
+    EXPECT_EQ(h.form.session().run().secondRecord().model().eleveldPropofol.opioids, opioids);
     TrendWindow* w = open(h);
     std::vector<std::array<Concentrations, 4>> shown(1);  // Start: an empty body
     const auto keep = [&] {
       std::array<Concentrations, 4> tick;
-      for (std::size_t r = 0; r < 4; ++r) tick[r] = Bedside(h.form.bedside, kRows[r]);
+      for (std::size_t r = 0; r < 4; ++r) tick[r] = Bedside(h.form.session().run(), kRows[r]);
       shown.push_back(tick);
     };
     keep();
     for (int tick = 2; tick <= 12; ++tick) {
       if (tick == 6) {
         giveBolus(h);
-        w->setRun(h.form.bedside);  // as the main window tells it
+        w->setRun(h.form.session().run());  // as the main window tells it
       }
       std::array<QPointF, 4> next;
       for (int r = 0; r < 4; ++r) next[r] = series(w, "Next 20 min at the rate", r)->at(1);
@@ -232,8 +234,8 @@ TEST_P(TrendWindowTest, ProjectionsTakeABolusGivenForTheNextTick) {
     withoutStopped[r] = series(w, "Next 20 min if stopped", r)->at(1);
   }
   giveBolus(h);
-  EXPECT_GT(h.form.bedside.pendingBolusDose(), 0);
-  w->setRun(h.form.bedside);  // as the main window tells it
+  EXPECT_GT(h.form.session().run().pendingBolusDose(), 0);
+  w->setRun(h.form.session().run());  // as the main window tells it
   std::array<QPointF, 4> atRate;
   for (int r = 0; r < 4; ++r) {
     SCOPED_TRACE(kRows[r].name);
@@ -242,17 +244,17 @@ TEST_P(TrendWindowTest, ProjectionsTakeABolusGivenForTheNextTick) {
     EXPECT_GT(series(w, "Next 20 min if stopped", r)->at(1).y(), withoutStopped[r].y());
   }
   h.tick();
-  EXPECT_EQ(h.form.bedside.pendingBolusDose(), 0);
+  EXPECT_EQ(h.form.session().run().pendingBolusDose(), 0);
   for (int r = 0; r < 4; ++r) {
     SCOPED_TRACE(kRows[r].name);
-    EXPECT_EQ(atRate[r].y(), Bedside(h.form.bedside, kRows[r]).plasma);
+    EXPECT_EQ(atRate[r].y(), Bedside(h.form.session().run(), kRows[r]).plasma);
     EXPECT_EQ(series(w, QString(kRows[r].name) + " plasma")->points().back(), atRate[r]);
   }
 
   h.form.AbortButtonClick();
   const QList<QPointF> before = series(w, "Next 20 min at the rate", 3)->points();
-  h.form.bedside.GiveBolus(h.fake.monotonicMs(), 70);  // for the next run
-  w->setRun(h.form.bedside);
+  h.form.session().run().GiveBolus(h.fake.monotonicMs(), 70);  // for the next run
+  w->setRun(h.form.session().run());
   EXPECT_EQ(series(w, "Next 20 min at the rate", 3)->points(), before);
 }
 
@@ -272,7 +274,7 @@ TEST_P(TrendWindowTest, BolusesAreMarkedWhereTheyEnteredTheModel) {
   giveBolus(h, QStringLiteral("35"));  // enters the eighth tick, which begins 35 s after Start
   h.tick(4);
   giveBolus(h, QStringLiteral("35"));  // not yet reached
-  w->setRun(h.form.bedside);
+  w->setRun(h.form.session().run());
   const QList<QPointF> marks = bolusMarks(w)->points();
   ASSERT_EQ(marks.size(), 2);
   for (int i = 0; i < 2; ++i) {
@@ -297,7 +299,7 @@ TEST_P(TrendWindowTest, EleveldReadoutsAnswerFromTheEleveldRun) {
   ProgramWindow h(profile());
   startRun(h, 240);
   TrendWindow* w = open(h);
-  const BedsideRun& bedside = h.form.bedside;
+  const BedsideRun& bedside = h.form.session().run();
   const PatientRecord patient = bedside.secondRecord().InputFor(0).patient;
   const auto washouts = WashoutsFor(bedside.secondRun(), *bedside.secondModel(), patient);
   const std::optional<double> wake = WakeUpMinutes(bedside.secondRun(), washouts, 1.0)[0];
@@ -709,10 +711,10 @@ TEST_P(TrendWindowTest, ChartAndLevelErrorHaveTextsForScreenReaders) {
     const char* row;
     QLabel* plasma;
     QLabel* effect;
-  } rows[] = {{"James", h.form.Jameslabel, h.form.James1label},
-              {"Hume", h.form.Humelabel, h.form.Hume1label},
-              {"Janmahasatian", h.form.Hanlabel, h.form.Han1label},
-              {"Eleveld", h.form.Eleveldlabel, h.form.Eleveld1label}};
+  } rows[] = {{"James", Ui(h.form).Jameslabel, Ui(h.form).James1label},
+              {"Hume", Ui(h.form).Humelabel, Ui(h.form).Hume1label},
+              {"Janmahasatian", Ui(h.form).Hanlabel, Ui(h.form).Han1label},
+              {"Eleveld", Ui(h.form).Eleveldlabel, Ui(h.form).Eleveld1label}};
   for (const auto& row : rows) {
     const QString expected = QString::fromLatin1(row.row) + QStringLiteral(" plasma ") +
                              row.plasma->text() + QStringLiteral(", effect site ") +

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "tests/support/form_controls.h"
 #include "tests/support/program_window.h"
 
 namespace velmora::testing {
@@ -23,40 +24,41 @@ class WindowDesign : public EachProgram {
 
 TEST_P(WindowDesign, StartsInTheIdleState) {
   EXPECT_EQ(form.windowTitle(), profile().applicationTitle);
-  for (QLabel* label : {form.Jameslabel, form.James1label, form.Humelabel, form.Hume1label,
-                        form.Hanlabel, form.Han1label}) {
+  for (QLabel* label : {Ui(form).Jameslabel, Ui(form).James1label, Ui(form).Humelabel,
+                        Ui(form).Hume1label, Ui(form).Hanlabel, Ui(form).Han1label}) {
     EXPECT_EQ(label->text(), "0.00") << label->objectName().toStdString();
   }
-  for (QLineEdit* edit : {form.AgeEdit, form.HeightEdit, form.WeightEdit, form.InfRateEdit}) {
+  for (QLineEdit* edit :
+       {Ui(form).AgeEdit, Ui(form).HeightEdit, Ui(form).WeightEdit, Ui(form).InfRateEdit}) {
     EXPECT_EQ(edit->text(), "0") << edit->objectName().toStdString();
     EXPECT_TRUE(edit->isEnabled()) << edit->objectName().toStdString();
   }
-  EXPECT_EQ(form.Genderbutton->text(), "Male");
-  EXPECT_TRUE(form.Genderbutton->isEnabled());
-  EXPECT_TRUE(form.ConfirmPatient->isEnabled());
-  EXPECT_FALSE(form.StartButton->isEnabled());
-  EXPECT_FALSE(form.Changebutton->isEnabled());
-  EXPECT_TRUE(form.AbortButton->isEnabled());
-  EXPECT_EQ(form.Infratelabel->text(), "");
-  EXPECT_TRUE(form.datafileopenlabel->isHidden());
-  EXPECT_TRUE(form.datafilename->isHidden());
-  EXPECT_EQ(form.Label1->text(), "Label1");
-  EXPECT_EQ(form.Label2->text(), "Label2");
+  EXPECT_EQ(Ui(form).Genderbutton->text(), "Male");
+  EXPECT_TRUE(Ui(form).Genderbutton->isEnabled());
+  EXPECT_TRUE(Ui(form).ConfirmPatient->isEnabled());
+  EXPECT_FALSE(Ui(form).StartButton->isEnabled());
+  EXPECT_FALSE(Ui(form).Changebutton->isEnabled());
+  EXPECT_TRUE(Ui(form).AbortButton->isEnabled());
+  EXPECT_EQ(Ui(form).Infratelabel->text(), "");
+  EXPECT_TRUE(Ui(form).datafileopenlabel->isHidden());
+  EXPECT_TRUE(Ui(form).datafilename->isHidden());
+  EXPECT_EQ(Ui(form).Label1->text(), "Label1");
+  EXPECT_EQ(Ui(form).Label2->text(), "Label2");
   // Three blanks at creation; the texts written later have two.
-  EXPECT_EQ(form.Label18->text(), "Elapsed   0:00:00");
-  EXPECT_EQ(form.BolusEdit->text(), "");
-  EXPECT_FALSE(form.BolusEdit->isEnabled()) << "no patient to give a bolus to";
-  EXPECT_FALSE(form.BolusButton->isEnabled());
-  EXPECT_EQ(form.Bolusline->text(), "");
+  EXPECT_EQ(Ui(form).Label18->text(), "Elapsed   0:00:00");
+  EXPECT_EQ(Ui(form).BolusEdit->text(), "");
+  EXPECT_FALSE(Ui(form).BolusEdit->isEnabled()) << "no patient to give a bolus to";
+  EXPECT_FALSE(Ui(form).BolusButton->isEnabled());
+  EXPECT_EQ(Ui(form).Bolusline->text(), "");
 
-  EXPECT_EQ(form.bedside.rateChangeState(), 1);
-  EXPECT_EQ(form.bedside.confirmedRate(), 0.0);
-  EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_EQ(form.Timer1->interval(), 1000);
-  EXPECT_FALSE(form.Timer2->isActive());
-  EXPECT_EQ(form.Timer2->interval(), 1000);
-  EXPECT_FALSE(form.Timer3->enabled());
-  EXPECT_EQ(form.Timer3->interval(), 5000);
+  EXPECT_EQ(form.session().run().rateChangeState(), 1);
+  EXPECT_EQ(form.session().run().confirmedRate(), 0.0);
+  EXPECT_TRUE(Ui(form).Timer1->isActive());
+  EXPECT_EQ(Ui(form).Timer1->interval(), 1000);
+  EXPECT_FALSE(Ui(form).Timer2->isActive());
+  EXPECT_EQ(Ui(form).Timer2->interval(), 1000);
+  EXPECT_FALSE(Ui(form).Timer3->enabled());
+  EXPECT_EQ(Ui(form).Timer3->interval(), 5000);
 }
 
 TEST_P(WindowDesign, ControlsCarryTheirDesignedTexts) {
@@ -146,11 +148,11 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
     EXPECT_EQ(widget->palette().color(QPalette::Active, widget->foregroundRole()), c.colour)
         << c.name;
   }
-  EXPECT_TRUE(form.Label17->font().underline());
+  EXPECT_TRUE(Ui(form).Label17->font().underline());
   EXPECT_EQ(form.font().pixelSize(), 11);
   EXPECT_FALSE(form.font().bold());
-  EXPECT_TRUE(form.Panel1->autoFillBackground());
-  EXPECT_EQ(form.Panel1->palette().color(QPalette::Window), QColor(Qt::white));
+  EXPECT_TRUE(Ui(form).Panel1->autoFillBackground());
+  EXPECT_EQ(Ui(form).Panel1->palette().color(QPalette::Window), QColor(Qt::white));
 }
 
 TEST_P(WindowDesign, GeometryFollowsTheProgram) {
@@ -206,13 +208,13 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
     EXPECT_EQ(label->pos(), c.position) << c.name;
     EXPECT_EQ(label->size(), label->sizeHint()) << c.name;
   }
-  EXPECT_EQ(form.Label20->pos(), g.label20.topLeft());
+  EXPECT_EQ(Ui(form).Label20->pos(), g.label20.topLeft());
   if (!g.label20SizedToText) {
-    EXPECT_EQ(form.Label20->size(), g.label20.size());
+    EXPECT_EQ(Ui(form).Label20->size(), g.label20.size());
   }
-  EXPECT_EQ(form.BMIlabel->pos(), g.bmiLabel.topLeft());
+  EXPECT_EQ(Ui(form).BMIlabel->pos(), g.bmiLabel.topLeft());
   if (!g.bmiLabelSizedToText) {
-    EXPECT_EQ(form.BMIlabel->size(), g.bmiLabel.size());
+    EXPECT_EQ(Ui(form).BMIlabel->size(), g.bmiLabel.size());
   }
 }
 
@@ -222,16 +224,16 @@ TEST(WindowDesignBuilds, ProgramsDifferWhereTheirDesignsDo) {
   ProgramWindow remifentanil(RemifentanilProfile());
   EXPECT_EQ(propofol.form.pos(), QPoint(657, 25));
   EXPECT_EQ(remifentanil.form.pos(), QPoint(388, 230));
-  EXPECT_EQ(propofol.form.Genderbutton->geometry(), QRect(448, 80, 153, 25));
-  EXPECT_EQ(remifentanil.form.Genderbutton->geometry(), QRect(456, 80, 145, 25));
-  EXPECT_EQ(propofol.form.Infratelabel->geometry(), QRect(16, 256, 353, 25));
-  EXPECT_EQ(remifentanil.form.Infratelabel->geometry(), QRect(16, 248, 585, 25));
-  EXPECT_EQ(propofol.form.Label3->geometry(), QRect(24, 8, 513, 29));
-  EXPECT_EQ(remifentanil.form.Label3->geometry(), QRect(8, 8, 593, 25));
-  EXPECT_EQ(propofol.form.Label19->text(), "( mcg / ml )");
-  EXPECT_EQ(remifentanil.form.Label19->text(), "( ng / ml )");
-  EXPECT_EQ(propofol.form.Infratelabel->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-  EXPECT_EQ(remifentanil.form.Infratelabel->palette().color(QPalette::WindowText),
+  EXPECT_EQ(Ui(propofol.form).Genderbutton->geometry(), QRect(448, 80, 153, 25));
+  EXPECT_EQ(Ui(remifentanil.form).Genderbutton->geometry(), QRect(456, 80, 145, 25));
+  EXPECT_EQ(Ui(propofol.form).Infratelabel->geometry(), QRect(16, 256, 353, 25));
+  EXPECT_EQ(Ui(remifentanil.form).Infratelabel->geometry(), QRect(16, 248, 585, 25));
+  EXPECT_EQ(Ui(propofol.form).Label3->geometry(), QRect(24, 8, 513, 29));
+  EXPECT_EQ(Ui(remifentanil.form).Label3->geometry(), QRect(8, 8, 593, 25));
+  EXPECT_EQ(Ui(propofol.form).Label19->text(), "( mcg / ml )");
+  EXPECT_EQ(Ui(remifentanil.form).Label19->text(), "( ng / ml )");
+  EXPECT_EQ(Ui(propofol.form).Infratelabel->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+  EXPECT_EQ(Ui(remifentanil.form).Infratelabel->palette().color(QPalette::WindowText),
             QColor(0, 0, 255));
 }
 
@@ -246,7 +248,7 @@ bool HasGreenPixels(const QImage& image) {
 }
 
 TEST_P(WindowDesign, ButtonsCarryTheirGlyphs) {
-  for (QPushButton* button : {form.ConfirmPatient, form.StartButton}) {
+  for (QPushButton* button : {Ui(form).ConfirmPatient, Ui(form).StartButton}) {
     const QIcon icon = button->icon();
     ASSERT_FALSE(icon.isNull()) << button->objectName().toStdString();
     EXPECT_EQ(button->iconSize(), QSize(18, 18));
@@ -255,7 +257,7 @@ TEST_P(WindowDesign, ButtonsCarryTheirGlyphs) {
     EXPECT_TRUE(HasGreenPixels(normal)) << button->objectName().toStdString();
     EXPECT_FALSE(HasGreenPixels(disabled)) << button->objectName().toStdString();
   }
-  for (QPushButton* button : {form.BitBtn1, form.AbortButton, form.BitBtn3}) {
+  for (QPushButton* button : {Ui(form).BitBtn1, Ui(form).AbortButton, Ui(form).BitBtn3}) {
     EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
   }
   EXPECT_FALSE(form.windowIcon().isNull());
@@ -274,8 +276,8 @@ bool HasBlackPixels(const QImage& image) {
 TEST_P(WindowDesign, DisabledButtonsAreGreyed) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  for (QPushButton* button :
-       {form.Genderbutton, form.Changebutton, form.ConfirmPatient, form.StartButton}) {
+  for (QPushButton* button : {Ui(form).Genderbutton, Ui(form).Changebutton, Ui(form).ConfirmPatient,
+                              Ui(form).StartButton}) {
     SCOPED_TRACE(button->objectName().toStdString());
     const QPalette& palette = button->palette();
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), kBlack);
@@ -302,7 +304,7 @@ std::vector<QString> TabWalk(TForm1& form, int steps) {
 TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.AgeEdit->setFocus();
+  Ui(form).AgeEdit->setFocus();
   // Propofol's opioid switch, chosen with the patient, and the trend button come last.
   const std::vector<QString> last =
       propofol() ? std::vector<QString>{"Opioidbutton", "TrendButton", "AgeEdit"}
@@ -313,11 +315,11 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   EXPECT_EQ(TabWalk(form, int(idle.size())), idle);
 
   // With every control enabled and shown, the whole order; the panel takes no focus.
-  form.Changebutton->setEnabled(true);
-  form.StartButton->setEnabled(true);
-  form.BolusEdit->setEnabled(true);
-  form.BolusButton->setEnabled(true);
-  form.datafilename->show();
+  Ui(form).Changebutton->setEnabled(true);
+  Ui(form).StartButton->setEnabled(true);
+  Ui(form).BolusEdit->setEnabled(true);
+  Ui(form).BolusButton->setEnabled(true);
+  Ui(form).datafilename->show();
   std::vector<QString> all = {"HeightEdit",  "WeightEdit",   "Genderbutton", "ConfirmPatient",
                               "InfRateEdit", "Changebutton", "StartButton",  "AbortButton",
                               "BitBtn3",     "datafilename", "BitBtn1",      "BolusEdit",
@@ -331,21 +333,21 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
 TEST_P(WindowDesign, DataFileNameCannotBeEdited) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  form.datafilename->setText("/tmp/run.csv");
-  form.datafilename->show();
-  form.datafilename->setFocus();
-  QTest::keyClick(form.datafilename, Qt::Key_End);
-  QTest::keyClicks(form.datafilename, "x");
-  QTest::keyClick(form.datafilename, Qt::Key_Backspace);
-  EXPECT_EQ(form.datafilename->text(), "/tmp/run.csv");
-  EXPECT_TRUE(form.datafilename->isReadOnly());
+  Ui(form).datafilename->setText("/tmp/run.csv");
+  Ui(form).datafilename->show();
+  Ui(form).datafilename->setFocus();
+  QTest::keyClick(Ui(form).datafilename, Qt::Key_End);
+  QTest::keyClicks(Ui(form).datafilename, "x");
+  QTest::keyClick(Ui(form).datafilename, Qt::Key_Backspace);
+  EXPECT_EQ(Ui(form).datafilename->text(), "/tmp/run.csv");
+  EXPECT_TRUE(Ui(form).datafilename->isReadOnly());
   form.hide();
 }
 
 TEST_P(WindowDesign, CloseButtonClosesTheWindow) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+  QTest::mouseClick(Ui(form).BitBtn3, Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(w.fake.trayDeletes.size(), 1u);
 }

@@ -1,0 +1,274 @@
+#include "bedside/bedside_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kTicksPerRow = 6;
+
+}  // namespace
+
+BedsideSession::BedsideSession(SessionSetup setup)
+    : setup_(std::move(setup)), run_(setup_.model, setup_.ratePerMinuteFactor, setup_.second) {
+  run_.OnTick([this](const BedsideTick& tick) { CollectTick(tick); });
+}
+
+std::vector<ModelChoice> BedsideSession::Models() const {
+  std::vector<ModelChoice> models{setup_.model};
+  if (run_.secondModel()) models.push_back(*run_.secondModel());
+  return models;
+}
+
+std::optional<PatientRefusal> BedsideSession::ConfirmPatient(const PatientRecord& patient) {
+  std::optional<PatientRefusal> refusal = CheckPatient(patient, Models());
+  if (refusal) return refusal;
+  patient_ = patient;
+  hasPatient_ = true;
+  planEnded_ = false;
+  return std::nullopt;
+}
+
+void BedsideSession::SetSecondModelOptions(const EleveldPropofolOptions& options) {
+  if (!run_.secondModel() || running()) return;
+  ModelChoice second = *run_.secondModel();
+  second.eleveldPropofol = options;
+  run_.SetSecondModel(second);
+}
+
+void BedsideSession::SetDataFileOpen(bool open) {
+  dataFileOpen_ = open;
+  ticksSinceRow_ = 0;
+  bolusSinceRow_ = 0;
+}
+
+void BedsideSession::Record(SessionChange& change, CaseEventKind kind, std::int64_t ms,
+                            double value) {
+  CaseEvent event{.ms = ms, .kind = kind, .value = value, .unit = {}};
+  if (kind == CaseEventKind::Rate) event.unit = setup_.record.rateUnit;
+  if (kind == CaseEventKind::Bolus) event.unit = setup_.record.doseUnit;
+  change.recordLines.push_back(EventLine(event));
+  events_.push_back(std::move(event));
+}
+
+// The rate confirmed with Start acts at Start, with the boluses given before it.
+SessionChange BedsideSession::Start(std::int64_t nowMs, const RecordStart& context) {
+  SessionChange change;
+  const double rate = run_.confirmedRate();
+  run_.Start(nowMs);
+  run_.RateSettled();
+  planEnded_ = false;
+  wallStartMs_ = context.wallStartMs;
+  ticksSinceRow_ = 0;
+  bolusSinceRow_ = 0;
+  rowsRecordedUntilMs_ = -1;
+  events_.clear();
+
+  CaseHeader header = setup_.record;
+  if (run_.secondModel()) header.eleveldPropofol = run_.secondModel()->eleveldPropofol;
+  header.patient = patient_;
+  header.timeZone = context.timeZone;
+  header.date = context.date;
+  header.wallStartMs = context.wallStartMs;
+  header.monotonicStartMs = nowMs;
+  header.dataFile = context.dataFile;
+  header.dataHeader = context.dataHeader;
+  header.timeFormat = context.timeFormat;
+  header.timeLocale = context.timeLocale;
+  change.recordLines.push_back(HeaderLine(header));
+
+  Record(change, CaseEventKind::Start, 0);
+  change.actsAtMs = run_.ConfirmRate(nowMs, rate);
+  Record(change, CaseEventKind::Rate, 0, rate);
+  if (run_.pendingBolusDose() > 0) Record(change, CaseEventKind::Bolus, 0, run_.pendingBolusDose());
+  if (bolusLine_.atStart) bolusLine_.atStart = false;
+  return change;
+}
+
+SessionChange BedsideSession::Abort(std::int64_t nowMs) {
+  SessionChange change;
+  if (running()) {
+    Record(change, CaseEventKind::Abort, std::max<std::int64_t>(0, nowMs - run_.startMs()));
+  }
+  run_.Stop();
+  // Only a tick that computed gave the bolus: one not yet reached is not given.
+  if (bolusLine_.tick > run_.lastTick().index || bolusLine_.atStart) bolusLine_ = {};
+  planEnded_ = true;
+  plan_.Clear();
+  return change;
+}
+
+SessionChange BedsideSession::Tick(std::int64_t nowMs) {
+  SessionChange change;
+  if (!running()) return change;
+  CatchUp(change, nowMs);
+  if (run_.ReminderStep()) change.reminderDue = true;
+  return change;
+}
+
+void BedsideSession::CatchUp(SessionChange& change, std::int64_t nowMs) {
+  collecting_ = &change;
+  CatchUpResult result;
+  try {
+    result = run_.CatchUp(nowMs, patient_);
+  } catch (const IntegrationFailure& failure) {
+    change.fault = failure.what();
+    result.lastFailed = true;
+  }
+  collecting_ = nullptr;
+  change.failedTicks = result.failed;
+  change.lastTickFailed = result.lastFailed;
+  if (result.failed > 0) BolusLineTicked();
+}
+
+// Each tick computed goes to the change; every sixth, with a data file, makes a row.
+void BedsideSession::CollectTick(const BedsideTick& tick) {
+  if (collecting_ == nullptr) return;
+  collecting_->ticks.push_back(tick);
+  if (!dataFileOpen_) return;
+  ++ticksSinceRow_;
+  bolusSinceRow_ += tick.bolusDose;
+  if (ticksSinceRow_ != kTicksPerRow) return;
+  collecting_->rows.push_back({tick, bolusSinceRow_});
+  const std::int64_t ms = tick.index * kBedsideTickMs;
+  if (ms > rowsRecordedUntilMs_) Record(*collecting_, CaseEventKind::Row, ms);
+  ticksSinceRow_ = 0;
+  bolusSinceRow_ = 0;
+}
+
+// A tick that failed passed its bolus on to the next one's start: the line names that time.
+void BedsideSession::BolusLineTicked() {
+  if (bolusLine_.dose <= 0 || bolusLine_.atStart) return;
+  if (bolusLine_.tick <= run_.lastTick().index) return;  // given
+  const std::int64_t next = run_.ticksDone() + 1;
+  if (bolusLine_.tick >= next) return;
+  bolusLine_.tick = next;
+  bolusLine_.atMs = (next - 1) * kBedsideTickMs;
+}
+
+// A trial tick on a copy of the run: a rate the model cannot compute never reaches the run.
+// Before any patient, the rate must at least give a finite dose for the heaviest patient.
+EntryCheck BedsideSession::CheckRate(double rate) const {
+  const LimitVerdict verdict = CheckLimit(LimitsOf(setup_.drug).rate, rate);
+  if (verdict == LimitVerdict::AboveHard) return EntryCheck::AboveHard;
+  const bool computes = hasPatient_
+                            ? run_.RateComputes(rate, patient_)
+                            : std::isfinite(rate * kMaxWeightKg * setup_.ratePerMinuteFactor);
+  if (!computes) return EntryCheck::NotComputable;
+  return verdict == LimitVerdict::AboveSoft ? EntryCheck::AboveSoft : EntryCheck::Ok;
+}
+
+EntryCheck BedsideSession::CheckBolus(double dose) const {
+  const LimitVerdict verdict =
+      CheckLimit(LimitsOf(setup_.drug).bolusPerKg, dose / patient_.weightKg);
+  if (verdict == LimitVerdict::AboveHard) return EntryCheck::AboveHard;
+  if (!run_.BolusComputes(dose, patient_)) return EntryCheck::NotComputable;
+  return verdict == LimitVerdict::AboveSoft ? EntryCheck::AboveSoft : EntryCheck::Ok;
+}
+
+SessionChange BedsideSession::ConfirmRate(std::int64_t nowMs, double rate) {
+  SessionChange change;
+  change.actsAtMs = run_.ConfirmRate(nowMs, rate);
+  if (running()) Record(change, CaseEventKind::Rate, change.actsAtMs, rate);
+  run_.RateSettled();
+  return change;
+}
+
+// Boluses given at one moment add up in the line, as they do in the tick.
+SessionChange BedsideSession::GiveBolus(std::int64_t nowMs, double dose) {
+  SessionChange change;
+  const std::int64_t at = run_.GiveBolus(nowMs, dose);
+  change.actsAtMs = at;
+  if (running()) Record(change, CaseEventKind::Bolus, at, dose);
+  const bool atStart = !running();
+  const bool sameMoment =
+      bolusLine_.dose > 0 && bolusLine_.atMs == at && bolusLine_.atStart == atStart;
+  bolusLine_ = {at / kBedsideTickMs + 1, sameMoment ? bolusLine_.dose + dose : dose, atStart, at};
+  return change;
+}
+
+bool BedsideSession::MakePlan(const PlanRequest& request) {
+  plan_.Clear();
+  if (request.target <= 0 || planEnded_ || !hasPatient_) return false;
+  return plan_.Make(run_, patient_, request);
+}
+
+PlanFollow BedsideSession::FollowPlan(const PlanRequest& request) {
+  if (!plan_.active()) return PlanFollow::None;
+  if (run_.record().ticks() >= plan_.endTick()) {
+    MakePlan(request);  // its hours are over: the next ones, from where the run is
+    return PlanFollow::Renewed;
+  }
+  if (!plan_.Check(run_.record(), patient_.weightKg)) {
+    MakePlan(request);
+    return PlanFollow::Left;
+  }
+  return PlanFollow::Kept;
+}
+
+std::optional<std::size_t> BedsideSession::DuePlanStep() const {
+  if (!plan_.active()) return std::nullopt;
+  const auto next = static_cast<std::size_t>(running() ? run_.ticksDone() : 0);
+  const std::optional<std::size_t> index = plan_.StepAt(next);
+  if (!index) return std::nullopt;
+  const BedsideStep& step = plan_.steps()[*index];
+  const bool bolusDue =
+      run_.pendingBolusDose() == 0 && plan_.BolusOutstanding(run_.record(), *index);
+  // A rate confirmed early for the step that follows is not undone.
+  const double rate = run_.confirmedRate();
+  const bool rateDue = !SameRate(rate, step.rate) && !plan_.EarlyFor(next, rate);
+  if (bolusDue || rateDue) return index;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> BedsideSession::NextPlanStep() const {
+  if (!plan_.active()) return std::nullopt;
+  const auto next = static_cast<std::size_t>(running() ? run_.ticksDone() : 0);
+  const std::optional<std::size_t> now = plan_.StepAt(next);
+  const std::size_t following = now ? *now + 1 : 0;
+  if (following >= plan_.steps().size()) return std::nullopt;
+  return following;
+}
+
+// The record's events act where they did the first time: the run starts at the moment the
+// wall clock says it did, each rate and bolus at its millisecond, and the ticks since are
+// computed at once, as a catch-up after a suspended machine is.
+SessionChange BedsideSession::Resume(const CaseRecord& record, std::int64_t nowMs,
+                                     std::int64_t wallNowMs) {
+  const CaseHeader& header = record.header;
+  patient_ = header.patient;
+  hasPatient_ = true;
+  if (run_.secondModel()) SetSecondModelOptions(header.eleveldPropofol);
+  SetDataFileOpen(!header.dataFile.empty());
+  std::int64_t lastMs = 0;
+  for (const CaseEvent& event : record.events) lastMs = std::max(lastMs, event.ms);
+  const std::int64_t startMs = nowMs - std::max(lastMs, wallNowMs - header.wallStartMs);
+
+  run_.Start(startMs);
+  run_.RateSettled();
+  planEnded_ = false;
+  plan_.Clear();
+  wallStartMs_ = header.wallStartMs;
+  events_ = record.events;
+  bolusLine_ = {};
+  rowsRecordedUntilMs_ = -1;
+  for (const CaseEvent& event : record.events) {
+    const std::int64_t at = startMs + event.ms;
+    if (event.kind == CaseEventKind::Rate) run_.ConfirmRate(at, event.value);
+    if (event.kind == CaseEventKind::Bolus) {
+      run_.GiveBolus(at, event.value);
+      const bool sameMoment = bolusLine_.dose > 0 && bolusLine_.atMs == event.ms;
+      bolusLine_ = {event.ms / kBedsideTickMs + 1,
+                    sameMoment ? bolusLine_.dose + event.value : event.value, false, event.ms};
+    }
+    if (event.kind == CaseEventKind::Row) rowsRecordedUntilMs_ = event.ms;
+  }
+  SessionChange change;
+  CatchUp(change, nowMs);
+  return change;
+}
+
+}  // namespace velmora
