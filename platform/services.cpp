@@ -55,10 +55,13 @@ MsgResult ShowRealMessageBox(const QString& text, const QString& caption, MsgBut
   box->setTextFormat(Qt::PlainText);  // paths and typed texts are shown as they are
   box->setText(text);
   box->setIcon(icon == MsgIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
-  QPushButton* ok = box->addButton(QMessageBox::Ok);
+  const bool question = buttons == MsgButtons::YesNo;
+  QPushButton* ok = box->addButton(question ? QMessageBox::Yes : QMessageBox::Ok);
   QPushButton* cancel = nullptr;
-  if (buttons == MsgButtons::OkCancel) cancel = box->addButton(QMessageBox::Cancel);
-  box->setDefaultButton(ok);
+  if (buttons != MsgButtons::Ok) {
+    cancel = box->addButton(question ? QMessageBox::No : QMessageBox::Cancel);
+  }
+  box->setDefaultButton(question ? cancel : ok);
   // Escape and the close box answer Cancel where there is one, otherwise OK.
   box->setEscapeButton(cancel ? cancel : ok);
   WidenForCaption(*box, caption);

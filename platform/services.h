@@ -14,7 +14,8 @@ class QWidget;
 
 namespace velmora {
 
-enum class MsgButtons { Ok, OkCancel };
+// YesNo: a question whose No is the default and the Escape; Yes answers Ok, No Cancel.
+enum class MsgButtons { Ok, OkCancel, YesNo };
 enum class MsgResult { Ok, Cancel };
 enum class MsgIcon { None, Stop };
 

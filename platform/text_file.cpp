@@ -51,6 +51,49 @@ int OpenLocked(const QString& path, bool keepFilled, int& error) {
   return fd;
 }
 
+// The end of the last whole line: what a writer that was killed left after it is half a line.
+off_t EndOfLastLine(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return -1;
+  char chunk[512];
+  for (off_t end = info.st_size; end > 0;) {
+    const off_t from = end > off_t(sizeof chunk) ? end - off_t(sizeof chunk) : 0;
+    const ssize_t got = ::pread(fd, chunk, std::size_t(end - from), from);
+    if (got != end - from) return -1;
+    for (ssize_t i = got; i > 0; --i) {
+      if (chunk[i - 1] == '\n') return from + i;
+    }
+    end = from;
+  }
+  return 0;
+}
+
+// An existing regular file, locked as a new one is, and cut back to its last whole line.
+int OpenToAppend(const QString& path, int& error) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  errno = 0;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && !S_ISREG(info.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  ok = ok && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  const off_t end = ok ? EndOfLastLine(fd) : -1;
+  ok = ok && end >= 0 && ::ftruncate(fd, end) == 0 && ::lseek(fd, end, SEEK_SET) == end;
+  ok = ok && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  if (!ok) {
+    error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // A file removed from its folder while open still takes writes, but they reach no file that
 // anyone can read: such writes fail as if the file were gone.
 bool Removed(int fd) {
@@ -77,6 +120,31 @@ void TextFile::create(const QString& path) {
 
 void TextFile::createUnlessFilled(const QString& path) {
   open(path, true);
+}
+
+bool TextFile::HeldByAnother(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // and with it the lock, when it was ours to take
+  return held;
+}
+
+void TextFile::appendTo(const QString& path) {
+  if (isOpen()) fail(close());
+  buffer_.clear();
+  groupBytes_ = 0;
+  groupError_ = 0;
+  lineBroken_ = false;
+  int error = 0;
+  path_ = QFile::encodeName(path);
+  fd_ = OpenToAppend(path, error);
+  if (fd_ < 0) {
+    fail(error);
+    committed_ = 0;
+    return;
+  }
+  committed_ = ::lseek(fd_, 0, SEEK_CUR);
 }
 
 void TextFile::open(const QString& path, bool keepFilled) {

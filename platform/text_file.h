@@ -50,6 +50,11 @@ class TextFile {
   // file that could not be created at first is tried again this way, so that what another
   // writer has put there since is never lost.
   void createUnlessFilled(const QString& path);
+  // Goes on writing a file a writer left, locked as by create: a half line that writer was
+  // killed in is cut off first. A file that is not there, or is held by another writer, fails.
+  void appendTo(const QString& path);
+  // Whether a TextFile of another program (or another open of this one) now writes the file.
+  static bool HeldByAnother(const QString& path);
   void writeLine(std::string_view line);  // appends CR LF; fails while not open
   // Writes out the buffer and waits until the disk has the data; this ends the group. A failure
   // of any write of the group, now or before, is a write failure (status). Fails while not open.

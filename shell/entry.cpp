@@ -106,7 +106,8 @@ bool VelmoraProgram::start() {
   // Accepted: the window is on the screen now and goes in front of the others.
   form1_->raise();
   form1_->activateWindow();
-  return true;
+  form1_->OfferToResume();
+  return !ended();
 }
 
 int VelmoraProgram::exec() {

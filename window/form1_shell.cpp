@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "platform/services.h"
 #include "routines/routines.h"
 #include "window/unit1.h"
 
@@ -15,7 +16,17 @@ void TForm1::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) onshow();
 }
 
+// A run is closed only at the user's word; closed, it is ended as Abort ends it, and the next
+// start does not offer it again.
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (!AgreeToEndRun()) {
+    event->ignore();
+    return;
+  }
+  if (session_.running()) {
+    writeRecordLines(session_.Abort(services().monotonicMs()).recordLines);
+    forgetRunMarker();
+  }
   onclose();
   event->accept();
 }

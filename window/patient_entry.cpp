@@ -96,6 +96,15 @@ void TForm1::ConfirmPatientClick() {
     ShowInputError(PatientErrorMessage(refusal->fields, QString::fromStdString(refusal->reason)));
     return;
   }
+  showConfirmedPatient();
+  OpenDataLog();
+  resumePlan();  // for this patient
+}
+
+// The body sizes of the patient confirmed, and the entry locked on them.
+void TForm1::showConfirmedPatient() {
+  const PatientRecord& patient = session_.patient();
+  Genderbutton->setText(patient.isMale ? kMale : kFemale);
   const BodySizeTexts texts = BodySizeTextsFor(patient, profile().janmahasatianLbmPrefix);
   SetCaption(Label8, texts.james);
   SetCaption(Label9, texts.hume);
@@ -106,8 +115,6 @@ void TForm1::ConfirmPatientClick() {
                  FormatShortGeneral(FatFreeMassAlSallami(patient.isMale, patient.heightMetres,
                                                          patient.weightKg, patient.ageYears)));
   lockPatientEntry();
-  OpenDataLog();
-  resumePlan();  // for this patient
 }
 
 // The edits show the numbers as stored, so that after Abort the same patient confirms again.
@@ -142,9 +149,15 @@ void TForm1::OpioidbuttonClick() {
   EleveldPropofolOptions options = session_.secondModel()->eleveldPropofol;
   options.opioids = !options.opioids;
   session_.SetSecondModelOptions(options);
-  Opioidbutton->setText(options.opioids ? QStringLiteral("with &opioids")
-                                        : QStringLiteral("no &opioids"));
+  showOpioids();
   makePlan(false);
+}
+
+void TForm1::showOpioids() {
+  if (Opioidbutton == nullptr || !session_.secondModel()) return;
+  Opioidbutton->setText(session_.secondModel()->eleveldPropofol.opioids
+                            ? QStringLiteral("with &opioids")
+                            : QStringLiteral("no &opioids"));
 }
 
 void TForm1::ShowInputError(const QString& message) {

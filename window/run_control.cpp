@@ -40,20 +40,27 @@ void TForm1::StartButtonClick() {
   runStartDateTime_ = services().now();
   session_.ConfirmRate(startMs, *rate);  // before Start: it acts at Start
   const SessionChange started = session_.Start(startMs, recordStart());
-  tickFailureReported_ = false;
-  trendRunStarted();
-  Timer3->setEnabled(true);
-  Timer1->start(1000 + kClockAfterTickMs);
-  SetEnabled(StartButton, false);
-  startElapsedInStepWithClock();
   openCaseRecord();
   writeRecordLines(started.recordLines);
-  showBolusLine();
-  Label18->setText(kElapsedPrefix + DurationText(0));
-  showClock();
-  SetEnabled(Changebutton, false);
+  markRunInProgress();
+  showRunGoing();
+  Timer3->setEnabled(true);
   resumePlan();  // from Start, as the run now is
   showConfirmedRate(*rate);
+}
+
+// The clock turns 20 ms after each second of the run, the elapsed time with it.
+void TForm1::showRunGoing() {
+  tickFailureReported_ = false;
+  trendRunStarted();
+  const std::int64_t elapsed = services().monotonicMs() - session_.startMs();
+  Timer1->start(int(1000 - elapsed % 1000) + kClockAfterTickMs);
+  SetEnabled(StartButton, false);
+  startElapsedInStepWithClock();
+  showBolusLine();
+  Label18->setText(kElapsedPrefix + DurationText(elapsed));
+  showClock();
+  SetEnabled(Changebutton, false);
 }
 
 // Every tick due by the clock is computed, in order: those missed while the program could not
@@ -99,6 +106,7 @@ void TForm1::reportTickFailure() {
 }
 
 void TForm1::AbortButtonClick() {
+  if (!AgreeToEndRun()) return;
   resetConcentrationLabels();
   if (!Timer1->isActive()) Timer1->start();
   Label18->setText(kElapsedPrefix + DurationText(0));
@@ -106,6 +114,7 @@ void TForm1::AbortButtonClick() {
   Timer3->setEnabled(false);
   writeRecordLines(session_.Abort(services().monotonicMs()).recordLines);
   closeCaseRecord();
+  forgetRunMarker();
   showBolusLine();
   endPlan();
   openPatientEntry();

@@ -108,6 +108,11 @@ class TForm1 : public QWidget {
   void SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
                       double syringePerMl);
   const BedsidePlan& plan() const { return session_.plan(); }
+  // After the disclaimer: a run whose program ended in the middle of it is offered, and on the
+  // user's word picked up where the clock has it (window/run_resume.cpp).
+  void OfferToResume();
+  // Close and Abort during a run ask first; false when the user keeps the run.
+  bool AgreeToEndRun();
   // Runs a step once the handler now running has returned: boxes that a tick raises open
   // there, so that no box ever holds the tick or the model's time back (run_control.cpp).
   void afterTick(std::function<void()> step);
@@ -222,6 +227,8 @@ class TForm1 : public QWidget {
   QWidget* focusToGiveBack_ = nullptr;  // that control, while none has the focus
   // -- patient_entry.cpp / rate_entry.cpp --
   void lockPatientEntry();
+  void showConfirmedPatient();
+  void showOpioids();
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled
   double convertRateText(const QString& text) const;
   bool confirmTypedRate();  // false when the text was refused, which changes nothing
@@ -247,6 +254,7 @@ class TForm1 : public QWidget {
   void startElapsedInStepWithClock();
   void showElapsed();
   void showClock();
+  void showRunGoing();
   void reportTickFailure();
   bool tickFailureReported_ = false;
   void showTickOutputs(const TickConcentrations& concentrations);
@@ -281,6 +289,16 @@ class TForm1 : public QWidget {
   std::unique_ptr<TextFile> caseRecord_;
   QString caseRecordPath_;                  // of the record now written
   bool caseRecordFailureReported_ = false;  // once a run
+  // -- run_resume.cpp --
+  // A run in progress is marked among the user's data until it ends; a mark whose record no
+  // program holds is a run its program left.
+  void markRunInProgress();
+  void forgetRunMarker();
+  bool offerRun(const QString& marker);
+  bool resumeRun(const CaseRecord& record, const QString& recordPath);
+  void reopenDataFile(const CaseHeader& header);
+  void startTickOnTheRunsGrid();
+  QString runMarker_;
   // -- plan_link.cpp --
   void makePlan(bool recordLeftIt);
   // Abort ends the plan with the run; the next patient confirmed or Start asks for it again.

@@ -47,7 +47,7 @@ class DataFileFault : public EachProgram {
  protected:
   // Abort through its button: a failed close reaches the generic error report.
   static void ClickAbort(ProgramWindow& h) {
-    QTest::mouseClick(Ui(h.form).AbortButton, Qt::LeftButton);
+    h.agreeingToEndRun([&] { QTest::mouseClick(Ui(h.form).AbortButton, Qt::LeftButton); });
   }
 
   // After a fault the next patient, given a good file, is logged as usual.
@@ -174,7 +174,7 @@ TEST_P(DataFileFault, FileMadeReadOnlyMidRun) {
     OrdinaryUser user;
     if (!user.active()) GTEST_SKIP() << "cannot act as an ordinary user (setfsuid refused)";
     h.tick(12);
-    h.form.AbortButtonClick();
+    h.abort();
   }
   EXPECT_TRUE(h.fake.boxes.empty());
   const QList<QByteArray> rows = DataRows(file);
@@ -306,7 +306,7 @@ TEST(SecondProgram, ChoosesTheFileTheFirstIsWriting) {
   h.fake.boxes.clear();
   const QString kept = file + ".second.csv";
   h.fake.saveAnswers.push_back(kept);
-  QTest::mouseClick(Ui(h.form).AbortButton, Qt::LeftButton);
+  h.agreeingToEndRun([&] { QTest::mouseClick(Ui(h.form).AbortButton, Qt::LeftButton); });
   EXPECT_TRUE(h.fake.boxes.empty());
   const QList<QByteArray> rows = DataRows(kept);
   ASSERT_EQ(rows.size(), 1);
@@ -335,7 +335,7 @@ TEST_P(DataFileFault, SameFileChosenByBothPrograms) {
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.data();
 
   h.tick(12);
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_TRUE(h.fake.boxes.empty());
   const QList<QByteArray> rows = DataRows(file);
   ASSERT_EQ(rows.size(), 3) << "the first program keeps every row";

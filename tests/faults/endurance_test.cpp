@@ -77,7 +77,7 @@ TEST_P(Endurance, DayLongRunKeepsTheHeapFlatAndWritesEveryRow) {
   while (tick < kTicksPerDay) Tick(h, tick++);
   const long heapAfter = HeapInUse();
   const long residentAfter = ResidentBytes();
-  h.form.AbortButtonClick();
+  h.abort();
 
   std::printf("heap in use: %ld bytes before, %ld after (growth %ld)\n", heapBefore, heapAfter,
               heapAfter - heapBefore);

@@ -101,7 +101,8 @@ TEST_P(ServiceFault, NoTray) {
   RunAMinute(form, fake);
   EXPECT_TRUE(form.close());
   EXPECT_TRUE(program.ended());
-  EXPECT_TRUE(fake.boxes.empty());
+  ASSERT_EQ(fake.boxes.size(), 1u) << "only the question that ends the run";
+  EXPECT_EQ(fake.boxes[0].text, "A run is in progress. Close it?");
   EXPECT_TRUE(fake.simpleMessages.empty());
 }
 

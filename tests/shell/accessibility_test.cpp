@@ -228,7 +228,7 @@ TEST_P(Accessibility, ConcentrationNamesFollowTheirValues) {
   const QString unit =
       profile().drug == Drug::Propofol ? QStringLiteral("mcg/ml") : QStringLiteral("ng/ml");
   EXPECT_EQ(AccessibleName(Ui(w.form).Jameslabel), "James plasma 2.23 " + unit);
-  w.form.AbortButtonClick();
+  w.abort();
   EXPECT_EQ(AccessibleName(Ui(w.form).Jameslabel), "James plasma 0.00 " + unit);
 }
 
@@ -276,7 +276,7 @@ TEST_P(Accessibility, ChangedFiguresAreAnnouncedTheClockIsNot) {
     EXPECT_EQ(announced > 0, rate != "0");
     const QStringList before = FigureTexts(w.form);
     Listening ear;
-    w.form.AbortButtonClick();
+    w.abort();
     for (int i = 0; i < before.size(); ++i) {
       const std::vector<Heard> values = ear.of(Figures(w.form)[i], QAccessible::ValueChanged);
       ASSERT_EQ(values.size(), before[i] != "0.00" ? 1u : 0u) << before[i].toStdString();

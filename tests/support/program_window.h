@@ -75,6 +75,23 @@ class ProgramWindow {
     form.StartButtonClick();
   }
 
+  // Abort, and the user agreeing to end the run in progress: the question and its answer are
+  // not what the test looks at, and leave no box behind for it.
+  void abort() {
+    agreeingToEndRun([this] { form.AbortButtonClick(); });
+  }
+  template <class Act>
+  void agreeingToEndRun(Act act) {
+    const bool asked = form.session().running();
+    if (asked) fake.boxAnswers.push_front(MsgResult::Ok);
+    const std::size_t before = fake.boxes.size();
+    act();
+    if (!asked) return;
+    ASSERT_GT(fake.boxes.size(), before);
+    EXPECT_EQ(fake.boxes[before].text, "A run is in progress. Close it?");
+    fake.boxes.erase(fake.boxes.begin() + std::ptrdiff_t(before));
+  }
+
   // Each tick is followed by what it left for after its return (the reminder, its boxes), as
   // the event loop would run it.
   void tick(int count = 1) {

@@ -439,7 +439,7 @@ TEST_P(BolusEntry, RowsCarryTheBolusGivenSinceTheRowBefore) {
           (row + (bolus.isEmpty() ? "," : ", " + bolus) + ", " + h.eleveld().join(", ")).toUtf8());
     }
     expectModelGiven(h, doses);
-    h.form.AbortButtonClick();
+    h.abort();
     EXPECT_TRUE(h.fake.boxes.empty());
     const QList<QByteArray> lines = CrLfLines(ReadAll(file));
     ASSERT_EQ(lines.size(), 11 + 3);
@@ -475,7 +475,7 @@ TEST_P(BolusEntry, AbortDropsABolusNotYetReached) {
     }
     h.tick(c.ticksAfter);
     ASSERT_FALSE(Ui(h.form).Bolusline->text().isEmpty());
-    h.form.AbortButtonClick();
+    h.abort();
     EXPECT_EQ(Ui(h.form).Bolusline->text(), c.lineAfterAbort);
 
     h.confirm(Patient{});
@@ -539,7 +539,7 @@ TEST_P(BolusEntry, EntryIsOpenOnlyWhileThePatientIsConfirmed) {
   h.start();
   h.tick();
   EXPECT_TRUE(open()) << "running";
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_TRUE(closed()) << "after Abort";
   h.confirm(Patient{});
   EXPECT_TRUE(open()) << "confirmed again";

@@ -148,7 +148,7 @@ TEST_P(CaseRecordLog, EventsStandAtTheMillisecondTheyAct) {
   EXPECT_EQ(EventsOf(ReadRecord(path)), beforeAbort) << "each on the disk as it is given";
 
   h.fake.advance(1000);
-  h.form.AbortButtonClick();
+  h.abort();
   const CaseRecord record = ReadRecord(path);
   ASSERT_EQ(record.events.size(), beforeAbort.size() + 1);
   EXPECT_EQ(EventsOf(record).back(), (Event{32518, CaseEventKind::Abort, 0}));
@@ -195,7 +195,7 @@ TEST_P(CaseRecordLog, HeaderDescribesTheRunAndKeepsTheDataFileHeader) {
   EXPECT_EQ(header.monotonicStartMs, h.fake.monotonicMs());
   EXPECT_EQ(header.dataFile, data.toStdString());
   EXPECT_EQ(header.timeFormat, "%H:%M:%S");  // the tests' C.UTF-8
-  h.form.AbortButtonClick();
+  h.abort();
 
   QFile file(data);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -267,7 +267,7 @@ TEST_P(CaseRecordLog, WithoutDataFileEachRunHasItsOwnInTheDataFolder) {
     h.typeRate(QStringLiteral("1"));
     h.start();
     h.tick(6);
-    h.form.AbortButtonClick();
+    h.abort();
   }
   const QStringList added = recordsInDataFolder();
   qputenv("XDG_DATA_HOME", saved);

@@ -117,7 +117,7 @@ TEST_P(DataLog, SaveDialogAsksWithTheBuildsSettingsAndOffersTheLastNameAgain) {
   EXPECT_FALSE(Ui(h.form).datafilename->isHidden());
   EXPECT_EQ(Ui(h.form).datafilename->text(), path());
 
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
   EXPECT_TRUE(Ui(h.form).datafilename->isHidden());
   EXPECT_EQ(Ui(h.form).datafilename->text(), path()) << "the path stays, hidden";
@@ -147,7 +147,7 @@ TEST_P(DataLog, HeaderOfTheWorkedExampleByteForByte) {
     h.confirm(c.patient, path());
     h.start();
     h.tick(5);  // aborted before the sixth tick: the file ends with the column line
-    h.form.AbortButtonClick();
+    h.abort();
     EXPECT_EQ(ReadAll(path()), c.header) << c.patient.age.toStdString();
     EXPECT_TRUE(h.fake.boxes.empty());
   }
@@ -163,7 +163,7 @@ TEST_P(DataLog, CancelledDialogLogsNothingAndTheRunGoesOn) {
   h.start();
   h.tick(13);
   EXPECT_NE(h.concentrations(), QStringList(6, "0.00"));
-  h.form.AbortButtonClick();
+  h.abort();
   h.form.CloseDataLogAtExit();
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
   EXPECT_TRUE(h.fake.boxes.empty());
@@ -181,7 +181,7 @@ TEST_P(DataLog, RowEverySixthTickWithWhatTheWindowShows) {
       expectedRows += RowWithoutBolus(time, "1", h) + "\r\n";
     }
   }
-  h.form.AbortButtonClick();
+  h.abort();
   const QByteArray file = ReadAll(path());
   EXPECT_EQ(file, kWorkedHeader + expectedRows);
   const QList<QByteArray> lines = CrLfLines(file);
@@ -217,7 +217,7 @@ TEST_P(DataLog, RowCarriesTheRateItsTickRanAt) {
     h.typeRate(QString::fromUtf8(c.typed));
     if (c.confirm) h.form.ChangebuttonClick();
     h.tick();
-    h.form.AbortButtonClick();
+    h.abort();
 
     const QList<QByteArray> lines = CrLfLines(ReadAll(file));
     ASSERT_EQ(lines.size(), 12);
@@ -247,7 +247,7 @@ TEST_P(DataLog, ExistingFileIsTruncatedAndEveryRowIsOnTheDiskAtOnce) {
     }
     EXPECT_EQ(ReadAll(path()), written) << "tick " << tick;
   }
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(ReadAll(path()), written);
 }
 
@@ -322,7 +322,9 @@ TEST_P(DataLog, UnwritableFileIsReportedOnceAndTheEndKeepsTheRowsWhereTheUserSay
       const QString kept = local.filePath("kept.csv");
       h.fake.saveAnswers.push_back(kept);
       if (abort) {
-        Ui(h.form).AbortButton->click();  // through the button: an error would reach the report
+        h.agreeingToEndRun([&] {
+          Ui(h.form).AbortButton->click();
+        });  // through the button: an error would reach the report
         EXPECT_FALSE(Ui(h.form).Timer3->enabled());
         EXPECT_FALSE(h.form.session().dataFileOpen());
         EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
@@ -378,7 +380,7 @@ TEST_P(DataLog, FullDiskLeavesNoPartAndEveryRowFollowsWhenSpaceReturns) {
     EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
 
     h.tick(6);
-    Ui(h.form).AbortButton->click();
+    h.agreeingToEndRun([&] { Ui(h.form).AbortButton->click(); });
     EXPECT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(CrLfLines(ReadAll(file)).size(), 11 + 5);
   }
@@ -399,7 +401,7 @@ TEST_P(DataLog, FileThatCouldNotBeCreatedIsCreatedAtALaterRow) {
   EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
   EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file open:");
   shown += TickToRowShown(h);
-  Ui(h.form).AbortButton->click();
+  h.agreeingToEndRun([&] { Ui(h.form).AbortButton->click(); });
   EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
   EXPECT_EQ(h.fake.boxes.size(), 1u);
 }
@@ -423,7 +425,7 @@ TEST_P(DataLog, RemovedFileIsWrittenAgainWhole) {
 
     ASSERT_TRUE(QFile::remove(file));
     h.tick(3);
-    (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click();
+    h.agreeingToEndRun([&] { (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click(); });
     EXPECT_EQ(ReadAll(file), kWorkedHeader + shown);
     EXPECT_TRUE(h.fake.boxes.empty()) << h.fake.boxes[0].text.toStdString();
     EXPECT_EQ(h.fake.saveDialogs.size(), 1u);
@@ -447,7 +449,7 @@ TEST_P(DataLog, FileReplacedByAnotherIsLeftAlone) {
   EXPECT_EQ(h.fake.boxes.size(), 1u);
 
   h.fake.saveAnswers.push_back(path("kept.csv"));
-  Ui(h.form).AbortButton->click();
+  h.agreeingToEndRun([&] { Ui(h.form).AbortButton->click(); });
   EXPECT_EQ(ReadAll(path()), "theirs\r\n");
   EXPECT_EQ(ReadAll(path("kept.csv")), kWorkedHeader + shown);
   EXPECT_EQ(h.fake.boxes.size(), 1u);
@@ -493,7 +495,7 @@ TEST_P(DataLog, RowsHeldAtTheEndAreKeptWhereTheUserSays) {
         h.fake.saveAnswers.push_back(name ? std::optional(local.filePath(name)) : std::nullopt);
       }
       h.fake.boxAnswers.assign(c.asked.begin(), c.asked.end());
-      (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click();
+      h.agreeingToEndRun([&] { (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click(); });
 
       ASSERT_EQ(h.fake.saveDialogs.size(), 1 + c.chosen.size());
       for (std::size_t i = 1; i < h.fake.saveDialogs.size(); ++i) {
@@ -535,7 +537,7 @@ TEST_P(DataLog, FileLostAfterItsLastRowIsToldAtTheEndThenKept) {
     shown += TickToRowShown(h);
     ASSERT_TRUE(QDir(local.filePath("share")).removeRecursively());
     h.fake.saveAnswers.push_back(local.filePath("kept.csv"));
-    (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click();
+    h.agreeingToEndRun([&] { (abort ? Ui(h.form).AbortButton : Ui(h.form).BitBtn3)->click(); });
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, FailureText("File write error", file, ENOENT));
     EXPECT_EQ(h.fake.boxes[0].caption, profile().applicationTitle);
@@ -568,7 +570,7 @@ TEST_P(DataLog, FileLockedByAnotherWriterIsRefused) {
 
   // Our rows are kept elsewhere, as the user says.
   h.fake.saveAnswers.push_back(path("ours.csv"));
-  EXPECT_NO_THROW(h.form.AbortButtonClick());
+  EXPECT_NO_THROW(h.abort());
   EXPECT_EQ(h.fake.boxes.size(), 1u);
   EXPECT_EQ(ReadAll(path()), "theirs\r\n");
   EXPECT_EQ(ReadAll(path("ours.csv")), kWorkedHeader + shown);
@@ -586,7 +588,7 @@ TEST_P(DataLog, SecondWriterCannotJoinAnOpenLog) {
   second.writeLine("intruder");
 
   h.tick(6);
-  h.form.AbortButtonClick();
+  h.abort();
   const QList<QByteArray> lines = CrLfLines(ReadAll(path()));
   ASSERT_EQ(lines.size(), 13);
   for (int i = 11; i < 13; ++i) {
@@ -628,7 +630,7 @@ TEST_P(DataLog, RowCutShortByTheFileSystemIsTakenOutAndWrittenLater) {
     ProgramWindow h(profile());
     startLogging(h, path("whole.csv"));
     h.tick(24);
-    h.form.AbortButtonClick();
+    h.abort();
     whole = ReadAll(path("whole.csv"));
   }
   std::vector<qsizetype> rowEnds;  // file size after each row
@@ -655,7 +657,7 @@ TEST_P(DataLog, RowCutShortByTheFileSystemIsTakenOutAndWrittenLater) {
   limit.reset();
   TickToRowShown(h);
   EXPECT_EQ(ReadAll(path("full.csv")), whole);
-  EXPECT_NO_THROW(h.form.AbortButtonClick());
+  EXPECT_NO_THROW(h.abort());
   EXPECT_EQ(h.fake.boxes.size(), 1u);
 }
 
@@ -663,7 +665,7 @@ TEST_P(DataLog, ClosingTheWindowWhileLoggingKeepsEveryRow) {
   ProgramWindow h(profile());
   startLogging(h, path());
   h.tick(15);
-  h.form.close();
+  h.agreeingToEndRun([&] { h.form.close(); });
   const QList<QByteArray> lines = CrLfLines(ReadAll(path()));
   EXPECT_EQ(lines.size(), 11 + 2);
   EXPECT_TRUE(h.fake.boxes.empty());
@@ -676,7 +678,7 @@ TEST_P(DataLog, ClosesReportOnlyARealFailureAndOnlyOnce) {
     ProgramWindow h(profile());
     startLogging(h, path("a.csv"));
     h.tick(6);
-    h.form.AbortButtonClick();
+    h.abort();
     h.form.CloseDataLogAtExit();
     EXPECT_TRUE(h.fake.boxes.empty());
   }
@@ -699,11 +701,11 @@ TEST_P(DataLog, ClosesReportOnlyARealFailureAndOnlyOnce) {
   {  // the same at Abort: the generic report, then nothing at the window's close
     ProgramWindow h(profile());
     logInFolderThatGoes(h, "gone2");
-    Ui(h.form).AbortButton->click();
+    h.agreeingToEndRun([&] { Ui(h.form).AbortButton->click(); });
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text, QString("I/O error %1.").arg(ENOENT));
     EXPECT_EQ(Ui(h.form).datafileopenlabel->text(), "Data file not written:");
-    EXPECT_NO_THROW(h.form.AbortButtonClick()) << "Abort again ends the file quietly";
+    EXPECT_NO_THROW(h.abort()) << "Abort again ends the file quietly";
     h.form.CloseDataLogAtExit();
     EXPECT_EQ(h.fake.boxes.size(), 1u) << "reported once";
     EXPECT_TRUE(Ui(h.form).datafileopenlabel->isHidden());
@@ -722,7 +724,7 @@ TEST(DataLogLocale, CommaDecimalLocaleKeepsThePoint) {
   h.typeRate("1");
   h.start();
   h.tick(6);
-  h.form.AbortButtonClick();
+  h.abort();
   const QByteArray file = ReadAll(dir.filePath("de.csv"));
   EXPECT_TRUE(file.startsWith(kWorkedHeader)) << file.data();
   const QList<QByteArray> lines = CrLfLines(file);
@@ -740,7 +742,7 @@ TEST(DataLogLocale, TwelveHourClockInTheTimeField) {
   h.confirm(kWorkedPatient, dir.filePath("us.csv"));
   h.start();
   h.tick(6);
-  h.form.AbortButtonClick();
+  h.abort();
   const QList<QByteArray> lines = CrLfLines(ReadAll(dir.filePath("us.csv")));
   ASSERT_EQ(lines.size(), 12);
   EXPECT_TRUE(lines[11].startsWith("02:05:30 PM, 0, ")) << lines[11].data();

@@ -319,7 +319,7 @@ TEST_P(DosingPlanTest, AbortEndsThePlanUntilTheNextRun) {
   h.start();
   h.tick(3);
   ASSERT_TRUE(h.form.plan().active());
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_FALSE(h.form.plan().active());
   EXPECT_EQ(Ui(h.form).Planline->text(), QString());
   EXPECT_FALSE(Ui(h.form).Planline->autoFillBackground());

@@ -519,7 +519,7 @@ TEST(OpioidSwitch, ChoosesTheEleveldModelAndLocksWithThePatient) {
   EXPECT_NE(without, EleveldRow(w.form.profile(), EleveldModel(w.form.profile(), true), 10, 6))
       << "the two models must differ for this test to show the switch";
 
-  w.form.AbortButtonClick();
+  w.abort();
   EXPECT_TRUE(button->isEnabled()) << "the switch opens with the patient after Abort";
 }
 

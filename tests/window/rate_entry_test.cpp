@@ -351,7 +351,7 @@ TEST_P(RateEntry, PendingCueCaptionReadsEnabledOrNot) {
     Ui(w.form).InfRateEdit->setText("2");
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(Ui(w.form).InfRateEdit, &out);
-    if (aborted) w.form.AbortButtonClick();
+    if (aborted) w.abort();
     const QPushButton* button = Ui(w.form).Changebutton;
     ASSERT_EQ(button->palette().color(QPalette::Button), kYellow);
     const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;

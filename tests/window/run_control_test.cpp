@@ -101,7 +101,7 @@ TEST_P(RunControl, PhasesFromCreationThroughStartTickAndAbort) {
   EXPECT_TRUE(Ui(h.form).AbortButton->isEnabled()) << "enabled again once the tick is done";
   Ui(h.form).Timer3->setInterval(5000);
 
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(PhaseOf(h.form), idle) << "after Abort";
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_TRUE(Ui(h.form).Timer1->isActive()) << "the clock never stops";
@@ -161,7 +161,7 @@ TEST_P(RunControl, ElapsedTimeTurnsOverWithTheClock) {
   EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:07");
   h.form.Timer2Timer();
   EXPECT_EQ(Ui(h.form).Timer2->interval(), 1000) << "after its first turn, every second";
-  h.form.AbortButtonClick();
+  h.abort();
   h.fake.advance(3000);
   h.form.Timer1Timer();
   EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:00");
@@ -268,7 +268,7 @@ TEST_P(RunControl, AbortBeforeStartRestoresTheCreationStateButTheElapsedBlanks) 
   ProgramWindow h(profile());
   const Phase created = PhaseOf(h.form);
   const QString createdElapsed = Ui(h.form).Label18->text();
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(PhaseOf(h.form), created);
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_EQ(createdElapsed, "Elapsed   0:00:00");
@@ -286,7 +286,7 @@ TEST_P(RunControl, AbortDuringARunStopsItAndTheNextRunStartsFromZero) {
   const QString rateLine = Ui(h.form).Infratelabel->text();
   const QString lbmLine = Ui(h.form).Label8->text();
   h.fake.advance(2000);
-  h.form.AbortButtonClick();
+  h.abort();
 
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_EQ(Ui(h.form).Label18->text(), "Elapsed  0:00:00");
@@ -317,9 +317,9 @@ TEST_P(RunControl, SecondAbortChangesNothing) {
   h.confirm(Patient{});
   h.start();
   h.tick();
-  h.form.AbortButtonClick();
+  h.abort();
   const Phase after = PhaseOf(h.form);
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(PhaseOf(h.form), after);
   EXPECT_TRUE(h.fake.boxes.empty());
 }
@@ -477,7 +477,7 @@ TEST_P(RunControl, FailedTickKeepsTheLabelsAndReenablesAbort) {
   EXPECT_EQ(h.form.session().run().run().variants[0].startState[kC1], 1.7e308)
       << "the failed tick left the model as it was";
 
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_FALSE(Ui(h.form).Timer3->enabled());
 }
@@ -620,7 +620,7 @@ TEST_P(RunControl, FiguresOfAFailedTickAreGreyedUntilATickSucceeds) {
   PushToTheEdgeOfTheDoubleRange(h.form);
   h.tick();
   EXPECT_EQ(h.fake.boxes.size(), 1u) << "once a run";
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(h.concentrations(), kZeros);
   EXPECT_EQ(GreyedLabels(h.form), none) << "the zeros after Abort are current";
 }
@@ -729,7 +729,7 @@ TEST_P(RunControl, FocusComesBackToTheControlTheUserChose) {
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
   ASSERT_TRUE(Ui(h.form).Timer3->enabled());
   EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Start disabled under the focus";
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(QApplication::focusWidget(), nullptr) << "Start still disabled";
   h.confirm(Patient{});
   EXPECT_EQ(QApplication::focusWidget(), Ui(h.form).StartButton) << "Start enabled again";
@@ -737,7 +737,7 @@ TEST_P(RunControl, FocusComesBackToTheControlTheUserChose) {
   QTest::keyClick(h.form.windowHandle(), Qt::Key_Space);
   ASSERT_TRUE(Ui(h.form).Timer3->enabled());
   Ui(h.form).InfRateEdit->setFocus(Qt::TabFocusReason);  // the user moves on
-  h.form.AbortButtonClick();
+  h.abort();
   h.confirm(Patient{});
   EXPECT_EQ(QApplication::focusWidget(), Ui(h.form).InfRateEdit) << "Start takes nothing back";
 }
@@ -794,7 +794,7 @@ TEST(RunControlTimer, TicksComeFromTheTimerAndStopAtAbort) {
   QTRY_VERIFY_WITH_TIMEOUT(ModelMinutes(h.form) >= 3.0 / 12 - 1e-9, 5000);
   EXPECT_NE(h.concentrations(), kZeros);
 
-  h.form.AbortButtonClick();
+  h.abort();
   const double stopped = ModelMinutes(h.form);
   QTest::qWait(200);
   EXPECT_DOUBLE_EQ(ModelMinutes(h.form), stopped) << "no tick after Abort";
@@ -820,7 +820,7 @@ TEST(RunControlTimer, TicksGoOnWhileTheReminderIsOpen) {
   QTRY_VERIFY_WITH_TIMEOUT(atClose >= 0, 5000);
   EXPECT_DOUBLE_EQ(atOpen, 2.0 / 12) << "the reminder opened after the second tick";
   EXPECT_GT(atClose, atOpen) << "no tick held back";
-  h.form.AbortButtonClick();
+  h.abort();
 }
 
 }  // namespace

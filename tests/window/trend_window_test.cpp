@@ -251,7 +251,7 @@ TEST_P(TrendWindowTest, ProjectionsTakeABolusGivenForTheNextTick) {
     EXPECT_EQ(series(w, QString(kRows[r].name) + " plasma")->points().back(), atRate[r]);
   }
 
-  h.form.AbortButtonClick();
+  h.abort();
   const QList<QPointF> before = series(w, "Next 20 min at the rate", 3)->points();
   h.form.session().run().GiveBolus(h.fake.monotonicMs(), 70);  // for the next run
   w->setRun(h.form.session().run());
@@ -352,7 +352,7 @@ TEST_P(TrendWindowTest, AbortKeepsTheCurvesUntilTheNextStartClearsThem) {
   ProgramWindow h(profile());
   startRun(h, 5);
   TrendWindow* w = open(h);
-  h.form.AbortButtonClick();
+  h.abort();
   EXPECT_EQ(series(w, "Hume plasma")->count(), 6);
   EXPECT_FALSE(readout(w, 1).isEmpty());
   h.confirm(Patient{});
