@@ -124,6 +124,7 @@ class Program:
         self.scale = scale
         self.process = None
         self.run_started = self.run_started_wall = None
+        self.running = False  # a run was started and neither aborted nor closed
         self._main = None
         self._disclaimer = None
         self._tray_icon = None
@@ -131,7 +132,9 @@ class Program:
     # --- life -------------------------------------------------------------------------------
 
     def start(self):
-        """Starts the program; its working folder holds velmhelp.pdf when the build has one."""
+        """Starts the program; its working folder holds velmhelp.pdf when the build has one.
+        Started again after it ended, it finds its home as that run left it."""
+        self._main = self._disclaimer = self._tray_icon = None
         runtime = os.path.join(self.workdir, "runtime")
         for folder in (self.home, self.cwd, runtime):
             os.makedirs(folder, exist_ok=True)
@@ -163,6 +166,7 @@ class Program:
     def kill(self):
         """SIGKILL, as a crash or a power cut would end it: no closing step runs."""
         log("kill (SIGKILL)")
+        self.running = False
         self.process.send_signal(signal.SIGKILL)
         self.process.wait(STEP_TIMEOUT_S)
 
@@ -362,6 +366,7 @@ class Program:
         self.click("StartButton")
         self.run_started = time.monotonic()
         self.run_started_wall = wall
+        self.running = True
         log("run started")
 
     def open_trend(self):
@@ -371,12 +376,32 @@ class Program:
         return wait_for(f'window "{title}"', lambda: next(iter(self._windows(title)), None),
                         WINDOW_TIMEOUT_S, watch=self)
 
+    def end_run_question(self):
+        """Waits for "A run is in progress. Close it?"; returns the box."""
+        return self.wait_for_box(self.profile.title)
+
+    def agree_to_end_run(self):
+        """Answers the question with Yes (Alt+Y: its default button is No)."""
+        box = self.end_run_question()
+        log("answer the box: yes")
+        self.activate(box)
+        self.desktop.x("xdotool", "key", "--clearmodifiers", "alt+y")
+        wait_for("box to close", lambda: not self.desktop.is_viewable(box), WINDOW_TIMEOUT_S,
+                 watch=self)
+        self.running = False
+
     def abort(self):
+        """Presses Abort; during a run, says Yes to ending it."""
         self.click("AbortButton")
+        if self.running:
+            self.agree_to_end_run()
 
     def close(self):
-        """Presses Close and waits for the program to end; returns its exit code."""
+        """Presses Close (during a run saying Yes to ending it) and waits for the program to
+        end; returns its exit code."""
         self.click("BitBtn3")
+        if self.running:
+            self.agree_to_end_run()
         return self.wait_exit()
 
     def concentrations(self):

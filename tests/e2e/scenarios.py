@@ -1057,6 +1057,54 @@ def killed_run_replays_from_record(s):
            "the replay's columns are not velmora-sim --model all's at the record's times")
 
 
+@scenario(timeout=300)
+def killed_run_resumes(s):
+    """Killed with SIGKILL 70 s into a run and started again, the program offers the run after
+    its disclaimer and Enter takes it up: 135 s after the first Start the data file holds every
+    row from 30 s on, each once, velmora-sim's for the worked rate, and velmora-sim --replay of
+    the record prints it byte for byte."""
+    p, path = prepare_run(s, "program")
+    p.start_run()
+    started, started_wall = p.run_started, p.run_started_wall
+    time.sleep(max(0.0, started + 70 - time.monotonic()))
+    p.kill()
+    expect(len(read_data_file(path).rows) == 2, "two rows before the kill")
+    p.start()
+    p.accept_disclaimer()
+    box = p.wait_for_box(p.profile.title)
+    shot = os.path.join(s.workdir, "resume-offer.png")
+    expect(s.desktop.screenshot(shot) is not None, f"no screenshot {shot}")
+    p.answer_box(box, "ok")
+    p.run_started, p.run_started_wall, p.running = started, started_wall, True
+    time.sleep(max(0.0, started + 135 - time.monotonic()))
+    data = read_data_file(path)
+    rate = WORKED[p.name][0]
+    expect_simulated_rows(data, simulated_rows(p, {0: rate}, 120), started_wall,
+                          "the resumed run")
+    record = os.path.splitext(path)[0] + ".velmora"
+    replayed = sim_output(p, ["--replay", record, "--data-file"])
+    expect(replayed == data.raw, f"the replayed data file differs:\n{replayed!r}\nwritten\n"
+                                 f"{data.raw!r}")
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
+@scenario(timeout=150)
+def close_during_run_then_escape(s):
+    """Close during a run asks whether to close it; Escape keeps the program and its run, whose
+    next tick comes as before. Abort asks the same, and No (Return, the default) keeps it too."""
+    p = s.program()
+    ticked = p.wait_for_tick(start_worked_run(p))
+    for button, key in (("BitBtn3", "Escape"), ("AbortButton", "Return")):
+        p.click(button)
+        box = p.end_run_question()
+        p.activate(box)
+        s.desktop.x("xdotool", "key", "--clearmodifiers", key)
+        wait_for("box to close", lambda: not s.desktop.is_viewable(box), STEP_S, watch=p)
+        expect(p.alive(), f"the program ended after {button} and {key}")
+        ticked = p.wait_for_tick(ticked)
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+
+
 # The plan line's ground while a step is due.
 DUE_GROUND = (255, 228, 92)
 RATE_STEPS = {"propvelmora": "0.1", "remivelmora": "0.01"}
