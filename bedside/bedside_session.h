@@ -75,6 +75,9 @@ enum class PlanFollow { None, Kept, Renewed, Left };
 class BedsideSession {
  public:
   explicit BedsideSession(SessionSetup setup);
+  // Its run reports each tick to it: a session stays where it was made.
+  BedsideSession(const BedsideSession&) = delete;
+  BedsideSession& operator=(const BedsideSession&) = delete;
 
   const SessionSetup& setup() const { return setup_; }
 

@@ -369,5 +369,77 @@ TEST_F(TextFileTest, CreateAgainClosesThePreviousFile) {
   EXPECT_EQ(contents(path(QStringLiteral("b.csv"))), "in b\r\n");
 }
 
+// A file a killed writer left is taken up where its last whole line ends.
+TEST_F(TextFileTest, AppendToGoesOnAfterTheLastWholeLine) {
+  const struct {
+    const char* name;
+    std::string left;  // what the killed writer left
+    std::string after;
+  } cases[] = {
+      {"whole lines", "a\r\nb\r\n", "a\r\nb\r\nc\r\n"},
+      {"half a line cut off", "a\r\nb\r\nhal", "a\r\nb\r\nc\r\n"},
+      {"a line end cut in two", "a\r\nb\r", "a\r\nc\r\n"},
+      {"nothing whole", "half", "c\r\n"},
+      {"empty", "", "c\r\n"},
+      {"a long last line", "a\r\n" + std::string(1500, 'x'), "a\r\nc\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(path(), c.left);
+    TextFile file;
+    file.appendTo(path());
+    ASSERT_TRUE(file.isOpen());
+    file.writeLine("c");
+    file.flush();
+    EXPECT_EQ(file.ioResult(), 0);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(contents(path()), c.after);
+  }
+}
+
+// Taken up, a file is locked as a new one is; a file that is not there is not made.
+TEST_F(TextFileTest, AppendToIsRefusedWhereAnotherWritesOrNothingIs) {
+  TextFile missing;
+  missing.appendTo(path("missing.csv"));
+  EXPECT_FALSE(missing.isOpen());
+  EXPECT_EQ(missing.ioResult(), ENOENT);
+  EXPECT_FALSE(QFile::exists(path("missing.csv")));
+
+  TextFile first;
+  first.create(path());
+  first.writeLine("first");
+  first.flush();
+  EXPECT_TRUE(TextFile::HeldByAnother(path()));
+  TextFile second;
+  second.appendTo(path());
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(second.ioResult(), EWOULDBLOCK);
+  EXPECT_EQ(first.close(), 0);
+  EXPECT_FALSE(TextFile::HeldByAnother(path()));
+  EXPECT_FALSE(TextFile::HeldByAnother(path("missing.csv")));
+  EXPECT_EQ(contents(path()), "first\r\n");
+}
+
+// A group that fails after a file was taken up is cut back to where it was taken up, never
+// into what was there before.
+TEST_F(TextFileTest, AppendToFailedGroupKeepsWhatWasThere) {
+  put(path(), "kept\r\n");
+  TextFile file;
+  file.appendTo(path());
+  {
+    const ScopedWriteCall full([](int, const void*, std::size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    });
+    file.writeLine("lost");
+    file.flush();
+  }
+  EXPECT_EQ(file.ioResult(), ENOSPC);
+  file.writeLine("next");
+  file.flush();
+  EXPECT_EQ(file.close(), 0);
+  EXPECT_EQ(contents(path()), "kept\r\nnext\r\n");
+}
+
 }  // namespace
 }  // namespace velmora
