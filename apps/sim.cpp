@@ -9,6 +9,7 @@
 
 #include "engine/infusion_record.h"
 #include "engine/projection.h"
+#include "engine/totals.h"
 
 namespace velmora::sim {
 
@@ -32,9 +33,10 @@ std::string VariantColumns(const std::vector<ModelChoice>& models,
   return columns;
 }
 
-std::string Header(const std::vector<ModelChoice>& models, bool wake) {
+std::string Header(const std::vector<ModelChoice>& models, const SimOptions& options) {
   std::string header = "time_s,rate" + VariantColumns(models, {"plasma", "effect"});
-  if (wake) header += VariantColumns(models, {"wake_s"});
+  if (options.wakeLevel) header += VariantColumns(models, {"wake_s"});
+  if (options.totals) header += ",dose,dose_per_kg,volume_ml";
   return header + "\n";
 }
 
@@ -124,15 +126,30 @@ int TickFailed(const std::string& csv, const char* what, std::size_t tick, std::
   return 3;
 }
 
+// What every model's record gave up to the row's time, boluses at that time included.
+void AppendTotals(std::string& csv, const InfusionRecord& record, std::int64_t timeSeconds,
+                  double concentrationPerMl) {
+  const DoseGiven given = DoseSinceStart(record, timeSeconds * 1000);
+  for (const double value : {given.dose, given.perKg, VolumeMl(given.dose, concentrationPerMl)}) {
+    csv += ',';
+    AppendNumber(csv, value);
+  }
+}
+
 void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate,
-               const std::vector<ModelPart>& parts, const std::optional<double>& wakeLevel) {
+               const std::vector<ModelPart>& parts, const SimOptions& options) {
   char time[24];
   csv.append(time, std::to_chars(time, time + sizeof time, timeSeconds).ptr);
   csv += ',';
   AppendNumber(csv, rate);
   for (const ModelPart& part : parts) AppendConcentrations(csv, part.last);
-  if (wakeLevel) {
-    for (const ModelPart& part : parts) AppendWakeTimes(csv, part.run, part.washouts, *wakeLevel);
+  if (options.wakeLevel) {
+    for (const ModelPart& part : parts) {
+      AppendWakeTimes(csv, part.run, part.washouts, *options.wakeLevel);
+    }
+  }
+  if (options.totals) {
+    AppendTotals(csv, parts.front().record, timeSeconds, options.syringeConcentration.value());
   }
   csv += '\n';
 }
@@ -200,7 +217,7 @@ int PrintParameters(const SimOptions& options, std::ostream& out, std::ostream& 
 
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<ModelPart> parts = PartsOf(options);
-  std::string csv = Header(ChosenModels(options), options.wakeLevel.has_value());
+  std::string csv = Header(ChosenModels(options), options);
   const std::size_t ticks = parts.front().record.ticks();
   std::size_t ticksDone = 0;  // by every model: a row is written whole or not at all
   try {
@@ -208,7 +225,7 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
       const double rate = AdvanceParts(parts, ticksDone);
       const auto tickEnd = static_cast<std::int64_t>(ticksDone + 1) * velmora::kTickSeconds;
       if (tickEnd % options.everySeconds == 0) {
-        AppendRow(csv, tickEnd, rate, parts, options.wakeLevel);
+        AppendRow(csv, tickEnd, rate, parts, options);
       }
       if (csv.size() >= kFlushBytes) {
         out << csv;
@@ -240,7 +257,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!options.replayFile.empty()) return RunReplay(options, out, err);
   if (options.parametersOnly) return PrintParameters(options, out, err);
-  return options.targets.empty() ? RunSimulation(options, out, err) : PrintPlan(options, out, err);
+  if (!options.targets.empty()) return PrintPlan(options, out, err);
+  if (!options.saveRecordFile.empty() && SaveCaseRecord(options, err) != 0) return 1;
+  return RunSimulation(options, out, err);
 }
 
 }  // namespace velmora::sim

@@ -42,7 +42,12 @@ struct SimOptions {
   std::int64_t durationSeconds = 0;
   std::int64_t everySeconds = 30;
   std::optional<double> wakeLevel;  // adds the wake-up columns
-  bool parametersOnly = false;      // --parameters: the model's parameters instead of a run
+  // --totals: adds the drug given since Start and its volume at the syringe's concentration
+  // (--syringe, mg/ml or mcg/ml; with --replay the record's unless given).
+  bool totals = false;
+  std::optional<double> syringeConcentration;
+  std::string saveRecordFile;   // --save-record: the run's case record goes there
+  bool parametersOnly = false;  // --parameters: the model's parameters instead of a run
   // --target: a plan to reach and hold these instead of a run; the rates and boluses are the
   // history before the first.
   std::vector<TargetLevel> targets;  // in the order given
@@ -92,6 +97,11 @@ int WriteOut(const std::string& csv, std::ostream& out, std::ostream& err);
 
 // The record of rates and boluses as given, for one model, ticks up to --duration.
 InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model);
+
+// Writes the case record of the run `options` describe to options.saveRecordFile: its patient,
+// models, rates and boluses (per kg, as given), the syringe's concentration and its end; returns
+// 0, or 1 after a message on err when it could not be written.
+int SaveCaseRecord(const SimOptions& options, std::ostream& err);
 
 // Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a tick's concentrations
 // are not finite or below 0: the rows before it are written, then a message on err).

@@ -479,6 +479,35 @@ std::vector<Declaration> MakeDeclarations() {
                "for remifentanil).",
        .uses = kRun,
        .read = Number(AboveZero, [](O& o, double v) { o.wakeLevel = v; })},
+      // ---- What has been given, and the run's record ----
+      {.name = "--totals",
+       .form = "",
+       .group = kRunGroup,
+       .help = "adds dose,dose_per_kg,volume_ml to every row, after the other columns: the drug "
+               "given from Start up to the row's time, boluses included (mg or mcg, and per kg), "
+               "and its volume in ml at the concentration of --syringe, which it needs; with "
+               "--replay the record's concentration unless --syringe is given",
+       .uses = kRun | kReplay,
+       .read = {}},
+      {.name = "--syringe",
+       .form = "C",
+       .group = kRunGroup,
+       .help = "the syringe's concentration C, mg/ml (propofol) or mcg/ml (remifentanil), more "
+               "than 0: the volumes of --totals are at it, and --save-record keeps it",
+       .uses = kRun | kReplay,
+       .read = Number(AboveZero, [](O& o, double v) { o.syringeConcentration = v; })},
+      {.name = "--save-record",
+       .form = "FILE",
+       .group = kRunGroup,
+       .help = "also writes the run's case record to FILE, as the programs write theirs: its "
+               "patient, models, rates, boluses, the syringe's concentration and its duration. "
+               "--replay FILE with the run's --every (and --totals) prints the run's rows again",
+       .uses = kRun,
+       .read =
+           [](CLI::Option& option, Reading& reading) {
+             option.each(
+                 [&reading](const std::string& text) { reading.options.saveRecordFile = text; });
+           }},
       {.name = "--target",
        .form = "T=C",
        .group = kPlanGroup,
@@ -539,10 +568,11 @@ std::vector<Declaration> MakeDeclarations() {
       {.name = "--replay",
        .form = "FILE",
        .group = kReplayGroup,
-       .help = "instead of the patient and a run, a case record the programs wrote (NAME.velmora): "
-               "the columns of --model all for its patient, models, rates and boluses, up to the "
-               "last tick the record reached; a record that does not read, or is of a later "
-               "version, is refused with its line number",
+       .help = "instead of the patient and a run, a case record the programs wrote (NAME.velmora) "
+               "or --save-record did: the columns of --model all (of the one model a velmora-sim "
+               "run ran alone) for its patient, models, rates and boluses, up to the last tick "
+               "the record reached; a record that does not read, or is of a later version, is "
+               "refused with its line number",
        .uses = kReplay,
        .required = true,
        .read =
@@ -554,7 +584,8 @@ std::vector<Declaration> MakeDeclarations() {
        .form = "",
        .group = kReplayGroup,
        .help = "instead of the columns, time_s,event,value: each of the record's events (start, "
-               "rate, bolus, abort) at its time in seconds from Start, with three decimals",
+               "rate, bolus, abort, syringe, end) at its time in seconds from Start, with three "
+               "decimals",
        .uses = kReplay,
        .read = {}},
       {.name = "--data-file",
@@ -628,7 +659,20 @@ void CheckPatientGiven(const CLI::App& app) {
   }
 }
 
+// A run's totals need the syringe's concentration (a replay's may be the record's); a record is
+// of a run, not of --parameters.
+void CheckTotalsAndRecord(const CLI::App& app, SimOptions& options) {
+  options.totals = app.count("--totals") > 0;
+  if (options.totals && !options.syringeConcentration && app.count("--replay") == 0) {
+    throw CLI::ValidationError("--totals", "needs --syringe, the concentration of its volumes");
+  }
+  if (!options.saveRecordFile.empty() && app.count("--parameters") > 0) {
+    throw CLI::ValidationError("--save-record", "keeps the record of a run, not of --parameters");
+  }
+}
+
 void CheckAcross(const CLI::App& app, SimOptions& options) {
+  CheckTotalsAndRecord(app, options);
   if (app.count("--replay") > 0) {
     using Output = SimOptions::ReplayOutput;
     if (app.count("--events") > 0) options.replayOutput = Output::Events;

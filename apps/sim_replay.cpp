@@ -47,10 +47,16 @@ std::int64_t DurationSeconds(const CaseRecord& record) {
 }
 
 // Boluses at one tick's start act together, their doses added before they are made per kg, as
-// the programs give them; one inside a tick acts alone.
-void AddBolus(SimOptions& options, const CaseEvent& event, std::optional<std::int64_t>& lastAt,
-              double& lastDose) {
+// the programs give them; one inside a tick acts alone. One kept per kg, as velmora-sim gives
+// them, acts as given.
+void AddBolus(SimOptions& options, const CaseEvent& event, bool perKg,
+              std::optional<std::int64_t>& lastAt, double& lastDose) {
   const double at = static_cast<double>(event.ms) / 1000;
+  if (perKg) {
+    lastAt = -1;  // no entry's time: the next bolus does not join it
+    options.boluses.push_back({at, event.value});
+    return;
+  }
   if (lastAt == event.ms && event.ms % kTickMs == 0) {
     lastDose += event.value;
     options.boluses.back().dosePerKg = lastDose / options.patient.weightKg;
@@ -61,6 +67,19 @@ void AddBolus(SimOptions& options, const CaseEvent& event, std::optional<std::in
   options.boluses.push_back({at, event.value / options.patient.weightKg});
 }
 
+bool UnitIsTheRecords(const CaseEvent& event, const CaseHeader& h) {
+  switch (event.kind) {
+    case CaseEventKind::Rate:
+      return event.unit == h.rateUnit;
+    case CaseEventKind::Bolus:
+      return event.unit == h.doseUnit;
+    case CaseEventKind::Syringe:
+      return event.unit == "ml";
+    default:
+      return true;
+  }
+}
+
 SimOptions OptionsOf(const CaseRecord& record) {
   const CaseHeader& h = record.header;
   const DrugKinetics& kinetics = KineticsNamed(h);
@@ -69,7 +88,7 @@ SimOptions OptionsOf(const CaseRecord& record) {
   SimOptions options;
   options.drug = kinetics.drug;
   options.model = ModelChoice(*model, h.eleveldPropofol);
-  options.allModels = true;
+  options.allModels = h.allModels;
   options.ratePerMinuteFactor = kinetics.ratePerMinuteFactor;
   options.patient = h.patient;
   std::optional<std::int64_t> bolusAt;
@@ -77,14 +96,14 @@ SimOptions OptionsOf(const CaseRecord& record) {
   for (std::size_t i = 0; i < record.events.size(); ++i) {
     const CaseEvent& event = record.events[i];
     const bool rate = event.kind == CaseEventKind::Rate;
-    if (!rate && event.kind != CaseEventKind::Bolus) continue;
-    if (event.unit != (rate ? h.rateUnit : h.doseUnit)) {
+    const bool perKg = event.kind == CaseEventKind::Bolus && event.unit == h.doseUnit + "/kg";
+    if (!UnitIsTheRecords(event, h) && !perKg) {
       throw RecordRefusal{i + 2, "the unit \"" + event.unit + "\" is not the record's"};
     }
     if (rate) {
       options.rates.push_back({static_cast<double>(event.ms) / 1000, event.value});
-    } else {
-      AddBolus(options, event, bolusAt, bolusDose);
+    } else if (event.kind == CaseEventKind::Bolus) {
+      AddBolus(options, event, perKg, bolusAt, bolusDose);
     }
   }
   options.durationSeconds = DurationSeconds(record);
@@ -103,7 +122,8 @@ int PrintEvents(const CaseRecord& record, std::ostream& out, std::ostream& err) 
   for (const CaseEvent& event : record.events) {
     if (event.kind == CaseEventKind::Row) continue;  // the program's own, not an event given
     csv += SecondsText(event.ms) + "," + EventName(event.kind) + ",";
-    if (event.kind == CaseEventKind::Rate || event.kind == CaseEventKind::Bolus) {
+    if (event.kind == CaseEventKind::Rate || event.kind == CaseEventKind::Bolus ||
+        event.kind == CaseEventKind::Syringe) {
       AppendNumber(csv, event.value);
     }
     csv += '\n';
@@ -174,6 +194,16 @@ int PrintDataFile(const CaseRecord& record, const SimOptions& options, std::ostr
   return WriteOut(text + DataRows(record, options), out, err);
 }
 
+// --totals at --syringe, else at the record's concentration.
+void TakeTotals(const SimOptions& given, const CaseHeader& h, SimOptions& options) {
+  options.totals = given.totals;
+  options.syringeConcentration = given.syringeConcentration;
+  if (!options.syringeConcentration) options.syringeConcentration = h.syringeConcentration;
+  if (options.totals && !options.syringeConcentration) {
+    throw RecordRefusal{1, "the record keeps no syringe concentration: --totals needs --syringe"};
+  }
+}
+
 }  // namespace
 
 int RunReplay(const SimOptions& given, std::ostream& out, std::ostream& err) {
@@ -187,6 +217,7 @@ int RunReplay(const SimOptions& given, std::ostream& out, std::ostream& err) {
     if (!reading.record) throw RecordRefusal{reading.errorLine, reading.error};
     SimOptions options = OptionsOf(*reading.record);
     options.everySeconds = given.everySeconds;
+    TakeTotals(given, reading.record->header, options);
     switch (given.replayOutput) {
       case SimOptions::ReplayOutput::Events:
         return PrintEvents(*reading.record, out, err);

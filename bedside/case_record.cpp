@@ -16,15 +16,22 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kRecordKind = "velmora-case";
 
-constexpr std::array<std::pair<CaseEventKind, const char*>, 5> kEventNames = {{
+constexpr std::array<std::pair<CaseEventKind, const char*>, 7> kEventNames = {{
     {CaseEventKind::Start, "start"},
     {CaseEventKind::Rate, "rate"},
     {CaseEventKind::Bolus, "bolus"},
     {CaseEventKind::Row, "row"},
     {CaseEventKind::Abort, "abort"},
+    {CaseEventKind::Syringe, "syringe"},
+    {CaseEventKind::End, "end"},
 }};
 
 bool HasValue(CaseEventKind kind) {
+  return kind == CaseEventKind::Rate || kind == CaseEventKind::Bolus ||
+         kind == CaseEventKind::Syringe;
+}
+
+bool MayBeTyped(CaseEventKind kind) {
   return kind == CaseEventKind::Rate || kind == CaseEventKind::Bolus;
 }
 
@@ -81,6 +88,15 @@ PatientRecord PatientOf(const Json& j) {
           .isMale = sex == "male"};
 }
 
+// The syringe's concentration, in the record's dose unit per ml.
+double SyringeOf(const Json& j, const std::string& doseUnit) {
+  const double concentration = Field<double>(j, "concentration");
+  if (Field<std::string>(j, "unit") != doseUnit + "/ml") {
+    throw Refused("the syringe's unit must be " + doseUnit + "/ml");
+  }
+  return concentration;
+}
+
 CaseHeader HeaderOf(const Json& j) {
   if (!j.is_object() || !j.contains("record") || j.at("record") != kRecordKind) {
     throw Refused("the first line is not a case record's header");
@@ -99,8 +115,10 @@ CaseHeader HeaderOf(const Json& j) {
   h.model = Field<std::string>(model, "name");
   h.eleveldPropofol.opioids = Field<bool>(model, "opioids");
   h.eleveldPropofol.venous = Field<bool>(model, "venous");
+  if (model.contains("all")) h.allModels = Field<bool>(model, "all");
   h.rateUnit = Field<std::string>(j, "rate_unit");
   h.doseUnit = Field<std::string>(j, "dose_unit");
+  if (j.contains("syringe")) h.syringeConcentration = SyringeOf(j.at("syringe"), h.doseUnit);
   h.patient = PatientOf(j.at("patient"));
   h.timeZone = Field<std::string>(j, "time_zone");
   h.date = Field<std::string>(j, "date");
@@ -134,6 +152,10 @@ CaseEvent EventOf(const Json& j) {
     event.value = Field<double>(j, "value");
     event.unit = Field<std::string>(j, "unit");
   }
+  if (MayBeTyped(event.kind) && j.contains("typed_unit")) {
+    event.typedValue = Field<double>(j, "typed");
+    event.typedUnit = Field<std::string>(j, "typed_unit");
+  }
   return event;
 }
 
@@ -165,7 +187,8 @@ std::string HeaderLine(const CaseHeader& h) {
             {"model",
              {{"name", h.model},
               {"opioids", h.eleveldPropofol.opioids},
-              {"venous", h.eleveldPropofol.venous}}},
+              {"venous", h.eleveldPropofol.venous},
+              {"all", h.allModels}}},
             {"rate_unit", h.rateUnit},
             {"dose_unit", h.doseUnit},
             {"patient", PatientJson(h.patient)},
@@ -173,6 +196,9 @@ std::string HeaderLine(const CaseHeader& h) {
             {"date", h.date},
             {"wall_start_ms", h.wallStartMs},
             {"monotonic_start_ms", h.monotonicStartMs}};
+  if (h.syringeConcentration) {
+    j["syringe"] = {{"concentration", *h.syringeConcentration}, {"unit", h.doseUnit + "/ml"}};
+  }
   if (!h.dataFile.empty()) {
     j["data_file"] = {{"path", h.dataFile},
                       {"header", h.dataHeader},
@@ -188,6 +214,10 @@ std::string EventLine(const CaseEvent& event) {
   if (HasValue(event.kind)) {
     j["value"] = event.value;
     j["unit"] = event.unit;
+  }
+  if (MayBeTyped(event.kind) && !event.typedUnit.empty()) {
+    j["typed"] = event.typedValue;
+    j["typed_unit"] = event.typedUnit;
   }
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

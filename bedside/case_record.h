@@ -15,8 +15,9 @@
 
 namespace velmora {
 
-// Raised whenever a line changes meaning; a reader refuses a record of a later version.
-inline constexpr int kCaseRecordVersion = 1;
+// Raised whenever a line changes meaning; a reader refuses a record of a later version and reads
+// every earlier one.
+inline constexpr int kCaseRecordVersion = 2;
 // The file name's ending: the data file case.csv has its record in case.velmora.
 inline constexpr const char* kCaseRecordSuffix = ".velmora";
 
@@ -26,7 +27,11 @@ struct CaseHeader {
   std::string drug;   // as velmora-sim takes it: "propofol"
   std::string model;  // as velmora-sim takes it: "schnider"
   EleveldPropofolOptions eleveldPropofol;
+  // Eleveld runs beside `model`, as --model all; a velmora-sim run of one model has it false.
+  bool allModels = true;
   std::string rateUnit, doseUnit;
+  // The syringe's, in doseUnit per ml ("mg/ml"); none when it was not set.
+  std::optional<double> syringeConcentration;
   PatientRecord patient;
   std::string timeZone;               // the IANA name: "Europe/Berlin"
   std::string date;                   // the local date at Start, "2027-01-02"
@@ -44,22 +49,30 @@ struct CaseHeader {
 enum class CaseEventKind {
   Start,
   Rate,   // value in rateUnit, acting from its time
-  Bolus,  // value in doseUnit (mg or mcg), acting at its time
+  Bolus,  // value in doseUnit (mg or mcg), or per kg from velmora-sim; acting at its time
   Row,    // a data-file row written for the tick ending at its time
   Abort,
+  Syringe,  // value in ml: a syringe put in at its time
+  End,      // the end of a velmora-sim run: its --duration
 };
 
 struct CaseEvent {
   std::int64_t ms = 0;  // from Start
   CaseEventKind kind = CaseEventKind::Start;
-  double value = 0;  // Rate and Bolus only
-  std::string unit;  // Rate and Bolus only
+  double value = 0;  // Rate, Bolus and Syringe only
+  std::string unit;  // Rate, Bolus and Syringe only
+  // A rate or bolus typed in another unit ("ml/h", "ml"): the number typed and its unit; empty
+  // when it was typed in `unit`. Initialised here, so that an event written as its first four
+  // fields needs no more.
+  double typedValue = 0;
+  std::string typedUnit = {};
 };
 
 // The lines, without line ends.
 std::string HeaderLine(const CaseHeader& header);
 std::string EventLine(const CaseEvent& event);
-// "start", "rate", "bolus", "row", "abort": the event's name in its line and in replays.
+// "start", "rate", "bolus", "row", "abort", "syringe", "end": the event's name in its line and
+// in replays.
 const char* EventName(CaseEventKind kind);
 
 struct CaseRecord {

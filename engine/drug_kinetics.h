@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -66,6 +67,12 @@ constexpr const DrugKinetics& KineticsOf(Drug drug) {
 }
 static_assert(KineticsOf(Drug::Propofol).drug == Drug::Propofol &&
               KineticsOf(Drug::Remifentanil).drug == Drug::Remifentanil);
+
+// The minutes in the rate unit's time, of which ratePerMinuteFactor is the inverse: 60 for a
+// rate per hour, 1 for one per minute. Whole, so that times converted with it stay exact.
+inline double MinutesPerRateUnit(double ratePerMinuteFactor) {
+  return std::round(1 / ratePerMinuteFactor);
+}
 
 // The drug of that name, or nullptr.
 constexpr const DrugKinetics* FindDrugKinetics(std::string_view name) {

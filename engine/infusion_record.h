@@ -55,12 +55,17 @@ class InfusionRecord {
   double ratePerMinuteFactor() const { return ratePerMinuteFactor_; }
   TickInput InputFor(std::size_t tick) const;
 
- private:
   template <typename T>
   struct FromTick {
     std::int64_t tick;  // a tick for the patient, a millisecond for rates and boluses
     T value;
   };
+  // The entries kept, each list in time order (see the members below).
+  const std::vector<FromTick<PatientRecord>>& patientChanges() const { return patients_; }
+  const std::vector<FromTick<double>>& rateChanges() const { return rates_; }
+  const std::vector<FromTick<double>>& boluses() const { return boluses_; }
+
+ private:
   template <typename T>
   static void Insert(std::vector<FromTick<T>>& changes, std::int64_t tick, const T& value);
   void AddEvents(std::size_t tick, TickInput& input) const;

@@ -90,7 +90,8 @@ TEST_F(SimReplay, ColumnsAreThoseOfModelAll) {
 TEST_F(SimReplay, RefusedRecordsNameTheirLine) {
   CaseHeader newer = Header();
   std::string newerText = RecordText(newer, Events());
-  newerText.replace(newerText.find("\"version\":1"), 11, "\"version\":7");
+  const std::string version = "\"version\":" + std::to_string(kCaseRecordVersion);
+  newerText.replace(newerText.find(version), version.size(), "\"version\":7");
   CaseHeader noDrug = Header();
   noDrug.drug = "ketamine";
   CaseHeader noModel = Header();

@@ -147,7 +147,9 @@ TEST(VelmoraSimUsage, ManualSynopsisIsTheHelps) {
   const std::vector<std::string> help = HelpSynopsis(Usage());
   ASSERT_EQ(help.size(), 5u) << Usage();
   EXPECT_EQ(help[2], "velmora-sim PATIENT --parameters");
-  EXPECT_EQ(help[3], "velmora-sim --replay FILE [--events] [--data-file] [--every SECONDS]");
+  EXPECT_EQ(help[3],
+            "velmora-sim --replay FILE [--events] [--data-file] [--every SECONDS] [--totals] "
+            "[--syringe C]");
   EXPECT_EQ(ManSynopsis(ManPage(kTemplate)), help);
 }
 

@@ -39,6 +39,22 @@ std::vector<CaseEvent> SampleEvents() {
           {93001, CaseEventKind::Abort, 0, ""}};
 }
 
+CaseHeader WithSyringe(CaseHeader h) {
+  h.allModels = false;
+  h.syringeConcentration = 20;
+  return h;
+}
+
+// What later records add: rates and boluses as typed, syringes, the end of a velmora-sim run.
+std::vector<CaseEvent> LaterEvents() {
+  return {{0, CaseEventKind::Start, 0, ""},
+          {0, CaseEventKind::Syringe, 50, "ml"},
+          {0, CaseEventKind::Rate, 6, "mg/kg/h", 21, "ml/h"},
+          {71003, CaseEventKind::Bolus, 140, "mg", 7, "ml"},
+          {1200000, CaseEventKind::Syringe, 20, "ml"},
+          {1800000, CaseEventKind::End, 0, ""}};
+}
+
 std::string SampleRecord(const char* lineEnd) {
   std::string text = HeaderLine(SampleHeader()) + lineEnd;
   for (const CaseEvent& e : SampleEvents()) text += EventLine(e) + lineEnd;
@@ -118,12 +134,58 @@ TEST(CaseRecordTest, EventLineIsOneJsonObject) {
   EXPECT_EQ(EventLine({93001, CaseEventKind::Abort, 0, ""}), R"({"ms":93001,"event":"abort"})");
 }
 
+TEST(CaseRecordTest, LaterFieldsRoundTrip) {
+  std::string text = HeaderLine(WithSyringe(SampleHeader())) + "\r\n";
+  for (const CaseEvent& e : LaterEvents()) text += EventLine(e) + "\r\n";
+  const CaseRecordReading reading = Read(text);
+  ASSERT_TRUE(reading.record) << reading.errorLine << ": " << reading.error;
+  EXPECT_FALSE(reading.record->header.allModels);
+  EXPECT_EQ(reading.record->header.syringeConcentration, 20);
+  const std::vector<CaseEvent> want = LaterEvents();
+  ASSERT_EQ(reading.record->events.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const CaseEvent& got = reading.record->events[i];
+    EXPECT_EQ(got.ms, want[i].ms) << i;
+    EXPECT_EQ(got.kind, want[i].kind) << i;
+    EXPECT_EQ(got.value, want[i].value) << i;
+    EXPECT_EQ(got.unit, want[i].unit) << i;
+    EXPECT_EQ(got.typedValue, want[i].typedValue) << i;
+    EXPECT_EQ(got.typedUnit, want[i].typedUnit) << i;
+  }
+  EXPECT_NE(text.find(R"("syringe":{"concentration":20.0,"unit":"mg/ml"})"), std::string::npos);
+  EXPECT_NE(text.find(R"("value":6.0,"unit":"mg/kg/h","typed":21.0,"typed_unit":"ml/h"})"),
+            std::string::npos);
+}
+
+// A record of version 1, written before the later fields, reads as it always did: Eleveld
+// beside the model, no syringe, nothing typed otherwise.
+TEST(CaseRecordTest, VersionOneStillReads) {
+  const std::string text =
+      R"({"record":"velmora-case","version":1,"program":"remivelmora","program_version":"1.0.0",)"
+      R"("drug":"remifentanil","model":{"name":"minto","opioids":true,"venous":false},)"
+      R"("rate_unit":"mcg/kg/min","dose_unit":"mcg","patient":{"sex":"female","age_y":50,)"
+      R"("height_m":1.8,"weight_kg":80},"time_zone":"UTC","date":"2027-01-02",)"
+      R"("wall_start_ms":0,"monotonic_start_ms":0})"
+      "\r\n"
+      R"({"ms":0,"event":"rate","value":0.25,"unit":"mcg/kg/min"})"
+      "\r\n";
+  const CaseRecordReading reading = Read(text);
+  ASSERT_TRUE(reading.record) << reading.errorLine << ": " << reading.error;
+  EXPECT_TRUE(reading.record->header.allModels);
+  EXPECT_FALSE(reading.record->header.syringeConcentration);
+  ASSERT_EQ(reading.record->events.size(), 1u);
+  EXPECT_EQ(reading.record->events[0].typedUnit, "");
+}
+
 // Each refused with the number of the line that refuses it.
 TEST(CaseRecordTest, RefusedLines) {
   const std::string header = HeaderLine(SampleHeader());
   const std::string start = EventLine({0, CaseEventKind::Start, 0, ""});
+  const std::string version = "\"version\":" + std::to_string(kCaseRecordVersion);
   std::string newer = header;
-  newer.replace(newer.find("\"version\":1"), 11, "\"version\":2");
+  newer.replace(newer.find(version), version.size(), "\"version\":99");
+  std::string syringeUnit = HeaderLine(WithSyringe(SampleHeader()));
+  syringeUnit.replace(syringeUnit.find("mg/ml"), 5, "mcg/ml");
   std::string noSex = header;
   noSex.replace(noSex.find("\"sex\":\"male\""), 12, "\"sex\":\"m\"");
   struct Case {
@@ -140,7 +202,13 @@ TEST(CaseRecordTest, RefusedLines) {
        R"({"record":"other","version":1})"
        "\n",
        1, "header"},
-      {"newer version", newer + "\n", 1, "version 2, newer"},
+      {"newer version", newer + "\n", 1, "version 99, newer"},
+      {"syringe not per ml of the dose unit", syringeUnit + "\n", 1, "must be mg/ml"},
+      {"typed without its number",
+       header + "\n" +
+           R"({"ms":5,"event":"rate","value":6,"unit":"mg/kg/h","typed_unit":"ml/h"})"
+           "\n",
+       2, "\"typed\" is missing"},
       {"no version",
        R"({"record":"velmora-case"})"
        "\n",
