@@ -92,13 +92,6 @@ std::vector<ModelPart> PartsOf(const SimOptions& options) {
 // finite the engine refuses itself.
 struct ConcentrationBelowZero {};
 
-bool AnyBelowZero(const TickConcentrations& c) {
-  for (std::size_t i = 0; i < c.variantCount; ++i) {
-    if (c.plasma[i] < 0 || c.effect[i] < 0) return true;
-  }
-  return false;
-}
-
 // Every part through one tick; returns the rate at its end, which all records share.
 double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
   double rate = 0;
@@ -113,15 +106,6 @@ double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
     if (AnyBelowZero(part.last)) throw ConcentrationBelowZero{};
   }
   return rate;
-}
-
-// The rows before the failed tick, then what failed.
-int TickFailed(const std::string& csv, const char* what, std::size_t tick, std::ostream& out,
-               std::ostream& err) {
-  out << csv << std::flush;
-  err << "velmora-sim: the concentrations are " << what << " in the tick ending at "
-      << std::to_string((tick + 1) * velmora::kTickSeconds) << " s\n";
-  return 3;
 }
 
 void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate,
@@ -142,6 +126,21 @@ void AppendRow(std::string& csv, std::int64_t timeSeconds, double rate,
 void AppendNumber(std::string& line, double value) {
   char text[32];
   line.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+bool AnyBelowZero(const TickConcentrations& c) {
+  for (std::size_t i = 0; i < c.variantCount; ++i) {
+    if (c.plasma[i] < 0 || c.effect[i] < 0) return true;
+  }
+  return false;
+}
+
+int TickFailed(const std::string& csv, const char* what, std::size_t tick, std::ostream& out,
+               std::ostream& err) {
+  out << csv << std::flush;
+  err << "velmora-sim: the concentrations are " << what << " in the tick ending at "
+      << std::to_string((tick + 1) * velmora::kTickSeconds) << " s\n";
+  return 3;
 }
 
 int WriteOut(const std::string& csv, std::ostream& out, std::ostream& err) {
@@ -168,6 +167,7 @@ InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model) {
 
 // Only Eleveld propofol reads the options, so the default model goes without them.
 std::vector<ModelChoice> ChosenModels(const SimOptions& options) {
+  if (options.pd) return PairedModels(options);
   if (!options.allModels) return {options.model};
   const DrugKinetics& kinetics = KineticsOf(options.drug);
   std::vector<ModelChoice> models = {ModelChoice(kinetics.defaultModel)};
@@ -240,6 +240,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!options.replayFile.empty()) return RunReplay(options, out, err);
   if (options.parametersOnly) return PrintParameters(options, out, err);
+  if (options.pd) return PrintInteraction(options, out, err);
   return options.targets.empty() ? RunSimulation(options, out, err) : PrintPlan(options, out, err);
 }
 
