@@ -11,7 +11,6 @@
 #include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 #include "engine/projection.h"
-#include "tests/engine/expect_digits.h"
 
 namespace velmora {
 namespace {
