@@ -94,13 +94,6 @@ std::vector<ModelPart> PartsOf(const SimOptions& options) {
 // finite the engine refuses itself.
 struct ConcentrationBelowZero {};
 
-bool AnyBelowZero(const TickConcentrations& c) {
-  for (std::size_t i = 0; i < c.variantCount; ++i) {
-    if (c.plasma[i] < 0 || c.effect[i] < 0) return true;
-  }
-  return false;
-}
-
 // Every part through one tick; returns the rate at its end, which all records share.
 double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
   double rate = 0;
@@ -115,15 +108,6 @@ double AdvanceParts(std::vector<ModelPart>& parts, std::size_t tick) {
     if (AnyBelowZero(part.last)) throw ConcentrationBelowZero{};
   }
   return rate;
-}
-
-// The rows before the failed tick, then what failed.
-int TickFailed(const std::string& csv, const char* what, std::size_t tick, std::ostream& out,
-               std::ostream& err) {
-  out << csv << std::flush;
-  err << "velmora-sim: the concentrations are " << what << " in the tick ending at "
-      << std::to_string((tick + 1) * velmora::kTickSeconds) << " s\n";
-  return 3;
 }
 
 // What every model's record gave up to the row's time, boluses at that time included.
@@ -161,6 +145,21 @@ void AppendNumber(std::string& line, double value) {
   line.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
+bool AnyBelowZero(const TickConcentrations& c) {
+  for (std::size_t i = 0; i < c.variantCount; ++i) {
+    if (c.plasma[i] < 0 || c.effect[i] < 0) return true;
+  }
+  return false;
+}
+
+int TickFailed(const std::string& csv, const char* what, std::size_t tick, std::ostream& out,
+               std::ostream& err) {
+  out << csv << std::flush;
+  err << "velmora-sim: the concentrations are " << what << " in the tick ending at "
+      << std::to_string((tick + 1) * velmora::kTickSeconds) << " s\n";
+  return 3;
+}
+
 int WriteOut(const std::string& csv, std::ostream& out, std::ostream& err) {
   out << csv << std::flush;
   if (!out) {
@@ -185,6 +184,7 @@ InfusionRecord RecordOf(const SimOptions& options, const ModelChoice& model) {
 
 // Only Eleveld propofol reads the options, so the default model goes without them.
 std::vector<ModelChoice> ChosenModels(const SimOptions& options) {
+  if (options.pd) return PairedModels(options);
   if (!options.allModels) return {options.model};
   const DrugKinetics& kinetics = KineticsOf(options.drug);
   std::vector<ModelChoice> models = {ModelChoice(kinetics.defaultModel)};
@@ -257,6 +257,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!options.replayFile.empty()) return RunReplay(options, out, err);
   if (options.parametersOnly) return PrintParameters(options, out, err);
+  if (options.pd) return PrintInteraction(options, out, err);
   if (!options.targets.empty()) return PrintPlan(options, out, err);
   if (!options.saveRecordFile.empty() && SaveCaseRecord(options, err) != 0) return 1;
   return RunSimulation(options, out, err);

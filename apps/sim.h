@@ -57,6 +57,12 @@ struct SimOptions {
   // --replay: a case record instead of the patient and the run, and what to print of it.
   std::string replayFile;
   enum class ReplayOutput { Columns, Events, DataFile } replayOutput = ReplayOutput::Columns;
+  // --pd: what the two drugs' effect sites mean together instead of the concentrations; --with
+  // names the other drug, and --with-rate and --with-bolus give its record.
+  bool pd = false;
+  std::optional<Drug> withDrug;
+  std::vector<RateChange> withRates;  // in the order given
+  std::vector<Bolus> withBoluses;     // in the order given
 };
 
 // A checked time of --rate or --bolus in the record's milliseconds.
@@ -79,8 +85,10 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimOptions& options
 // The drug's model that --model calls `name` ("schnider"), if any.
 std::optional<DrugModel> FindModelNamed(Drug drug, const std::string& name);
 
-// The models to run, in the order of their columns.
+// The models to run, in the order of their columns; with --pd, every model of both drugs.
 std::vector<ModelChoice> ChosenModels(const SimOptions& options);
+// The models the pairings of --pd take their effect sites from, each once.
+std::vector<ModelChoice> PairedModels(const SimOptions& options);
 
 // Writes variant,V1,V2,V3,CL1,CL2,CL3,ke0 and a row per variant of each model; returns the exit
 // code (0, or 1 when the output could not be written).
@@ -106,6 +114,16 @@ int SaveCaseRecord(const SimOptions& options, std::ostream& err);
 // Runs the ticks and writes the CSV; returns the exit code (0, or 3 when a tick's concentrations
 // are not finite or below 0: the rows before it are written, then a message on err).
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err);
+
+// Whether a tick's concentrations are below 0, which no body gives.
+bool AnyBelowZero(const TickConcentrations& c);
+// Writes the rows before the tick that failed and says what failed; returns 3.
+int TickFailed(const std::string& csv, const char* what, std::size_t tick, std::ostream& out,
+               std::ostream& err);
+
+// Runs both drugs' ticks and writes, per pairing, P_TOL, P_TOSS and the time to return of
+// response, with the Eleveld BIS; returns the exit code as RunSimulation.
+int PrintInteraction(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 // Replays options.replayFile as options.replayOutput says; returns the exit code (0, 1 when the
 // output could not be written, 2 when the record cannot be read or is refused, with its line

@@ -13,13 +13,15 @@
 namespace velmora::sim::cli {
 
 // The calls an option goes in: kPatient for every call, else the bits of the calls.
-enum Use : unsigned { kPatient = 0, kRun = 1, kPlan = 2, kParameters = 4, kReplay = 8 };
+enum Use : unsigned { kPatient = 0, kRun = 1, kPlan = 2, kParameters = 4, kReplay = 8, kPd = 16 };
 
 // What the options read into. CLI11 checks and reads them in the order they are declared, so
 // the drug is known by the time the model, the limits and the variant are checked.
 struct Reading {
   SimOptions& options;
   bool drugGiven = false;
+  // The app being parsed: which options were given at all, whatever their order.
+  const CLI::App* app = nullptr;
 };
 
 struct Declaration {

@@ -144,17 +144,22 @@ CLI::Validator TimedCheck(const std::string& form, Rule rule, Rule timeRule) {
 
 // Above the drug library's hard limit, what no syringe pump gives, a record cannot be. Above
 // its soft limit the programs ask once; a record says it was given, so it runs as given.
+std::string HardLimitReason(Drug drug, EntryLimit DrugLimits::*limit, bool perKg,
+                            const std::string& text) {
+  const double value = TimedOf(text).second;
+  const EntryLimit& entry = LimitsOf(drug).*limit;
+  if (CheckLimit(entry, value) != LimitVerdict::AboveHard) return {};
+  const DrugKinetics& kinetics = KineticsOf(drug);
+  const std::string unit =
+      perKg ? std::string(kinetics.doseUnit) + "/kg" : std::string(kinetics.rateUnit);
+  return Quoted(text) + ": " + ShortestText(value) + " " + unit + " is above the hard limit of " +
+         ShortestText(entry.hard) + " " + unit + " for " + std::string(kinetics.name);
+}
+
 CLI::Validator HardLimit(const Reading& reading, EntryLimit DrugLimits::*limit, bool perKg) {
   return Check([&reading, limit, perKg](const std::string& text) -> std::string {
     if (!reading.drugGiven) return {};  // the missing --drug is the message
-    const double value = TimedOf(text).second;
-    const EntryLimit& entry = LimitsOf(reading.options.drug).*limit;
-    if (CheckLimit(entry, value) != LimitVerdict::AboveHard) return {};
-    const DrugKinetics& kinetics = KineticsOf(reading.options.drug);
-    const std::string unit =
-        perKg ? std::string(kinetics.doseUnit) + "/kg" : std::string(kinetics.rateUnit);
-    return Quoted(text) + ": " + ShortestText(value) + " " + unit + " is above the hard limit of " +
-           ShortestText(entry.hard) + " " + unit + " for " + std::string(kinetics.name);
+    return HardLimitReason(reading.options.drug, limit, perKg, text);
   });
 }
 
@@ -246,13 +251,19 @@ bool RunsModel(const SimOptions& options, DrugModel model) {
   return std::find(others.begin(), others.end(), model) != others.end();
 }
 
+// With --with both drugs run, and so does Eleveld propofol.
+bool BothDrugsGiven(const Reading& reading) {
+  return reading.app != nullptr && reading.app->count("--with") > 0;
+}
+
 // --opioid yes|no and --site arterial|venous, the default first; `whenSet` sets `field`.
 std::function<void(CLI::Option&, Reading&)> EleveldPropofolOption(
     std::vector<std::string> words, bool EleveldPropofolOptions::*field, std::string whenSet) {
   return [words, field, whenSet](CLI::Option& option, Reading& reading) {
     option
         .check(Check([&reading](const std::string&) -> std::string {
-          if (!reading.drugGiven || RunsModel(reading.options, DrugModel::EleveldPropofol))
+          if (!reading.drugGiven || RunsModel(reading.options, DrugModel::EleveldPropofol) ||
+              BothDrugsGiven(reading))
             return {};
           return std::string(
                      "applies to the Eleveld propofol model only (--drug propofol --model "
@@ -294,6 +305,70 @@ void ReadVariant(CLI::Option& option, Reading& reading) {
         const auto found = std::find(names.begin(), names.end(), text);
         if (found != names.end()) reading.options.variant = found - names.begin();
       });
+}
+
+// ---- Both drugs (--pd) ----
+
+void ReadWithDrug(CLI::Option& option, Reading& reading) {
+  option.check(OneOf(DrugNameList()))
+      ->check(Check([&reading](const std::string& text) -> std::string {
+        if (!reading.drugGiven || text != KineticsOf(reading.options.drug).name) return {};
+        return Quoted(text) + " is the drug of --drug: --with names the other";
+      }))
+      ->each([&reading](const std::string& text) {
+        reading.options.withDrug = FindDrugKinetics(text)->drug;
+      });
+}
+
+// --with-rate and --with-bolus: as --rate and --bolus, with the other drug's hard limit.
+template <typename Store>
+std::function<void(CLI::Option&, Reading&)> WithTimed(const std::string& form, Store store,
+                                                      EntryLimit DrugLimits::*limit) {
+  return [form, store, limit](CLI::Option& option, Reading& reading) {
+    option.check(Check(BlankReason))
+        ->check(TimedCheck(form, AtLeastZero, EventTime))
+        ->check(Check([&reading, limit](const std::string& text) -> std::string {
+          if (!reading.options.withDrug) return {};  // the missing --with is the message
+          return HardLimitReason(*reading.options.withDrug, limit, limit == &DrugLimits::bolusPerKg,
+                                 text);
+        }))
+        ->each([&reading, store](const std::string& text) {
+          const auto [at, value] = TimedOf(text);
+          store(reading.options, at, value);
+        });
+  };
+}
+
+std::string PdHelp() {
+  return "instead of the concentrations, what the two drugs' effect sites mean together, a row "
+         "as --every says: time_s; for each pairing (james, hume, janmahasatian, eleveld) "
+         "its _p_tol and _p_toss; eleveld_bis; and each pairing's _response_s. The effect "
+         "sites are paired by row: Schnider and Minto with the same lean body mass, and "
+         "Eleveld with Eleveld, an approximation, as the surfaces were fitted with Schnider and "
+         "Minto effect sites. P_TOL is the probability of tolerating laryngoscopy (Bouillon's "
+         "data, the surface of Hannivoort et al.), P_TOSS the "
+         "probability of no response to shaking and shouting (Bouillon), the BIS the one the "
+         "Eleveld propofol effect site predicts now, before the monitor's delay, and the "
+         "response time the seconds (rounded up) until P_TOSS would fall below 0.5 if both "
+         "infusions stopped at that row: 0 when it already is, empty beyond 24 hours. Needs "
+         "--with; --model, "
+         "--wake and --parameters do not go with it.";
+}
+
+// --pd needs --with and --with it; the other drug's record needs --with; what --pd does not
+// use is refused beside it, --model too, as the pairings take every model of both drugs.
+void DeclareBothDrugsUse(CLI::App& app, CLI::Option& option, const Declaration& d) {
+  CLI::Option* pd = app.get_option("--pd");
+  CLI::Option* with = app.get_option("--with");
+  if (d.name == "--pd") {
+    option.needs(with);
+  } else if (d.name == "--with") {
+    option.needs(pd);
+  } else if (d.name == "--with-rate" || d.name == "--with-bolus") {
+    option.needs(with);
+  } else if ((d.uses != kPatient && (d.uses & kPd) == 0) || d.name == "--model") {
+    option.excludes(pd);
+  }
 }
 
 // ---- The help's texts that come from the tables ----
@@ -366,6 +441,7 @@ std::string WeightHelp() {
 const char* const kPatientGroup = "Patient";
 const char* const kModelGroup = "Model";
 const char* const kRunGroup = "Run";
+const char* const kBothDrugsGroup = "Both drugs (--pd)";
 const char* const kPlanGroup = "Dosing advice (--target)";
 const char* const kReplayGroup = "Replay (--replay)";
 const char* const kOtherGroup = "Other";
@@ -417,21 +493,22 @@ std::vector<Declaration> MakeDeclarations() {
        .form = "yes|no",
        .group = kModelGroup,
        .help = "whether opioids are given with propofol (default yes); Eleveld propofol only "
-               "(--model eleveld or all)",
+               "(--model eleveld or all, or --pd)",
        .read = EleveldPropofolOption({"yes", "no"}, &EleveldPropofolOptions::opioids, "yes")},
       {.name = "--site",
        .form = "arterial|venous",
        .group = kModelGroup,
-       .help = "where the blood is sampled (default arterial); Eleveld propofol only (--model "
-               "eleveld or all). Venous sampling gives a larger V1, a smaller Q2 and a faster "
-               "ke0.",
+       .help =
+           "where the blood is sampled (default arterial); Eleveld propofol only (--model "
+           "eleveld or all, or --pd). Venous sampling gives a larger V1, a smaller Q2 and a faster "
+           "ke0.",
        .read = EleveldPropofolOption({"arterial", "venous"}, &EleveldPropofolOptions::venous,
                                      "venous")},
       {.name = "--rate",
        .form = "T=R",
        .group = kRunGroup,
        .help = RateHelp(),
-       .uses = kRun | kPlan,
+       .uses = kRun | kPlan | kPd,
        .repeatable = true,
        .read = Timed(
            "T=R", AtLeastZero,
@@ -443,7 +520,7 @@ std::vector<Declaration> MakeDeclarations() {
        .form = "T=D",
        .group = kRunGroup,
        .help = BolusHelp(),
-       .uses = kRun | kPlan,
+       .uses = kRun | kPlan | kPd,
        .repeatable = true,
        .read = Timed(
            "T=D", AtLeastZero,
@@ -455,7 +532,7 @@ std::vector<Declaration> MakeDeclarations() {
        .form = "SECONDS",
        .group = kRunGroup,
        .help = "a positive multiple of 5, at most 366 days; with --target, the end of the plan",
-       .uses = kRun | kPlan,
+       .uses = kRun | kPlan | kPd,
        .required = true,
        .read = Number(TickMultiple,
                       [](O& o, double v) { o.durationSeconds = static_cast<std::int64_t>(v); })},
@@ -464,7 +541,7 @@ std::vector<Declaration> MakeDeclarations() {
        .group = kRunGroup,
        .help = "a row after every tick whose end time is a multiple of it; a positive multiple "
                "of 5 (default 30)",
-       .uses = kRun | kReplay,
+       .uses = kRun | kReplay | kPd,
        .read = Number(TickMultiple,
                       [](O& o, double v) { o.everySeconds = static_cast<std::int64_t>(v); })},
       {.name = "--wake",
@@ -508,6 +585,47 @@ std::vector<Declaration> MakeDeclarations() {
              option.each(
                  [&reading](const std::string& text) { reading.options.saveRecordFile = text; });
            }},
+      {.name = "--with",
+       .form = Joined(DrugNameList(), "|", "|"),
+       .group = kBothDrugsGroup,
+       .help = "the other drug: its own record, --with-rate and --with-bolus, runs through "
+               "each of its models beside --drug's",
+       .uses = kPd,
+       .required = true,
+       .read = ReadWithDrug},
+      {.name = "--with-rate",
+       .form = "T=R",
+       .group = kBothDrugsGroup,
+       .help = "a rate of the other drug, as --rate is of --drug's: in its rate unit, at most "
+               "its hard limit. Repeatable.",
+       .uses = kPd,
+       .repeatable = true,
+       .read = WithTimed(
+           "T=R",
+           [](O& o, double at, double rate) {
+             o.withRates.push_back({at, rate});
+           },
+           &DrugLimits::rate)},
+      {.name = "--with-bolus",
+       .form = "T=D",
+       .group = kBothDrugsGroup,
+       .help = "a bolus of the other drug, as --bolus is of --drug's: per kg in its dose unit, at "
+               "most its hard limit. Repeatable.",
+       .uses = kPd,
+       .repeatable = true,
+       .read = WithTimed(
+           "T=D",
+           [](O& o, double at, double dose) {
+             o.withBoluses.push_back({at, dose});
+           },
+           &DrugLimits::bolusPerKg)},
+      {.name = "--pd",
+       .form = "",
+       .group = kBothDrugsGroup,
+       .help = PdHelp(),
+       .uses = kPd,
+       .required = true,
+       .read = {}},
       {.name = "--target",
        .form = "T=C",
        .group = kPlanGroup,
@@ -612,6 +730,10 @@ void CheckTimes(const SimOptions& options, bool durationGiven) {
   for (const RateChange& change : options.rates) times.emplace_back("--rate", change.atSeconds);
   for (const Bolus& bolus : options.boluses) times.emplace_back("--bolus", bolus.atSeconds);
   for (const TargetLevel& target : options.targets) times.emplace_back("--target", target.seconds);
+  for (const RateChange& change : options.withRates)
+    times.emplace_back("--with-rate", change.atSeconds);
+  for (const Bolus& bolus : options.withBoluses)
+    times.emplace_back("--with-bolus", bolus.atSeconds);
   for (const auto& [option, at] : times) {
     if (durationGiven && at > duration) {
       throw CLI::ValidationError(option, "time " + ShortestText(at) + " is past --duration " +
@@ -681,6 +803,7 @@ void CheckAcross(const CLI::App& app, SimOptions& options) {
   }
   CheckPatientGiven(app);
   options.parametersOnly = app.count("--parameters") > 0;
+  options.pd = app.count("--pd") > 0;
   const bool durationGiven = app.count("--duration") > 0;
   if (!options.parametersOnly && !durationGiven) throw CLI::RequiredError("--duration");
   if (!options.targets.empty() && options.allModels) {
@@ -734,12 +857,16 @@ void DeclareOptions(CLI::App& app, Reading& reading) {
   app.description(Description());
   app.footer(Footer());
   app.formatter(MakeHelpFormatter());
+  reading.app = &app;
   std::vector<std::pair<CLI::Option*, const Declaration*>> declared;
   for (const Declaration& d : Declarations()) {
     declared.emplace_back(Declare(app, d, reading), &d);
     declared.back().first->group(d.group);
   }
-  for (const auto& [option, d] : declared) DeclareUse(app, *option, *d);
+  for (const auto& [option, d] : declared) {
+    DeclareUse(app, *option, *d);
+    DeclareBothDrugsUse(app, *option, *d);
+  }
   app.set_help_flag("--help", "prints this text")->group(kOtherGroup);
   app.final_callback([&app, &reading] { CheckAcross(app, reading.options); });
 }

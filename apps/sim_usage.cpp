@@ -198,7 +198,7 @@ std::vector<SynopsisLine> Synopsis() {
     return SynopsisItem{d.name, d.form, d.required, d.repeatable};
   };
   std::vector<SynopsisLine> lines;
-  for (const unsigned use : {kRun, kPlan, kParameters}) {
+  for (const unsigned use : {kRun, kPd, kPlan, kParameters}) {
     SynopsisLine& line = lines.emplace_back(SynopsisLine{"velmora-sim PATIENT", true, true, {}});
     for (const Declaration& d : Declarations()) {
       if (d.uses != kPatient && (d.uses & use) != 0) line.items.push_back(item(d));
@@ -234,7 +234,10 @@ std::string Description() {
          "james_plasma,...,janmahasatian_effect,eleveld_plasma,eleveld_effect). With --target it "
          "writes dosing advice instead: the bolus and the rates that bring one variant's effect "
          "site to each target and hold it there. With --replay it runs a case record the programs "
-         "wrote again, or prints its events or its data file.";
+         "wrote again, or prints its events or its data file. With --pd it runs the other drug of "
+         "--with beside the first and writes what the two effect sites mean together: the "
+         "probabilities of tolerating laryngoscopy and of no response to shaking and shouting, "
+         "the Eleveld BIS and the time to return of response.";
 }
 
 std::string NumberRule() {

@@ -15,6 +15,10 @@
 
 namespace velmora {
 
+namespace exact {
+struct ExpSum;  // engine/exact_system.h
+}
+
 inline constexpr double kWakeHorizonMinutes = 24 * 60;
 
 struct Concentrations {
@@ -68,6 +72,9 @@ class Washout {
   // Minutes until the effect site first reads `level` or less: 0 when it already does, none
   // when it does not within kWakeHorizonMinutes.
   std::optional<double> MinutesToLevel(const StateVector& state, double level) const;
+  // The effect site after stopping from `state` as the sum of exponentials (of minutes) that
+  // the engine's root finding reads.
+  exact::ExpSum EffectTerms(const StateVector& state) const;
 
  private:
   std::array<double, 4> rates_{};                 // eigenvalues, per minute, all < 0

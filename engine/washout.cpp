@@ -15,32 +15,24 @@ Washout::Washout(const SimulationParameters& parameters) {
   scale_ = modes.scale;
 }
 
-namespace {
-
-using exact::ExpSum;
-using exact::Matrix4;
-
 // Ce(t) = sum_k modes[Ce][k] * (modes^T sqrt(V) x0)_k * exp(rate_k t) / sqrt(Ve)
-ExpSum EffectTerms(const std::array<double, 4>& rates, const Matrix4& modes,
-                   const std::array<double, 4>& scale, const StateVector& state) {
-  ExpSum sum;
+exact::ExpSum Washout::EffectTerms(const StateVector& state) const {
+  exact::ExpSum sum;
   for (int k = 0; k < 4; ++k) {
     double weight = 0;
-    for (int j = 0; j < 4; ++j) weight += modes[j][k] * scale[j] * state[kC1 + j];
-    sum.Add(modes[3][k] * weight / scale[3], rates[k]);
+    for (int j = 0; j < 4; ++j) weight += modes_[j][k] * scale_[j] * state[kC1 + j];
+    sum.Add(modes_[3][k] * weight / scale_[3], rates_[k]);
   }
   return sum;
 }
 
-}  // namespace
-
 double Washout::EffectAfter(const StateVector& state, double minutes) const {
-  return EffectTerms(rates_, modes_, scale_, state)(minutes);
+  return EffectTerms(state)(minutes);
 }
 
 std::optional<double> Washout::MinutesToLevel(const StateVector& state, double level) const {
   if (state[kCe] <= level) return 0.0;
-  ExpSum f = EffectTerms(rates_, modes_, scale_, state);
+  exact::ExpSum f = EffectTerms(state);
   f.Add(-level, 0);
   if (!(f(0) > 0)) return 0.0;  // the sum rounded the start onto the level
   std::array<double, 4> roots{};

@@ -145,9 +145,13 @@ std::vector<std::string> HelpSynopsis(const std::string& help) {
 
 TEST(VelmoraSimUsage, ManualSynopsisIsTheHelps) {
   const std::vector<std::string> help = HelpSynopsis(Usage());
-  ASSERT_EQ(help.size(), 5u) << Usage();
-  EXPECT_EQ(help[2], "velmora-sim PATIENT --parameters");
-  EXPECT_EQ(help[3],
+  ASSERT_EQ(help.size(), 6u) << Usage();
+  EXPECT_EQ(help[1],
+            "velmora-sim PATIENT [--rate T=R]... [--bolus T=D]... --duration SECONDS [--every "
+            "SECONDS] --with propofol|remifentanil [--with-rate T=R]... [--with-bolus T=D]... "
+            "--pd");
+  EXPECT_EQ(help[3], "velmora-sim PATIENT --parameters");
+  EXPECT_EQ(help[4],
             "velmora-sim --replay FILE [--events] [--data-file] [--every SECONDS] [--totals] "
             "[--syringe C]");
   EXPECT_EQ(ManSynopsis(ManPage(kTemplate)), help);
