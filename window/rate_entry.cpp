@@ -10,7 +10,6 @@
 
 #include "platform/services.h"
 #include "routines/routines.h"
-#include "window/trend_window.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
@@ -133,7 +132,6 @@ void TForm1::applyConfirmedRate(double rate, std::optional<std::int64_t> confirm
   SetEnabled(Changebutton, false);
   bedside.RateSettled();
   showPendingCue(false);
-  const TrendWindow::RefreshHold drawOnce(trendWindow);
   showPlan();  // a due step confirmed is no longer due
   trendRateConfirmed();
 }

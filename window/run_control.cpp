@@ -7,7 +7,6 @@
 #include "platform/formats.h"
 #include "platform/services.h"
 #include "routines/routines.h"
-#include "window/trend_window.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
 
@@ -73,7 +72,6 @@ void TForm1::Timer3Timer() {
     showClock();
     showTickOutputs(bedside.lastTick().concentrations);
     showSecondOutputs(bedside.lastTick().second);
-    const TrendWindow::RefreshHold drawOnce(trendWindow);
     followPlan();
     pushTrend();
   }
@@ -112,6 +110,7 @@ void TForm1::AbortButtonClick() {
   bedside.Stop();
   bolusRunStopped();
   endPlan();
+  pushTrend();  // a bolus no tick reached is no longer in its projections
   openPatientEntry();
   SetEnabled(Changebutton, false);
   CloseDataLog();
