@@ -10,6 +10,8 @@ namespace velmora {
 
 namespace {
 
+constexpr double kFittedHistoryMinutes = 10;  // the run's last minutes the axis holds
+
 // Every stride-th point and always the last, at tick times after `startMinutes`.
 template <class Curve>
 TrendLine CurvePoints(const Curve& curve, double Concentrations::*value, double startMinutes,
@@ -165,7 +167,7 @@ std::vector<TrendVariant> TrendModel::Draw(std::size_t model, double& top) {
   const Projections projected = Project(model);
   const std::vector<std::deque<Concentrations>>& curves = curves_[model];
   const double nowMinutes = static_cast<double>(ticks_) * kTickMinutes;
-  const double from = nowMinutes - kTrendFittedHistoryMinutes;
+  const double from = nowMinutes - kFittedHistoryMinutes;
   std::vector<TrendVariant> variants(washouts.size());
   for (std::size_t v = 0; v < variants.size(); ++v) {
     TrendVariant& drawn = variants[v];

@@ -23,7 +23,6 @@ inline constexpr int kTrendProjectionTicks = 20 * 12;  // 20 minutes
 // More points than the plot has pixels across add nothing but time to every redraw, and Qt
 // Charts keeps paths in proportion to them: 1000 keeps a day-long run within 2 MB.
 inline constexpr std::size_t kTrendMaxPointsPerCurve = 1000;
-inline constexpr double kTrendFittedHistoryMinutes = 10;  // the run's last minutes the axis holds
 
 struct TrendPoint {
   double minutes = 0;  // since Start

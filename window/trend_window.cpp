@@ -85,6 +85,7 @@ QString DurationText(double minutes) {
   return QStringLiteral("%1 s").arg(secs);
 }
 
+// The model's points as the chart takes them.
 QList<QPointF> Points(const TrendLine& line) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(line.size()));

@@ -8,7 +8,6 @@
 
 #include <QMargins>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
