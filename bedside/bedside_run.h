@@ -1,7 +1,7 @@
 // A run at the bedside, apart from any window: the rates the user confirms and the boluses given,
 // on the clock; the model ticks they make; the record they leave; and the count that brings the
 // reminder of a typed rate not yet confirmed. The main window drives it and shows what it
-// computes; the trend draws its record. Standard library and engine only.
+// computes; the trend draws its ticks. Standard library and engine only.
 #pragma once
 
 #include <cstdint>
@@ -88,7 +88,7 @@ class BedsideRun {
   bool ReminderStep();
 
   // ---- What it leaves ----
-  // The ticks computed, patient and rate of each, for the trend to replay.
+  // The ticks computed, patient and rate of each, for a replay.
   const InfusionRecord& record() const { return record_; }
   const ModelRun& run() const { return run_; }
   const InfusionRecord& secondRecord() const { return secondRecord_; }

@@ -63,7 +63,7 @@ void BM_RedrawWith24HourHistory(benchmark::State& state) {
   velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
   trend.show();
   const velmora::BedsideRun run = DayRun();
-  trend.setRun(run);  // the day replayed once
+  trend.setRun(run);  // the day replayed once: the window was not there for its ticks
   for (auto _ : state) {
     trend.setRun(run);
     benchmark::DoNotOptimize(trend.grab());
@@ -91,6 +91,7 @@ bool DayWithTrendOpen() {
   velmora::TrendWindow trend(velmora::RemifentanilProfile(), &main);
   trend.show();
   velmora::BedsideRun run = StartedRun();
+  run.OnTick([&trend](const velmora::BedsideTick& tick) { trend.addTick(tick); });
   long before = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int tick = 0; tick < kTicksPerDay; ++tick) {

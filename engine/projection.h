@@ -37,9 +37,9 @@ std::vector<ProjectedCurve> ProjectModelRun(const ModelRun& run, const ModelChoi
                                             double ratePerMinuteFactor, int ticks,
                                             double bolusPerKg = 0);
 
-// A run replayed from its record as the trend draws it: per variant, the concentrations after
-// each tick (48 bytes a tick for three variants), and the state after the last one, which is the
-// run's own bit for bit.
+// A run replayed from its record, as a trend opened during it takes the ticks before: per
+// variant, the concentrations after each tick (48 bytes a tick for three variants), and the
+// state after the last one, which is the run's own bit for bit.
 class RunHistory {
  public:
   void Clear();

@@ -6,7 +6,6 @@
 #include "platform/formats.h"
 #include "platform/services.h"
 #include "routines/routines.h"
-#include "window/trend_window.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
@@ -95,7 +94,6 @@ void TForm1::giveBolus(double dose) {
   // Cleared, so that a second Enter gives nothing twice.
   BolusEdit->clear();
   showBolusLine();
-  const TrendWindow::RefreshHold drawOnce(trendWindow_);
   showPlan();
   pushTrend();  // its projections include the bolus at once
 }

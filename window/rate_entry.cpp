@@ -10,7 +10,6 @@
 
 #include "platform/services.h"
 #include "routines/routines.h"
-#include "window/trend_window.h"
 #include "window/typed_input.h"
 #include "window/unit1.h"
 #include "window/widget_props.h"
@@ -142,7 +141,6 @@ void TForm1::showConfirmedRate(double rate) {
   SetEnabled(Changebutton, false);
   session_.RateSettled();
   showPendingCue(false);
-  const TrendWindow::RefreshHold drawOnce(trendWindow_);
   showPlan();  // a due step confirmed is no longer due
   trendRateConfirmed();
 }

@@ -85,7 +85,9 @@ void TForm1::showTicks(const SessionChange& change) {
     showClock();
     showTickOutputs(change.ticks.back().concentrations);
     showSecondOutputs(change.ticks.back().second);
-    const TrendWindow::RefreshHold drawOnce(trendWindow_);
+    if (trendWindow_ != nullptr) {
+      for (const BedsideTick& tick : change.ticks) trendWindow_->addTick(tick);
+    }
     followPlan();
     pushTrend();
   }
@@ -117,6 +119,7 @@ void TForm1::AbortButtonClick() {
   forgetRunMarker();
   showBolusLine();
   endPlan();
+  pushTrend();  // a bolus no tick reached is no longer in its projections
   openPatientEntry();
   SetEnabled(Changebutton, false);
   CloseDataLog();

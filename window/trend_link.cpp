@@ -1,5 +1,6 @@
-// The main window's side of the trend: the Trend button, and what the run is given, recorded at
-// Start, at every tick and at every confirmed rate and handed to the trend window if it exists.
+// The main window's side of the trend: the Trend button, and what the run is given, told at
+// Start, at every tick, confirmed rate, bolus and Abort to the trend window if it exists, which
+// keeps its own copies.
 #include "window/trend_window.h"
 #include "window/unit1.h"
 
@@ -12,9 +13,8 @@ void TForm1::TrendButtonClick() {
         [this](double target, std::size_t row, double changeEverySeconds, double syringePerMl) {
           SetPlanRequest(target, row, changeEverySeconds, syringePerMl);
         });
-    const TrendWindow::RefreshHold drawOnce(trendWindow_);
-    pushTrend();
     showPlan();
+    pushTrend();
   }
   trendWindow_->show();
   trendWindow_->raise();

@@ -153,25 +153,25 @@ void TrendWindow::planEdited() {
   if (planRequested_) {
     planRequested_(*target, static_cast<std::size_t>(rowBox_->currentIndex()), every, perMl);
   }
+  if (undrawn_) refresh();  // the plan the request made, drawn now that it is whole
 }
 
 void TrendWindow::showPlan(const BedsidePlan& plan, const PlanTextContext& context,
                            std::optional<std::size_t> dueStep, const QString& note) {
-  plan_ = &plan;
+  model_.SetPlan(plan);
   planContext_ = context;
   dueStep_ = dueStep;
   planNote_ = note;
   showPlanList();
-  refresh();
+  told();
 }
 
 // From the step in force on, a few lines; the due one on a bright ground.
 void TrendWindow::showPlanList() {
   QStringList lines;
-  if (plan_ != nullptr && plan_->active()) {
-    const std::vector<BedsideStep>& steps = plan_->steps();
-    const std::size_t now = run_ != nullptr && run_->running() ? run_->ticksDone() : 0;
-    const std::size_t first = plan_->StepAt(now).value_or(0);
+  if (model_.plan().active()) {
+    const std::vector<BedsideStep>& steps = model_.plan().steps();
+    const std::size_t first = model_.PlanStepNow();
     for (std::size_t i = first; i < steps.size() && i < first + kListedSteps; ++i) {
       QString line = PlanStepText(steps[i], i == first, planContext_).toHtmlEscaped();
       if (dueStep_ == i) {
@@ -183,27 +183,6 @@ void TrendWindow::showPlanList() {
   }
   if (!planNote_.isEmpty()) lines << QStringLiteral("<i>") + planNote_.toHtmlEscaped() + "</i>";
   planList_->setText(lines.join(QStringLiteral("<br>")));
-}
-
-// The plan's steps from the record's end on, through the projection's ticks, per variant.
-bool TrendWindow::projectPlan(ModelTrend& model) {
-  if (plan_ == nullptr || !plan_->active() || !model.hasRun) return false;
-  const std::size_t now = model.history.ticks();
-  const InfusionRecord planned =
-      plan_->Planned(*model.record, model.patient, now + kProjectionTicks);
-  ModelRun run = model.history.state();
-  model.atRate.assign(VariantCount(model.record->model().model), {});
-  try {
-    Replay(run, planned, now, planned.ticks(),
-           [&](std::size_t, const TickInput&, const TickConcentrations& c) {
-             for (std::size_t v = 0; v < c.variantCount && v < model.atRate.size(); ++v) {
-               model.atRate[v].push_back({c.plasma[v], c.effect[v]});
-             }
-           });
-  } catch (const std::exception&) {
-    model.atRate.clear();
-  }
-  return true;
 }
 
 }  // namespace velmora

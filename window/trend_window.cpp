@@ -39,10 +39,6 @@ namespace velmora {
 namespace {
 
 constexpr double kHighestLevel = 100;  // the wake-up level, in either unit
-// More points than the plot has pixels across add nothing but time to every redraw, and Qt
-// Charts keeps paths in proportion to them: 1000 keeps a day-long run within 2 MB.
-constexpr std::size_t kMaxPointsPerCurve = 1000;
-constexpr double kFittedHistoryMinutes = 10;  // the run's last minutes the axis holds
 
 // The colour comes with the desktop's theme, later.
 QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
@@ -89,37 +85,12 @@ QString DurationText(double minutes) {
   return QStringLiteral("%1 s").arg(secs);
 }
 
-// Every stride-th point and always the last, at tick times after `startMinutes`.
-template <class Curve>
-QList<QPointF> CurvePoints(const Curve& curve, double Concentrations::*value, double startMinutes,
-                           std::optional<double> startValue) {
+// The model's points as the chart takes them.
+QList<QPointF> Points(const TrendLine& line) {
   QList<QPointF> points;
-  const std::size_t stride = curve.size() / kMaxPointsPerCurve + 1;
-  points.reserve(static_cast<qsizetype>(curve.size() / stride + 2));
-  if (startValue) points.append(QPointF(startMinutes, *startValue));
-  for (std::size_t i = 0; i < curve.size(); i += stride) {
-    points.append(QPointF(startMinutes + (i + 1) * kTickMinutes, curve[i].*value));
-  }
-  if (!curve.empty() && (curve.size() - 1) % stride != 0) {
-    points.append(QPointF(startMinutes + curve.size() * kTickMinutes, curve.back().*value));
-  }
+  points.reserve(static_cast<qsizetype>(line.size()));
+  for (const TrendPoint& point : line) points.append(QPointF(point.minutes, point.value));
   return points;
-}
-
-// About four to eight ticks across, at round numbers of minutes.
-double MinutesBetweenTicks(double spanMinutes) {
-  for (const double step : {5.0, 10.0, 15.0, 30.0, 60.0, 120.0}) {
-    if (spanMinutes / step <= 8) return step;
-  }
-  return 240;
-}
-
-// The highest point at or after `fromMinutes`, or `top` if higher.
-double Highest(const QList<QPointF>& points, double top, double fromMinutes = 0) {
-  for (const QPointF& point : points) {
-    if (point.x() >= fromMinutes) top = std::max(top, point.y());
-  }
-  return top;
 }
 
 }  // namespace
@@ -286,8 +257,9 @@ void TrendWindow::restoreSettings() {
   }
   bool ok = false;
   const double level = settings.value(QStringLiteral("trend/wakeLevel")).toDouble(&ok);
-  if (ok && level > 0 && level <= kHighestLevel) level_ = level;
-  levelEdit_->setText(level_ == 1.0 ? QStringLiteral("1.0") : NumberText(level_));
+  if (ok && level > 0 && level <= kHighestLevel) model_.SetWakeLevel(level);
+  const double shown = model_.wakeLevel();
+  levelEdit_->setText(shown == 1.0 ? QStringLiteral("1.0") : NumberText(shown));
 }
 
 // The first time, beside the main window where the screen has room, so that the figures stay in
@@ -373,132 +345,68 @@ void TrendWindow::levelEdited() {
     return;
   }
   ShowFieldError(levelEdit_, levelError_, QString());
-  if (*level == level_) return;
-  level_ = *level;
-  Settings().setValue(QStringLiteral("trend/wakeLevel"), level_);
+  if (*level == model_.wakeLevel()) return;
+  model_.SetWakeLevel(*level);
+  Settings().setValue(QStringLiteral("trend/wakeLevel"), *level);
   refresh();
 }
 
 void TrendWindow::clearRun() {
-  run_ = nullptr;
-  for (ModelTrend& model : models_) {
-    model.record = nullptr;
-    model.history.Clear();
-  }
-  refresh();
+  model_.Start();
+  told();
+}
+
+void TrendWindow::addTick(const BedsideTick& tick) {
+  model_.AddTick(tick);
+  told();
 }
 
 void TrendWindow::setRun(const BedsideRun& run) {
-  run_ = &run;
-  models_[0].record = &run.record();
-  models_[1].record = run.secondModel() ? &run.secondRecord() : nullptr;
+  model_.SetRun(run);
+  showPlanList();  // its step in force moves with the run
   refresh();
 }
 
-bool TrendWindow::catchUp(ModelTrend& model) {
-  const InfusionRecord* record = model.record;
-  if (record == nullptr || record->ticks() == 0) return false;
-  if (model.history.ticks() > record->ticks()) model.history.Clear();
-  try {
-    model.history.CatchUp(*record);
-  } catch (const std::exception&) {
-    return false;  // the run's own tick failed in the same place and reported it
-  }
-  model.patient = record->InputFor(record->ticks() - 1).patient;
-  return true;
-}
-
-void TrendWindow::updateWashouts(ModelTrend& model) {
-  const PatientRecord& patient = model.patient;
-  const ModelChoice& choice = model.record->model();
-  const bool samePatient = model.washoutPatient &&
-                           model.washoutPatient->ageYears == patient.ageYears &&
-                           model.washoutPatient->heightMetres == patient.heightMetres &&
-                           model.washoutPatient->weightKg == patient.weightKg &&
-                           model.washoutPatient->isMale == patient.isMale;
-  // Eleveld propofol's opioids may change between runs.
-  const bool sameModel =
-      model.washoutModel && model.washoutModel->model == choice.model &&
-      model.washoutModel->eleveldPropofol.opioids == choice.eleveldPropofol.opioids &&
-      model.washoutModel->eleveldPropofol.venous == choice.eleveldPropofol.venous;
-  if (samePatient && sameModel) return;
-  model.washouts = WashoutsFor(model.history.state(), choice, patient);
-  model.washoutPatient = patient;
-  model.washoutModel = choice;
-}
-
-// `bolusDose` (mg or mcg) is given and not yet reached by a tick: the projection gives it at the
-// next tick's start (the run gives it when it was given), as
-// the run divides it by the patient's weight.
-void TrendWindow::project(ModelTrend& model, double bolusDose) {
-  model.atRate.clear();
-  model.stopped.clear();
-  if (!model.hasRun) return;
-  const InfusionRecord& record = *model.record;
-  const double bolusPerKg = bolusDose != 0 ? bolusDose / model.patient.weightKg : 0;
-  try {
-    model.atRate =
-        ProjectModelRun(model.history.state(), record.model(), model.patient, run_->projectedRate(),
-                        record.ratePerMinuteFactor(), kProjectionTicks, bolusPerKg);
-    model.stopped = ProjectModelRun(model.history.state(), record.model(), model.patient, 0,
-                                    record.ratePerMinuteFactor(), kProjectionTicks, bolusPerKg);
-  } catch (const std::exception&) {
-    model.atRate.clear();  // a rate beyond the model's range: the run's own tick reports it
-    model.stopped.clear();
-  }
-  projectPlan(model);  // while a target is set, what the plan would give instead
-}
-
-TrendWindow::RefreshHold::RefreshHold(TrendWindow* window) : window_(window) {
-  if (window_ != nullptr) ++window_->refreshHolds_;
-}
-
-TrendWindow::RefreshHold::~RefreshHold() {
-  if (window_ == nullptr || --window_->refreshHolds_ > 0 || !window_->refreshHeld_) return;
-  window_->refreshHeld_ = false;
-  window_->refresh();
+void TrendWindow::told() {
+  undrawn_ = true;
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refreshQueued_ = false;
+        if (undrawn_) refresh();
+      },
+      Qt::QueuedConnection);
 }
 
 void TrendWindow::refresh() {
-  if (!isVisible()) return;
-  if (refreshHolds_ > 0) {
-    refreshHeld_ = true;
-    return;
-  }
-  // Before Start a bolus belongs to the next run, not to the one shown.
-  const double pending = run_ != nullptr && run_->running() ? run_->pendingBolusDose() : 0;
-  for (ModelTrend& model : models_) {
-    model.hasRun = catchUp(model);
-    if (model.hasRun) updateWashouts(model);
-    project(model, pending);
-  }
-  const bool planned = plan_ != nullptr && plan_->active();
-  const QString projected = planned ? QStringLiteral("Next 20 min on the plan")
-                                    : QStringLiteral("Next 20 min at the rate");
+  if (!isVisible()) return;  // drawn when shown
+  undrawn_ = false;
+  const TrendPicture& picture = model_.Picture();
+  const QString projected = picture.planned ? QStringLiteral("Next 20 min on the plan")
+                                            : QStringLiteral("Next 20 min at the rate");
   if (series_.front().ratePlasma->name() != projected) {
     series_.front().ratePlasma->setName(projected);
     LayOutLegendInColumns(chart_, chartMargins_);
   }
-  double top = level_;
-  drawHistory(top);
-  drawProjections(top);
-  drawLevelAndAxes(top);
-  drawBoluses();
-  showReadouts();
-  describeChart();
+  drawCurves(picture);
+  drawLevelAndAxes(picture);
+  drawBoluses(picture);
+  showReadouts(picture);
+  describeChart(picture);
 }
 
 // The latest figures of each row, as the main window shows them, for those who cannot see the
 // curves.
-void TrendWindow::describeChart() {
+void TrendWindow::describeChart(const TrendPicture& picture) {
   QStringList rows;
   for (const VariantSeries& s : series_) {
-    const ModelTrend& model = models_[s.model];
-    if (!model.hasRun || s.variant >= model.history.curves().size()) continue;
-    const std::deque<Concentrations>& curve = model.history.curves()[s.variant];
-    if (curve.empty()) continue;
-    rows << s.name + QStringLiteral(" plasma ") + FormatFixed2(curve.back().plasma) +
-                QStringLiteral(", effect site ") + FormatFixed2(curve.back().effect);
+    const std::vector<TrendVariant>& variants = picture.models[s.model];
+    if (s.variant >= variants.size() || variants[s.variant].plasma.empty()) continue;
+    const Concentrations& latest = variants[s.variant].latest;
+    rows << s.name + QStringLiteral(" plasma ") + FormatFixed2(latest.plasma) +
+                QStringLiteral(", effect site ") + FormatFixed2(latest.effect);
   }
   const QString what = QStringLiteral("Plasma and effect-site concentrations in ") +
                        profile_.concentrationUnit +
@@ -508,93 +416,59 @@ void TrendWindow::describeChart() {
                                                        rows.join(QStringLiteral("; ")) + u'.');
 }
 
-// The concentration axis fits the run's last minutes, the projections and the level: a bolus's
-// peak is in view while it is recent, and leaves the top of the plot once older, so that the
-// levels the next minutes are about do not lie in a thin strip under it.
-void TrendWindow::drawHistory(double& top) {
+// One redraw per series, not one per point.
+void TrendWindow::drawCurves(const TrendPicture& picture) {
+  static const TrendVariant kNone;
   for (VariantSeries& s : series_) {
-    const ModelTrend& model = models_[s.model];
-    QList<QPointF> plasma, effect;
-    if (model.hasRun && s.variant < model.history.curves().size()) {
-      const std::deque<Concentrations>& curve = model.history.curves()[s.variant];
-      plasma = CurvePoints(curve, &Concentrations::plasma, 0, 0.0);
-      effect = CurvePoints(curve, &Concentrations::effect, 0, 0.0);
-    }
-    const double from =
-        static_cast<double>(model.history.ticks()) * kTickMinutes - kFittedHistoryMinutes;
-    top = Highest(effect, Highest(plasma, top, from), from);
-    s.plasma->replace(plasma);  // one redraw per series, not one per point
-    s.effect->replace(effect);
+    const std::vector<TrendVariant>& variants = picture.models[s.model];
+    const TrendVariant& drawn = s.variant < variants.size() ? variants[s.variant] : kNone;
+    s.plasma->replace(Points(drawn.plasma));
+    s.effect->replace(Points(drawn.effect));
+    s.ratePlasma->replace(Points(drawn.projectedPlasma));
+    s.rateEffect->replace(Points(drawn.projectedEffect));
+    s.stoppedEffect->replace(Points(drawn.stoppedEffect));
   }
 }
 
-void TrendWindow::drawProjections(double& top) {
-  for (VariantSeries& s : series_) {
-    const ModelTrend& model = models_[s.model];
-    QList<QPointF> plasma, effect, stoppedEffect;
-    if (s.variant < model.atRate.size() && s.variant < model.stopped.size()) {
-      const double now = static_cast<double>(model.history.ticks()) * kTickMinutes;
-      const StateVector& state = model.history.state().variants[s.variant].startState;
-      plasma = CurvePoints(model.atRate[s.variant], &Concentrations::plasma, now, state[kC1]);
-      effect = CurvePoints(model.atRate[s.variant], &Concentrations::effect, now, state[kCe]);
-      stoppedEffect =
-          CurvePoints(model.stopped[s.variant], &Concentrations::effect, now, state[kCe]);
-    }
-    top = Highest(stoppedEffect, Highest(effect, Highest(plasma, top)));
-    s.ratePlasma->replace(plasma);
-    s.rateEffect->replace(effect);
-    s.stoppedEffect->replace(stoppedEffect);
-  }
-}
-
-void TrendWindow::drawLevelAndAxes(double top) {
-  const ModelTrend& model = models_[0];
-  const double now = model.hasRun ? static_cast<double>(model.history.ticks()) * kTickMinutes : 0;
-  const double end = now + kProjectionTicks * kTickMinutes;
-  levelLine_->replace(QList<QPointF>{{0, level_}, {end, level_}});
-  timeAxis_->setRange(0, end);
-  timeAxis_->setTickInterval(MinutesBetweenTicks(end));
-  concentrationAxis_->setRange(0, top * 1.1);
+void TrendWindow::drawLevelAndAxes(const TrendPicture& picture) {
+  const double level = model_.wakeLevel();
+  levelLine_->replace(QList<QPointF>{{0, level}, {picture.endMinutes, level}});
+  timeAxis_->setRange(0, picture.endMinutes);
+  timeAxis_->setTickInterval(picture.minutesBetweenTicks);
+  concentrationAxis_->setRange(0, picture.concentrationTop);
   concentrationAxis_->applyNiceNumbers();
 }
 
 // At the start of the tick each acted in, on the time axis.
-void TrendWindow::drawBoluses() {
+void TrendWindow::drawBoluses(const TrendPicture& picture) {
   QList<QPointF> marks;
-  const ModelTrend& model = models_[0];
-  if (model.hasRun) {
-    for (const std::size_t tick : model.history.bolusTicks()) {
-      marks.append(QPointF(static_cast<double>(tick) * kTickMinutes, 0));
-    }
-  }
+  for (const double minutes : picture.bolusMinutes) marks.append(QPointF(minutes, 0));
   bolusMarks_->replace(marks);
 }
 
-void TrendWindow::showReadouts() {
-  const QString level = NumberText(level_) + QLatin1Char(' ') + profile_.concentrationUnit;
-  std::array<std::vector<std::optional<double>>, 2> wake, halving;
-  for (std::size_t m = 0; m < models_.size(); ++m) {
-    if (!models_[m].hasRun) continue;
-    wake[m] = WakeUpMinutes(models_[m].history.state(), models_[m].washouts, level_);
-    halving[m] = HalvingMinutes(models_[m].history.state(), models_[m].washouts);
-  }
+void TrendWindow::showReadouts(const TrendPicture& picture) {
+  const QString level =
+      NumberText(model_.wakeLevel()) + QLatin1Char(' ') + profile_.concentrationUnit;
   for (std::size_t i = 0; i < readouts_.size(); ++i) {
-    const std::size_t m = series_[i].model, v = series_[i].variant;
-    if (v >= wake[m].size()) {
+    const std::vector<TrendVariant>& variants = picture.models[series_[i].model];
+    if (series_[i].variant >= variants.size()) {
       readouts_[i]->clear();
       continue;
     }
+    const TrendVariant& drawn = variants[series_[i].variant];
     QString text = series_[i].name + QStringLiteral(": ");
-    if (wake[m][v] && *wake[m][v] == 0) {
+    if (drawn.wakeUpMinutes && *drawn.wakeUpMinutes == 0) {
       text += QStringLiteral("at or below ") + level + QStringLiteral(" now");
     } else {
       text += QStringLiteral("falls to ") + level + QStringLiteral(" in ") +
-              (wake[m][v] ? DurationText(*wake[m][v]) : QStringLiteral("more than 24 h")) +
+              (drawn.wakeUpMinutes ? DurationText(*drawn.wakeUpMinutes)
+                                   : QStringLiteral("more than 24 h")) +
               QStringLiteral(" if stopped now");
     }
-    if (models_[m].history.state().variants[v].startState[kCe] > 0) {
+    if (drawn.effectSiteAboveZero) {
       text += QStringLiteral("; effect site halves in ") +
-              (halving[m][v] ? DurationText(*halving[m][v]) : QStringLiteral("more than 24 h"));
+              (drawn.halvingMinutes ? DurationText(*drawn.halvingMinutes)
+                                    : QStringLiteral("more than 24 h"));
     }
     readouts_[i]->setText(text);
   }

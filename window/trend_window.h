@@ -2,20 +2,19 @@
 // with the infusion stopped, the wake-up level and, per variant, the wake-up and halving times;
 // the program's model in its lean-body-mass variants and the Eleveld model beside them, and a
 // mark where each bolus entered.
-// The engine computes every number; this window only turns them into series and texts. It is
-// created on first use and computes nothing while hidden.
+// The trend model (bedside/trend_model.h) computes every number; this window only turns them
+// into series and texts. It is created on first use and computes nothing while hidden.
 #pragma once
 
 #include <QMargins>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "bedside/bedside_plan.h"
 #include "bedside/bedside_run.h"
-#include "engine/projection.h"
+#include "bedside/trend_model.h"
 #include "profiles/drug_profile.h"
 #include "window/plan_texts.h"
 
@@ -38,36 +37,29 @@ class TrendWindow : public QWidget {
   TrendWindow(const DrugProfile& profile, QWidget* mainWindow);
   ~TrendWindow() override;
 
+  // What the window is told is drawn once: setRun, which ends every change of the run, draws it
+  // at once with the ticks and the plan told before it; a change without one (the plan alone,
+  // Start) is drawn when the event loop next runs.
+
   // Start: no curves until the first tick.
   void clearRun();
-  // A tick or a confirmed rate: what the run was given so far, the rate confirmed now and a
-  // bolus the next tick takes. `run` must outlive this window or the next clearRun.
+  // A tick the run computed: its figures go on the curves as they are, nothing recomputed.
+  void addTick(const BedsideTick& tick);
+  // The run as it stands, copied: after a tick, a confirmed rate, a bolus and Abort. The first
+  // time during a run, the ticks before the window was there come from the run's record.
   void setRun(const BedsideRun& run);
 
-  double wakeLevel() const { return level_; }
+  double wakeLevel() const { return model_.wakeLevel(); }
 
   // Dosing advice: the controls below the plot ask for a plan (a target of 0 for none); the
   // main window makes it and shows it here, its due step standing out, and the chart draws
-  // what it would give in place of the projection at the rate. `plan` must outlive this window.
+  // what it would give in place of the projection at the rate. The plan is copied.
   using PlanRequested = std::function<void(double target, std::size_t row,
                                            double changeEverySeconds, double syringePerMl)>;
   void setPlanRequested(PlanRequested requested) { planRequested_ = std::move(requested); }
   void showPlan(const BedsidePlan& plan, const PlanTextContext& context,
                 std::optional<std::size_t> dueStep, const QString& note);
   bool saveImage(const QString& fileName, bool svg) const;  // PNG, or SVG
-
-  // While one is held, what the window is told is drawn once, when the last hold ends: a tick
-  // that moves the plan and the run redraws the chart once, not twice.
-  class RefreshHold {
-   public:
-    explicit RefreshHold(TrendWindow* window);  // none without a window
-    ~RefreshHold();
-    RefreshHold(const RefreshHold&) = delete;
-    RefreshHold& operator=(const RefreshHold&) = delete;
-
-   private:
-    TrendWindow* window_;
-  };
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,21 +69,8 @@ class TrendWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;  // Escape closes, as in a dialog
 
  private:
-  static constexpr int kProjectionTicks = 20 * 12;  // 20 minutes
-
-  // One model's run as replayed from its record, and what the window computed from it.
-  struct ModelTrend {
-    const InfusionRecord* record = nullptr;
-    RunHistory history;
-    bool hasRun = false;
-    PatientRecord patient{};
-    std::optional<PatientRecord> washoutPatient;  // whose stopped systems washouts are
-    std::optional<ModelChoice> washoutModel;
-    std::vector<Washout> washouts;
-    std::vector<ProjectedCurve> atRate, stopped;
-  };
   struct VariantSeries {
-    std::size_t model = 0;  // in models_
+    std::size_t model = 0;  // in the picture's models
     std::size_t variant = 0;
     QString name;
     QLineSeries* plasma = nullptr;
@@ -110,36 +89,29 @@ class TrendWindow : public QWidget {
   void levelEdited();
   void saveImageClicked();
   void copyImage() const;
-  static bool catchUp(ModelTrend& model);
-  void updateWashouts(ModelTrend& model);
-  void project(ModelTrend& model, double bolusDose);
+  void told();  // something to draw: once, when the event loop next runs
   void refresh();
-  void drawHistory(double& top);
-  void drawProjections(double& top);
-  void drawLevelAndAxes(double top);
-  void drawBoluses();
-  void showReadouts();
-  void describeChart();
+  void drawCurves(const TrendPicture& picture);
+  void drawLevelAndAxes(const TrendPicture& picture);
+  void drawBoluses(const TrendPicture& picture);
+  void showReadouts(const TrendPicture& picture);
+  void describeChart(const TrendPicture& picture);
   // The plan (window/trend_plan.cpp).
   void buildPlanControls(QVBoxLayout* layout);
   void restorePlanSettings();
   void planEdited();
   double syringePerMl() const;
-  bool projectPlan(ModelTrend& model);
   void showPlanList();
 
   const DrugProfile& profile_;
   QWidget* mainWindow_;
-  double level_ = 1.0;
   bool hiddenWithMain_ = false;
-  int refreshHolds_ = 0;
-  bool refreshHeld_ = false;  // a refresh asked for while held
   QString lastImageName_;
 
-  // The run as last given; nothing before the first Start. The histories are replayed from the
-  // records when shown, so nothing is computed while the window is hidden.
-  const BedsideRun* run_ = nullptr;
-  std::array<ModelTrend, 2> models_;  // the program's model, then the second one
+  // What it draws, as last told; computed only when drawn, so nothing while hidden.
+  TrendModel model_;
+  bool undrawn_ = false;  // told something not drawn yet
+  bool refreshQueued_ = false;
 
   QChart* chart_ = nullptr;
   QMargins chartMargins_;  // Qt Charts' own, before the legend's columns take their room
@@ -156,7 +128,6 @@ class TrendWindow : public QWidget {
   QPushButton* copyButton_ = nullptr;
 
   PlanRequested planRequested_;
-  const BedsidePlan* plan_ = nullptr;
   PlanTextContext planContext_;
   std::optional<std::size_t> dueStep_;
   QString planNote_;

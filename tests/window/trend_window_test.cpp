@@ -258,6 +258,19 @@ TEST_P(TrendWindowTest, ProjectionsTakeABolusGivenForTheNextTick) {
   EXPECT_EQ(series(w, "Next 20 min at the rate", 3)->points(), before);
 }
 
+// A bolus that no tick had reached at Abort never entered the model: the projections drawn after
+// Abort are those without it.
+TEST_P(TrendWindowTest, AbortTakesABolusNoTickReachedOutOfTheProjections) {
+  ProgramWindow h(profile());
+  startRun(h, 24);
+  TrendWindow* w = open(h);
+  const QList<QPointF> without = series(w, "Next 20 min if stopped")->points();
+  giveBolus(h);
+  ASSERT_NE(series(w, "Next 20 min if stopped")->points(), without);
+  h.form.AbortButtonClick();
+  EXPECT_EQ(series(w, "Next 20 min if stopped")->points(), without);
+}
+
 // Each bolus is marked at the bottom of the plot at the time it entered the model: one given
 // before Start at Start, one during the run at the start of the next tick, none for one that
 // no tick has reached yet.
