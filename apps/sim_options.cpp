@@ -53,17 +53,12 @@ std::string BlankReason(const std::string& text) {
 }
 
 std::optional<double> ReadNumber(std::string_view text, std::string& reason) {
-  const ParsedNumber parsed = ParseNumber(text);
-  if (parsed.errorPos != 0) {
-    reason = Quoted(text) + " is not a number";
-    return std::nullopt;
-  }
-  try {
-    return StoreAsDouble(parsed.value);
-  } catch (const FloatingPointOverflow&) {
+  const NumberReading reading = velmora::ReadNumber(text);
+  if (reading.kind == NumberReading::Kind::NotANumber) reason = Quoted(text) + " is not a number";
+  if (reading.kind == NumberReading::Kind::BeyondDoubleRange) {
     reason = Quoted(text) + " is beyond the range of a double";
-    return std::nullopt;
   }
+  return reading.number();
 }
 
 // A checked text's value.

@@ -56,18 +56,6 @@ void TForm1::InfRateEditKeyPress(int key, bool& consumed) {
   ChangebuttonClick();
 }
 
-// A number of at least 0 under the number rule, with a digit or a point before any exponent
-// ("e5" is no rate).
-bool TForm1::IsValidRateText(const QString& text) {
-  const std::optional<double> value = ReadTypedNumber(text);
-  return value && *value >= 0 && HasMantissa(text);
-}
-
-// Only for a text IsValidRateText has accepted.
-double TForm1::convertRateText(const QString& text) const {
-  return ReadTypedNumber(text).value();
-}
-
 void TForm1::ChangebuttonClick() {
   confirmTypedRate();
 }
@@ -92,14 +80,15 @@ std::optional<double> TForm1::acceptTypedRate(const QString& refusedToo) {
     refuseRate(why.join(u' '));
     return std::nullopt;
   };
-  bool valid = false;
-  try {
-    valid = IsValidRateText(text);
-  } catch (const FloatingPointOverflow&) {
-    return refuse(RateAboveHardLimitText());  // beyond the double range
+  // A number of at least 0, with a digit or a point before any exponent ("e5" is no rate).
+  const NumberReading typed = ReadTypedNumber(text);
+  if (typed.kind == NumberReading::Kind::BeyondDoubleRange) {
+    return refuse(RateAboveHardLimitText());
   }
-  if (!valid) return refuse(text.contains(u',') ? kDecimalPointText : QString());
-  const double rate = convertRateText(text);
+  if (!typed.IsNumber() || !(typed.value >= 0) || !HasMantissa(text)) {
+    return refuse(text.contains(u',') ? kDecimalPointText : QString());
+  }
+  const double rate = typed.value;
   const EntryLimit& limit = LimitsOf(profile().drug).rate;
   const LimitVerdict verdict = CheckLimit(limit, rate);
   if (verdict == LimitVerdict::AboveHard) return refuse(RateAboveHardLimitText());

@@ -111,11 +111,7 @@ void TrendWindow::restorePlanSettings() {
 
 double TrendWindow::syringePerMl() const {
   if (syringeBox_ != nullptr) return syringeBox_->currentData().toDouble();
-  std::optional<double> perMl;
-  try {
-    perMl = ReadTypedNumber(syringeEdit_->text().trimmed());
-  } catch (const FloatingPointOverflow&) {
-  }
+  const std::optional<double> perMl = ReadTypedNumber(syringeEdit_->text().trimmed()).number();
   return perMl && *perMl > 0 && std::isfinite(*perMl) ? *perMl : 0;
 }
 
@@ -124,11 +120,7 @@ void TrendWindow::planEdited() {
   const QString text = targetEdit_->text().trimmed();
   std::optional<double> target = 0.0;
   if (!text.isEmpty()) {
-    try {
-      target = ReadTypedNumber(text);
-    } catch (const FloatingPointOverflow&) {
-      target.reset();
-    }
+    target = ReadTypedNumber(text).number();
   }
   if (!target || (!text.isEmpty() && !(*target > 0 && *target <= kHighestTarget))) {
     ShowFieldError(targetEdit_, planError_,

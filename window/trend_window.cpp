@@ -361,11 +361,7 @@ void TrendWindow::hideEvent(QHideEvent* event) {
 }
 
 void TrendWindow::levelEdited() {
-  std::optional<double> level;
-  try {
-    level = ReadTypedNumber(levelEdit_->text().trimmed());
-  } catch (const FloatingPointOverflow&) {
-  }
+  const std::optional<double> level = ReadTypedNumber(levelEdit_->text().trimmed()).number();
   // Above 100 no drug of these programs is a level to wake from, and the axis would follow it.
   if (!level || !(*level > 0) || *level > kHighestLevel) {
     ShowFieldError(levelEdit_, levelError_,

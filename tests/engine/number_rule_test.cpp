@@ -126,6 +126,41 @@ TEST(NumberRule, OverflowErrorReadsAsFloatingPointOverflow) {
   }
 }
 
+// A reading says which it is, and throws nothing: each caller decides what a refusal means.
+TEST(NumberRule, ReadingSaysWhatTheTextHolds) {
+  using Kind = NumberReading::Kind;
+  struct Case {
+    std::string text;
+    Kind kind;
+    double value;  // when a number
+  };
+  const Case cases[] = {
+      {"70", Kind::Number, 70},
+      {"  .5", Kind::Number, 0.5},
+      {"-0", Kind::Number, -0.0},
+      {"1e-400", Kind::Number, 0},
+      {"1e308", Kind::Number, 1e308},
+      {"-1e308", Kind::Number, -1e308},
+      {"", Kind::NotANumber, 0},
+      {"1,5", Kind::NotANumber, 0},
+      {"70 ", Kind::NotANumber, 0},
+      {"5.", Kind::NotANumber, 0},
+      {"nan", Kind::NotANumber, 0},
+      {"1e400", Kind::BeyondDoubleRange, 0},
+      {"-1e400", Kind::BeyondDoubleRange, 0},
+      {"1.8e308", Kind::BeyondDoubleRange, 0},
+      {"1" + kLongZeros, Kind::BeyondDoubleRange, 0},
+  };
+  for (const Case& c : cases) {
+    const NumberReading reading = ReadNumber(c.text);
+    EXPECT_EQ(reading.kind, c.kind) << '"' << c.text << '"';
+    EXPECT_EQ(reading.number().has_value(), c.kind == Kind::Number) << '"' << c.text << '"';
+    if (c.kind != Kind::Number) continue;
+    EXPECT_EQ(reading.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(std::signbit(reading.value), std::signbit(c.value)) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace velmora
 
