@@ -122,7 +122,10 @@ double StoreAsDouble(long double value) {
 
 NumberReading ReadNumber(std::string_view text) {
   const ParsedNumber parsed = ParseNumber(text);
-  if (parsed.errorPos != 0) return {.kind = NumberReading::Kind::NotANumber};
+  const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+  if (parsed.errorPos != 0 || std::none_of(mantissa.begin(), mantissa.end(), IsDigit)) {
+    return {.kind = NumberReading::Kind::NotANumber};
+  }
   if (BeyondDoubleRange(parsed.value)) return {.kind = NumberReading::Kind::BeyondDoubleRange};
   return {.kind = NumberReading::Kind::Number, .value = static_cast<double>(parsed.value)};
 }

@@ -19,7 +19,8 @@ double StoreAsDouble(long double value);
 
 // What a typed text holds: a number, no number, or a number a double cannot hold. The
 // programs' edits and velmora-sim read every number through this, and each decides what a
-// refusal means to its user.
+// refusal means to its user. A number has a digit before any exponent: the rule alone reads
+// "e5" and ".e5" as 0, a value no one typed.
 struct NumberReading {
   enum class Kind { Number, NotANumber, BeyondDoubleRange };
   Kind kind = Kind::NotANumber;

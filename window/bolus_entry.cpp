@@ -46,7 +46,7 @@ void TForm1::GiveBolusClick() {
   const QString text = BolusEdit->text();
   const QString notComputable = QStringLiteral("The model cannot compute this bolus.");
   const EntryLimit& limit = LimitsOf(profile().drug).bolusPerKg;
-  const NumberReading typed = ReadTypedMeasure(text);
+  const NumberReading typed = ReadTypedNumber(text);
   if (typed.kind == NumberReading::Kind::BeyondDoubleRange) {
     refuseBolus(bolusAboveHardLimitText());
     return;

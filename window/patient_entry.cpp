@@ -82,9 +82,9 @@ bool TForm1::isMale() const {
 }
 
 void TForm1::ConfirmPatientClick() {
-  const NumberReading height = ReadTypedMeasure(HeightEdit->text());
-  const NumberReading weight = ReadTypedMeasure(WeightEdit->text());
-  const NumberReading age = ReadTypedMeasure(AgeEdit->text());
+  const NumberReading height = ReadTypedNumber(HeightEdit->text());
+  const NumberReading weight = ReadTypedNumber(WeightEdit->text());
+  const NumberReading age = ReadTypedNumber(AgeEdit->text());
   // A number no double can hold stops the confirmation with the overflow error, which the
   // generic report shows, before any refusal of the other fields.
   for (const NumberReading* read : {&height, &weight, &age}) {

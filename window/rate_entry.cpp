@@ -27,15 +27,6 @@ const QString kDecimalPointText = QStringLiteral("The decimal separator is the p
 // next keys.
 constexpr std::int64_t kTypingMs = 5000;
 
-// True when a digit or a point comes before the exponent (or there is no exponent): the
-// number rule alone would read "e5" as 0.
-bool HasMantissa(const QString& text) {
-  qsizetype i = 0;
-  while (i < text.size() && text[i] == u' ') ++i;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
-  return i < text.size() && text[i] != u'e' && text[i] != u'E';
-}
-
 }  // namespace
 
 void TForm1::InfRateEditChange() {
@@ -80,12 +71,11 @@ std::optional<double> TForm1::acceptTypedRate(const QString& refusedToo) {
     refuseRate(why.join(u' '));
     return std::nullopt;
   };
-  // A number of at least 0, with a digit or a point before any exponent ("e5" is no rate).
   const NumberReading typed = ReadTypedNumber(text);
   if (typed.kind == NumberReading::Kind::BeyondDoubleRange) {
     return refuse(RateAboveHardLimitText());
   }
-  if (!typed.IsNumber() || !(typed.value >= 0) || !HasMantissa(text)) {
+  if (!typed.IsNumber() || !(typed.value >= 0)) {
     return refuse(text.contains(u',') ? kDecimalPointText : QString());
   }
   const double rate = typed.value;

@@ -2,9 +2,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 #include <Qt>
-#include <algorithm>
 
 #include "engine/number_rule.h"
 
@@ -19,18 +17,6 @@ inline bool IsEnterKey(int key) {
 // range. Each edit says what a refusal means; nothing is thrown.
 inline NumberReading ReadTypedNumber(const QString& text) {
   return ReadNumber(text.toStdString());
-}
-
-// A body-size number: as ReadTypedNumber, and not a number when no digit comes before the
-// exponent. The rule reads "e5" as 0, which no one types for a height, a weight or an age.
-inline NumberReading ReadTypedMeasure(const QString& text) {
-  const qsizetype exponent = text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
-  const QStringView mantissa = QStringView(text).left(exponent < 0 ? text.size() : exponent);
-  if (!std::any_of(mantissa.begin(), mantissa.end(),
-                   [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-    return {.kind = NumberReading::Kind::NotANumber};
-  }
-  return ReadTypedNumber(text);
 }
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/number_rule.h"
+#include "tests/support/mantissa_texts.h"
 #include "tests/support/scoped_locale.h"
 
 namespace velmora {
@@ -159,6 +160,20 @@ TEST(NumberRule, ReadingSaysWhatTheTextHolds) {
     EXPECT_EQ(reading.value, c.value) << '"' << c.text << '"';
     EXPECT_EQ(std::signbit(reading.value), std::signbit(c.value)) << '"' << c.text << '"';
   }
+}
+
+// The rule's grammar reads each text, and only one with a digit before its exponent is a
+// number; the windows and velmora-sim read them through ReadNumber alike.
+TEST(NumberRule, ADigitBeforeTheExponentMakesANumber) {
+  for (const testing::MantissaText& m : testing::kMantissaTexts) {
+    EXPECT_EQ(ParseNumber(m.text).errorPos, 0) << '"' << m.text << '"';
+    const NumberReading reading = ReadNumber(m.text);
+    EXPECT_EQ(reading.IsNumber(), m.isNumber) << '"' << m.text << '"';
+    if (m.isNumber) {
+      EXPECT_EQ(reading.value, m.value) << '"' << m.text << '"';
+    }
+  }
+  EXPECT_EQ(ReadNumber("0.e5").number(), 0.0) << "a zero before the point is a digit";
 }
 
 }  // namespace
