@@ -582,8 +582,7 @@ void CheckTimes(const SimOptions& options, bool durationGiven) {
                                              std::to_string(options.durationSeconds));
     }
     const bool history = std::string_view(option) != "--target";
-    if (history && firstTarget &&
-        InfusionRecord::TickAtOrAfter(at) >= InfusionRecord::TickAtOrAfter(*firstTarget)) {
+    if (history && firstTarget && TickAtOrAfter(at) >= TickAtOrAfter(*firstTarget)) {
       throw CLI::ValidationError(option, "time " + ShortestText(at) +
                                              " is not before the first --target (" +
                                              ShortestText(*firstTarget) + " s)");

@@ -184,6 +184,11 @@ static_assert(kTickMinutes == kTickSeconds / 60.0);
 
 inline constexpr int kTickResultRows = 13;
 
+// The first tick that starts at or after `seconds` from Start: 0 for Start and before, and for
+// NaN. Exact: a time a hair past a tick's start belongs to the next tick. The record, the
+// dosing advice and velmora-sim's targets place their times by it.
+std::size_t TickAtOrAfter(double seconds);
+
 struct VariantState {
   StateVector startState{};
   std::array<StateVector, kTickResultRows> results{};

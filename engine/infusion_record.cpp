@@ -46,18 +46,6 @@ InfusionRecord::InfusionRecord(const ModelChoice& model, double ratePerMinuteFac
   patients_.push_back({0, patient});
 }
 
-std::size_t InfusionRecord::TickAtOrAfter(double seconds) {
-  constexpr double kLastTick = 1e15;  // far beyond any run, and exact as a double
-  if (!(seconds > 0)) return 0;
-  if (seconds / kTickSeconds >= kLastTick) return static_cast<std::size_t>(kLastTick);
-  auto tick = static_cast<std::size_t>(std::ceil(seconds / kTickSeconds));
-  // The division rounds: settle on the first tick start that is not before `seconds`.
-  const auto start = [](std::size_t t) { return static_cast<double>(t * kTickSeconds); };
-  while (start(tick) < seconds) ++tick;
-  while (tick > 0 && start(tick - 1) >= seconds) --tick;
-  return tick;
-}
-
 template <typename T>
 void InfusionRecord::Insert(std::vector<FromTick<T>>& changes, std::int64_t tick, const T& value) {
   // A change that repeats what already holds is no change; a running program records its
