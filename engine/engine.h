@@ -29,6 +29,9 @@ struct PatientRecord {
   double heightMetres = 0;
   double weightKg = 0;
   bool isMale = false;
+
+  // The same patient: every field equal.
+  friend bool operator==(const PatientRecord&, const PatientRecord&) = default;
 };
 
 enum class LbmVariant : int { James = 1, Hume = 2, Janmahasatian = 3 };

@@ -10,15 +10,10 @@ namespace velmora {
 
 namespace {
 
-bool SamePatient(const PatientRecord& a, const PatientRecord& b) {
-  return a.ageYears == b.ageYears && a.heightMetres == b.heightMetres && a.weightKg == b.weightKg &&
-         a.isMale == b.isMale;
-}
-
-// The same bits, not merely equal values: a replay must give the run's own numbers.
 bool SameValue(const PatientRecord& a, const PatientRecord& b) {
-  return SamePatient(a, b);
+  return a == b;
 }
+// The same bits, not merely equal values: a replay must give the run's own numbers.
 bool SameValue(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }

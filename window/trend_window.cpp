@@ -407,11 +407,7 @@ bool TrendWindow::catchUp(ModelTrend& model) {
 void TrendWindow::updateWashouts(ModelTrend& model) {
   const PatientRecord& patient = model.patient;
   const ModelChoice& choice = model.record->model();
-  const bool samePatient = model.washoutPatient &&
-                           model.washoutPatient->ageYears == patient.ageYears &&
-                           model.washoutPatient->heightMetres == patient.heightMetres &&
-                           model.washoutPatient->weightKg == patient.weightKg &&
-                           model.washoutPatient->isMale == patient.isMale;
+  const bool samePatient = model.washoutPatient == patient;
   // Eleveld propofol's opioids may change between runs.
   const bool sameModel =
       model.washoutModel && model.washoutModel->model == choice.model &&
