@@ -26,6 +26,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/application.h"
 #include "platform/formats.h"
 #include "platform/placement.h"
 #include "platform/services.h"
@@ -66,10 +67,6 @@ void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
   axis->setTitleBrush(colours.ink);
   axis->setGridLineColor(colours.grid);
   axis->setLinePenColor(colours.axisLine);
-}
-
-QSettings Settings() {
-  return QSettings(QStringLiteral("Velmora"), QCoreApplication::applicationName());
 }
 
 QString DrugName(Drug drug) {
@@ -280,7 +277,7 @@ void TrendWindow::buildReadouts() {
 }
 
 void TrendWindow::restoreSettings() {
-  const QSettings settings = Settings();
+  const QSettings settings = UserSettings();
   if (!restoreGeometry(settings.value(QStringLiteral("trend/geometry")).toByteArray())) {
     openBesideMainWindow();
   }
@@ -326,7 +323,7 @@ void TrendWindow::openBesideMainWindow() {
 }
 
 void TrendWindow::saveGeometrySetting() const {
-  Settings().setValue(QStringLiteral("trend/geometry"), saveGeometry());
+  UserSettings().setValue(QStringLiteral("trend/geometry"), saveGeometry());
 }
 
 bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -371,7 +368,7 @@ void TrendWindow::levelEdited() {
   ShowFieldError(levelEdit_, levelError_, QString());
   if (*level == level_) return;
   level_ = *level;
-  Settings().setValue(QStringLiteral("trend/wakeLevel"), level_);
+  UserSettings().setValue(QStringLiteral("trend/wakeLevel"), level_);
   refresh();
 }
 
