@@ -82,7 +82,7 @@ std::optional<PatientRefusal> CheckPatientNumbers(const PatientRecord& p) {
   if (p.weightKg > kMaxWeightKg) {
     fields |= kWeightField;
     if (!reason.empty()) reason += ' ';
-    reason += "Weight is in kilograms, at most 500.";
+    reason += "Weight is in kilograms, at most " + FourDigits(kMaxWeightKg) + ".";
   }
   if (!(p.ageYears >= 0) || std::isinf(p.ageYears)) fields |= kAgeField;
   if (fields == 0) return std::nullopt;

@@ -109,8 +109,8 @@ inline void ExpectInEachPatientEdit(const NumberText& c) {
   };
   const Field fields[] = {
       {"Age", &TForm1::AgeEdit, c.nonNegative, &PatientRecord::ageYears, HUGE_VAL},
-      {"Height", &TForm1::HeightEdit, c.positive, &PatientRecord::heightMetres, 3},
-      {"Weight", &TForm1::WeightEdit, c.positive, &PatientRecord::weightKg, 500}};
+      {"Height", &TForm1::HeightEdit, c.positive, &PatientRecord::heightMetres, kMaxHeightMetres},
+      {"Weight", &TForm1::WeightEdit, c.positive, &PatientRecord::weightKg, kMaxWeightKg}};
   for (const DrugProfile* profile : kBothPrograms) {
     for (const Field& field : fields) {
       SCOPED_TRACE(std::string(field.name) + " in " + profile->applicationTitle.toStdString());
