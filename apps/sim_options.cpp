@@ -269,7 +269,7 @@ std::vector<std::string> VariantNameList(DrugModel model) {
 
 std::string VariantReason(const SimOptions& options, const std::string& text) {
   const DrugModel model = options.model.model;
-  if (options.allModels || VariantCount(model) < 2) {
+  if (options.allModels || !TakesLbmVariant(model)) {
     return "applies to models with several lean body masses (" +
            ModelName(KineticsOf(options.drug).defaultModel) + "), not to " +
            (options.allModels ? std::string(kAllModels) : ModelName(model));

@@ -51,7 +51,7 @@ double FatFreeMassAlSallami(bool isMale, double heightMetres, double weightKg, d
 // ---- Drug models ----
 
 // Schnider and Minto run once per lean-body-mass variant; the Eleveld models bring their own
-// fat-free mass and run once.
+// fat-free mass and run once (TakesLbmVariant, engine/drug_kinetics.h).
 enum class DrugModel { Schnider, Minto, EleveldPropofol, EleveldRemifentanil };
 
 // A model as published: volumes (l), clearances (l/min), ke0 (per minute).
