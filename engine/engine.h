@@ -44,6 +44,13 @@ double LbmJanmahasatian(bool isMale, double heightMetres, double weightKg, doubl
 double LbmForVariant(LbmVariant variant, const PatientRecord& patient);
 double BodyMassIndex(double heightMetres, double weightKg);
 
+// What the window shows of a confirmed patient and the data file's header writes.
+struct BodySize {
+  std::array<double, 3> lbmKg{};  // in the order of kLbmVariants
+  double bmi = 0;
+};
+BodySize BodySizeOf(const PatientRecord& patient);
+
 // Fat-free mass after Al-Sallami, with the maturation factor, in the rounded coefficients the
 // Eleveld models were fitted with.
 double FatFreeMassAlSallami(bool isMale, double heightMetres, double weightKg, double ageYears);

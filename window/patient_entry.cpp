@@ -42,15 +42,11 @@ struct BodySizeTexts {
 };
 
 BodySizeTexts BodySizeTextsFor(const PatientRecord& p, const QString& janmahasatianPrefix) {
-  const double james = Finite(LbmJames(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
-  const double hume = Finite(LbmHume(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
-  const double janmahasatian =
-      Finite(LbmJanmahasatian(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
-  const double bmi = Finite(BodyMassIndex(p.heightMetres, p.weightKg));
-  return {QStringLiteral("LBM (James) = ") + FormatShortGeneral(james),
-          QStringLiteral("LBM (Hume) = ") + FormatShortGeneral(hume),
-          janmahasatianPrefix + FormatShortGeneral(janmahasatian),
-          QStringLiteral("BMI (kg/m2) = ") + FormatShortGeneral(bmi)};
+  const BodySize size = BodySizeOf(p);
+  return {QStringLiteral("LBM (James) = ") + FormatShortGeneral(Finite(size.lbmKg[0])),
+          QStringLiteral("LBM (Hume) = ") + FormatShortGeneral(Finite(size.lbmKg[1])),
+          janmahasatianPrefix + FormatShortGeneral(Finite(size.lbmKg[2])),
+          QStringLiteral("BMI (kg/m2) = ") + FormatShortGeneral(Finite(size.bmi))};
 }
 
 }  // namespace
