@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -261,6 +262,22 @@ void ResetModelRun(ModelRun& run);
 TickConcentrations AdvanceModelRun(ModelRun& run, const TickInput& input);
 TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
                             double rate, double ratePerMinuteFactor);
+
+// Whether the model could compute what `compute` asks of it. A result beyond the double range
+// and rows the integrator could not have are answers about the input: false. An
+// IntegrationFailure is a fault of the program, not an answer, and goes on to the caller with
+// anything else, so that it is reported, never dropped.
+template <typename Compute>
+bool ModelComputes(Compute&& compute) {
+  try {
+    compute();
+  } catch (const FloatingPointOverflow&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 // One tick of one variant with the given parameters, as the run does it: the bolus raises C1 by
 // bolusPerKg x weightKg / V1 (the effect site untouched), then 1/12 minute is integrated at the

@@ -182,16 +182,15 @@ bool TrendWindow::projectPlan(ModelTrend& model) {
       plan_->Planned(*model.record, model.patient, now + kProjectionTicks);
   ModelRun run = model.history.state();
   model.atRate.assign(VariantCount(model.record->model().model), {});
-  try {
+  const bool computed = ModelComputes([&] {
     Replay(run, planned, now, planned.ticks(),
            [&](std::size_t, const TickInput&, const TickConcentrations& c) {
              for (std::size_t v = 0; v < c.variantCount && v < model.atRate.size(); ++v) {
                model.atRate[v].push_back({c.plasma[v], c.effect[v]});
              }
            });
-  } catch (const std::exception&) {
-    model.atRate.clear();
-  }
+  });
+  if (!computed) model.atRate.clear();
   return true;
 }
 

@@ -392,9 +392,7 @@ bool TrendWindow::catchUp(ModelTrend& model) {
   const InfusionRecord* record = model.record;
   if (record == nullptr || record->ticks() == 0) return false;
   if (model.history.ticks() > record->ticks()) model.history.Clear();
-  try {
-    model.history.CatchUp(*record);
-  } catch (const std::exception&) {
+  if (!ModelComputes([&] { model.history.CatchUp(*record); })) {
     return false;  // the run's own tick failed in the same place and reported it
   }
   model.patient = record->InputFor(record->ticks() - 1).patient;
@@ -425,13 +423,14 @@ void TrendWindow::project(ModelTrend& model, double bolusDose) {
   if (!model.hasRun) return;
   const InfusionRecord& record = *model.record;
   const double bolusPerKg = bolusDose != 0 ? bolusDose / model.patient.weightKg : 0;
-  try {
+  const bool computed = ModelComputes([&] {
     model.atRate =
         ProjectModelRun(model.history.state(), record.model(), model.patient, run_->projectedRate(),
                         record.ratePerMinuteFactor(), kProjectionTicks, bolusPerKg);
     model.stopped = ProjectModelRun(model.history.state(), record.model(), model.patient, 0,
                                     record.ratePerMinuteFactor(), kProjectionTicks, bolusPerKg);
-  } catch (const std::exception&) {
+  });
+  if (!computed) {
     model.atRate.clear();  // a rate beyond the model's range: the run's own tick reports it
     model.stopped.clear();
   }
