@@ -53,17 +53,12 @@ std::string BlankReason(const std::string& text) {
 }
 
 std::optional<double> ReadNumber(std::string_view text, std::string& reason) {
-  const ParsedNumber parsed = ParseNumber(text);
-  if (parsed.errorPos != 0) {
-    reason = Quoted(text) + " is not a number";
-    return std::nullopt;
-  }
-  try {
-    return StoreAsDouble(parsed.value);
-  } catch (const FloatingPointOverflow&) {
+  const NumberReading reading = velmora::ReadNumber(text);
+  if (reading.kind == NumberReading::Kind::NotANumber) reason = Quoted(text) + " is not a number";
+  if (reading.kind == NumberReading::Kind::BeyondDoubleRange) {
     reason = Quoted(text) + " is beyond the range of a double";
-    return std::nullopt;
   }
+  return reading.number();
 }
 
 // A checked text's value.
@@ -285,7 +280,7 @@ std::vector<std::string> VariantNameList(DrugModel model) {
 
 std::string VariantReason(const SimOptions& options, const std::string& text) {
   const DrugModel model = options.model.model;
-  if (options.allModels || VariantCount(model) < 2) {
+  if (options.allModels || !TakesLbmVariant(model)) {
     return "applies to models with several lean body masses (" +
            ModelName(KineticsOf(options.drug).defaultModel) + "), not to " +
            (options.allModels ? std::string(kAllModels) : ModelName(model));
@@ -740,8 +735,7 @@ void CheckTimes(const SimOptions& options, bool durationGiven) {
                                              std::to_string(options.durationSeconds));
     }
     const bool history = std::string_view(option) != "--target";
-    if (history && firstTarget &&
-        InfusionRecord::TickAtOrAfter(at) >= InfusionRecord::TickAtOrAfter(*firstTarget)) {
+    if (history && firstTarget && TickAtOrAfter(at) >= TickAtOrAfter(*firstTarget)) {
       throw CLI::ValidationError(option, "time " + ShortestText(at) +
                                              " is not before the first --target (" +
                                              ShortestText(*firstTarget) + " s)");

@@ -16,8 +16,7 @@ std::vector<TargetLevel> TargetsByTick(std::vector<TargetLevel> targets) {
   });
   std::vector<TargetLevel> byTick;
   for (const TargetLevel& target : targets) {
-    if (!byTick.empty() && InfusionRecord::TickAtOrAfter(byTick.back().seconds) ==
-                               InfusionRecord::TickAtOrAfter(target.seconds)) {
+    if (!byTick.empty() && TickAtOrAfter(byTick.back().seconds) == TickAtOrAfter(target.seconds)) {
       byTick.back().level = target.level;
     } else {
       byTick.push_back(target);
@@ -40,7 +39,7 @@ StateVector StateAt(const SimOptions& options, std::size_t tick) {
 
 int PrintPlan(const SimOptions& options, std::ostream& out, std::ostream& err) {
   const std::vector<TargetLevel> targets = TargetsByTick(options.targets);
-  const std::size_t firstTick = InfusionRecord::TickAtOrAfter(targets.front().seconds);
+  const std::size_t firstTick = TickAtOrAfter(targets.front().seconds);
   PlanOptions plan = options.plan;
   plan.endSeconds = static_cast<double>(options.durationSeconds);
   const ModelParameters model =

@@ -24,8 +24,6 @@ namespace velmora::sim {
 
 namespace {
 
-constexpr std::int64_t kTickMs = std::int64_t{kTickSeconds} * 1000;
-
 // Why a record that reads is still refused, at the line that says it.
 struct RecordRefusal {
   std::size_t line;

@@ -71,13 +71,13 @@ bool BedsidePlan::Make(const BedsideRun& run, const PatientRecord& patient,
   const PlanOptions options{request.changeEverySeconds, request.rateStep, request.minBolusPerKg,
                             seconds + request.horizonSeconds};
   std::vector<PlanStep> plan;
-  try {
+  const bool computed = ModelComputes([&] {
     plan = PlanToTarget(VariantModelParameters(model, variant, patient), patient.weightKg,
                         run.record().ratePerMinuteFactor(), start, {{seconds, request.target}},
                         options);
-  } catch (const std::exception&) {
-    return false;  // a patient the model cannot take: no advice rather than a wrong one
-  }
+  });
+  // A patient the model cannot take: no advice rather than a wrong one.
+  if (!computed) return false;
   for (const PlanStep& step : plan) {
     if (!std::isfinite(step.bolusPerKg) || !std::isfinite(step.rate)) {
       steps_.clear();

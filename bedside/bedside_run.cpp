@@ -1,7 +1,6 @@
 #include "bedside/bedside_run.h"
 
 #include <algorithm>
-#include <new>
 
 namespace velmora {
 
@@ -76,18 +75,13 @@ bool BedsideRun::TrialComputes(double rate, double bolusPerKg, const PatientReco
   ModelRun trial = running_ ? run_ : ModelRun{};
   ModelRun secondTrial = running_ ? secondRun_ : ModelRun{};
   TickInput input{model_, patient, rate, ratePerMinuteFactor_, bolusPerKg};
-  try {
+  return ModelComputes([&] {
     AdvanceModelRun(trial, input);
     if (second_) {
       input.model = *second_;
       AdvanceModelRun(secondTrial, input);
     }
-  } catch (const FloatingPointOverflow&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  });
 }
 
 void BedsideRun::RateRefused() {
@@ -159,18 +153,15 @@ bool BedsideRun::ComputeTick(std::int64_t tick, const PatientRecord& patient) {
   TickConcentrations concentrations;
   TickConcentrations second;
   ModelRun next = run_;  // kept only when the second model computes too
-  try {
+  const bool computed = ModelComputes([&] {
     concentrations = AdvanceModelRun(next, input);
     if (second_) {
       TickInput secondInput = input;
       secondInput.model = *second_;
       second = AdvanceModelRun(secondRun_, secondInput);  // left as it was if it throws
     }
-  } catch (const FloatingPointOverflow&) {
-    return false;  // the run's state is as before this tick
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  });
+  if (!computed) return false;  // the run's state is as before this tick
   // Given only by a tick that computed: after a failed one the next tick takes them.
   double dose = 0;
   std::erase_if(boluses_, [end, &dose](const DueBolus& bolus) {

@@ -106,16 +106,15 @@ void TrendModel::SetRun(const BedsideRun& run) {
 // The only replay: a trend that was not there for the run's ticks so far.
 void TrendModel::TakeTicksFrom(const BedsideRun& run) {
   Start();
-  try {
-    RunHistory history, second;
+  RunHistory history, second;
+  const bool computed = ModelComputes([&] {
     history.CatchUp(run.record());
     if (run.secondModel()) second.CatchUp(run.secondRecord());
-    curves_ = {history.curves(), second.curves()};
-    bolusTicks_ = history.bolusTicks();
-    ticks_ = history.ticks();
-  } catch (const std::exception&) {
-    Start();  // the run's own tick failed in the same place and reported it
-  }
+  });
+  if (!computed) return;  // the run's own tick failed in the same place and reported it
+  curves_ = {history.curves(), second.curves()};
+  bolusTicks_ = history.bolusTicks();
+  ticks_ = history.ticks();
 }
 
 void TrendModel::SetPlan(const BedsidePlan& plan) {
@@ -211,14 +210,13 @@ TrendModel::Projections TrendModel::Project(std::size_t model) const {
   const ModelNow& now = *now_[model];
   const double bolusPerKg = pendingBolusDose_ != 0 ? pendingBolusDose_ / now.patient.weightKg : 0;
   Projections projected;
-  try {
+  const bool computed = ModelComputes([&] {
     projected.atRate = ProjectModelRun(now.state, now.model, now.patient, projectedRate_,
                                        ratePerMinuteFactor_, kTrendProjectionTicks, bolusPerKg);
     projected.stopped = ProjectModelRun(now.state, now.model, now.patient, 0, ratePerMinuteFactor_,
                                         kTrendProjectionTicks, bolusPerKg);
-  } catch (const std::exception&) {
-    projected = {};  // a rate beyond the model's range: the run's own tick reports it
-  }
+  });
+  if (!computed) projected = {};  // a rate beyond the model's range: the run's own tick reports it
   // While a target is set, what the plan would give instead.
   if (plan_.active()) projected.atRate = ProjectPlan(now);
   return projected;
@@ -234,16 +232,15 @@ std::vector<ProjectedCurve> TrendModel::ProjectPlan(const ModelNow& now) const {
       plan_.Planned(std::move(record), now.patient, ticks_ + kTrendProjectionTicks);
   ModelRun run = now.state;
   std::vector<ProjectedCurve> curves(VariantCount(now.model.model));
-  try {
+  const bool computed = ModelComputes([&] {
     Replay(run, planned, ticks_, planned.ticks(),
            [&](std::size_t, const TickInput&, const TickConcentrations& c) {
              for (std::size_t v = 0; v < c.variantCount && v < curves.size(); ++v) {
                curves[v].push_back({c.plasma[v], c.effect[v]});
              }
            });
-  } catch (const std::exception&) {
-    curves.clear();
-  }
+  });
+  if (!computed) curves.clear();
   return curves;
 }
 

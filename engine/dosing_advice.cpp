@@ -22,10 +22,9 @@ double Minutes(double seconds) {
   return seconds / 60;
 }
 
-// The first tick at or after `seconds`; a time a rounding error past a tick stays on it. Start is
-// 0, not the -0 that ceil gives just below it.
-double TickAtOrAfter(double seconds) {
-  return std::max(0.0, std::ceil(seconds / kTickSeconds - 1e-9)) * kTickSeconds;
+// The start of the first tick at or after `seconds`, in seconds.
+double TickStartAtOrAfter(double seconds) {
+  return static_cast<double>(TickAtOrAfter(seconds) * kTickSeconds);
 }
 
 // (exp(rate t) - 1) / rate, exact also where rate t is small.
@@ -198,11 +197,11 @@ class Planner {
       const Induction induction = BolusToTarget(free, system_.EffectOfUnitBolus(), level);
       if (induction.bolusPerKg >= options_.minBolusPerKg && induction.bolusPerKg > 0) {
         bolus = induction.bolusPerKg;
-        holdFrom = TickAtOrAfter(start + induction.peakMinutes * 60);
+        holdFrom = TickStartAtOrAfter(start + induction.peakMinutes * 60);
       }
     } else {
       const double fallen = FallenTo(free, level, freePeak.minutes);
-      holdFrom = TickAtOrAfter(start + fallen * 60);
+      holdFrom = TickStartAtOrAfter(start + fallen * 60);
       // The tick the rounding-up reached must itself be at or below the level.
       while (holdFrom < until && free(Minutes(holdFrom - start)) > level) holdFrom += kTickSeconds;
     }
@@ -256,11 +255,12 @@ std::vector<PlanStep> PlanToTarget(const ModelParameters& model, double weightKg
   const ModalSystem system(model, weightKg, ratePerMinuteFactor);
   Planner planner(system, system.Of(state), options);
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const double start = TickAtOrAfter(targets[i].seconds);
+    const double start = TickStartAtOrAfter(targets[i].seconds);
     if (start >= options.endSeconds) break;
-    const double until = i + 1 < targets.size()
-                             ? std::min(TickAtOrAfter(targets[i + 1].seconds), options.endSeconds)
-                             : options.endSeconds;
+    const double until =
+        i + 1 < targets.size()
+            ? std::min(TickStartAtOrAfter(targets[i + 1].seconds), options.endSeconds)
+            : options.endSeconds;
     planner.Target(start, targets[i].level, until);
   }
   return std::move(planner).Steps();

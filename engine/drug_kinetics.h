@@ -38,6 +38,11 @@ constexpr const ModelDescription& DescribeModel(DrugModel model) {
   return kModelDescriptions[0];  // unreachable: every model has a row
 }
 
+// Whether the model runs once per lean-body-mass variant: asked here, never by naming models.
+constexpr bool TakesLbmVariant(DrugModel model) {
+  return DescribeModel(model).takesLbmVariant;
+}
+
 struct DrugKinetics {
   Drug drug;
   std::string_view name;  // lower case, as velmora-sim takes it

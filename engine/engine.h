@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ struct PatientRecord {
   double heightMetres = 0;
   double weightKg = 0;
   bool isMale = false;
+
+  // The same patient: every field equal.
+  friend bool operator==(const PatientRecord&, const PatientRecord&) = default;
 };
 
 enum class LbmVariant : int { James = 1, Hume = 2, Janmahasatian = 3 };
@@ -41,6 +45,13 @@ double LbmJanmahasatian(bool isMale, double heightMetres, double weightKg, doubl
 double LbmForVariant(LbmVariant variant, const PatientRecord& patient);
 double BodyMassIndex(double heightMetres, double weightKg);
 
+// What the window shows of a confirmed patient and the data file's header writes.
+struct BodySize {
+  std::array<double, 3> lbmKg{};  // in the order of kLbmVariants
+  double bmi = 0;
+};
+BodySize BodySizeOf(const PatientRecord& patient);
+
 // Fat-free mass after Al-Sallami, with the maturation factor, in the rounded coefficients the
 // Eleveld models were fitted with.
 double FatFreeMassAlSallami(bool isMale, double heightMetres, double weightKg, double ageYears);
@@ -48,7 +59,7 @@ double FatFreeMassAlSallami(bool isMale, double heightMetres, double weightKg, d
 // ---- Drug models ----
 
 // Schnider and Minto run once per lean-body-mass variant; the Eleveld models bring their own
-// fat-free mass and run once.
+// fat-free mass and run once (TakesLbmVariant, engine/drug_kinetics.h).
 enum class DrugModel { Schnider, Minto, EleveldPropofol, EleveldRemifentanil };
 
 // A model as published: volumes (l), clearances (l/min), ke0 (per minute).
@@ -184,6 +195,11 @@ static_assert(kTickMinutes == kTickSeconds / 60.0);
 
 inline constexpr int kTickResultRows = 13;
 
+// The first tick that starts at or after `seconds` from Start: 0 for Start and before, and for
+// NaN. Exact: a time a hair past a tick's start belongs to the next tick. The record, the
+// dosing advice and velmora-sim's targets place their times by it.
+std::size_t TickAtOrAfter(double seconds);
+
 struct VariantState {
   StateVector startState{};
   std::array<StateVector, kTickResultRows> results{};
@@ -246,6 +262,22 @@ void ResetModelRun(ModelRun& run);
 TickConcentrations AdvanceModelRun(ModelRun& run, const TickInput& input);
 TickOutputs AdvanceModelRun(ModelRun& run, DrugModel model, const PatientRecord& patient,
                             double rate, double ratePerMinuteFactor);
+
+// Whether the model could compute what `compute` asks of it. A result beyond the double range
+// and rows the integrator could not have are answers about the input: false. An
+// IntegrationFailure is a fault of the program, not an answer, and goes on to the caller with
+// anything else, so that it is reported, never dropped.
+template <typename Compute>
+bool ModelComputes(Compute&& compute) {
+  try {
+    compute();
+  } catch (const FloatingPointOverflow&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 // One tick of one variant with the given parameters, as the run does it: the bolus raises C1 by
 // bolusPerKg x weightKg / V1 (the effect site untouched), then 1/12 minute is integrated at the

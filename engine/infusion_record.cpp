@@ -10,15 +10,10 @@ namespace velmora {
 
 namespace {
 
-bool SamePatient(const PatientRecord& a, const PatientRecord& b) {
-  return a.ageYears == b.ageYears && a.heightMetres == b.heightMetres && a.weightKg == b.weightKg &&
-         a.isMale == b.isMale;
-}
-
-// The same bits, not merely equal values: a replay must give the run's own numbers.
 bool SameValue(const PatientRecord& a, const PatientRecord& b) {
-  return SamePatient(a, b);
+  return a == b;
 }
+// The same bits, not merely equal values: a replay must give the run's own numbers.
 bool SameValue(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -44,18 +39,6 @@ InfusionRecord::InfusionRecord(const ModelChoice& model, double ratePerMinuteFac
                                const PatientRecord& patient)
     : model_(model), ratePerMinuteFactor_(ratePerMinuteFactor) {
   patients_.push_back({0, patient});
-}
-
-std::size_t InfusionRecord::TickAtOrAfter(double seconds) {
-  constexpr double kLastTick = 1e15;  // far beyond any run, and exact as a double
-  if (!(seconds > 0)) return 0;
-  if (seconds / kTickSeconds >= kLastTick) return static_cast<std::size_t>(kLastTick);
-  auto tick = static_cast<std::size_t>(std::ceil(seconds / kTickSeconds));
-  // The division rounds: settle on the first tick start that is not before `seconds`.
-  const auto start = [](std::size_t t) { return static_cast<double>(t * kTickSeconds); };
-  while (start(tick) < seconds) ++tick;
-  while (tick > 0 && start(tick - 1) >= seconds) --tick;
-  return tick;
 }
 
 template <typename T>

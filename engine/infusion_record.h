@@ -19,8 +19,6 @@ class InfusionRecord {
   InfusionRecord(const ModelChoice& model, double ratePerMinuteFactor,
                  const PatientRecord& patient = {});
 
-  // The first tick that starts at or after `seconds` from Start.
-  static std::size_t TickAtOrAfter(double seconds);
   static std::int64_t TickStartMs(std::size_t tick) {
     return static_cast<std::int64_t>(tick) * kTickMs;
   }

@@ -38,4 +38,13 @@ double BodyMassIndex(double heightMetres, double weightKg) {
   return weightKg / (heightMetres * heightMetres);
 }
 
+BodySize BodySizeOf(const PatientRecord& patient) {
+  BodySize size;
+  for (std::size_t i = 0; i < kLbmVariants.size(); ++i) {
+    size.lbmKg[i] = LbmForVariant(kLbmVariants[i], patient);
+  }
+  size.bmi = BodyMassIndex(patient.heightMetres, patient.weightKg);
+  return size;
+}
+
 }  // namespace velmora

@@ -22,12 +22,12 @@ std::string FourDigits(double value) {
 // "Schnider (James)", "Eleveld".
 std::string RowName(const ModelChoice& choice, std::size_t variant) {
   const std::string model(DescribeModel(choice.model).name);
-  if (!DescribeModel(choice.model).takesLbmVariant) return model;
+  if (!TakesLbmVariant(choice.model)) return model;
   return model + " (" + std::string(VariantTitle(choice.model, variant)) + ")";
 }
 
 std::optional<PatientRefusal> BodySizeRefusal(const ModelChoice& choice, const PatientRecord& p) {
-  if (DescribeModel(choice.model).takesLbmVariant) {
+  if (TakesLbmVariant(choice.model)) {
     for (std::size_t i = 0; i < VariantCount(choice.model); ++i) {
       const double lbm = LbmForVariant(kLbmVariants.at(i), p);
       if (lbm > 0 && std::isfinite(lbm)) continue;
@@ -82,7 +82,7 @@ std::optional<PatientRefusal> CheckPatientNumbers(const PatientRecord& p) {
   if (p.weightKg > kMaxWeightKg) {
     fields |= kWeightField;
     if (!reason.empty()) reason += ' ';
-    reason += "Weight is in kilograms, at most 500.";
+    reason += "Weight is in kilograms, at most " + FourDigits(kMaxWeightKg) + ".";
   }
   if (!(p.ageYears >= 0) || std::isinf(p.ageYears)) fields |= kAgeField;
   if (fields == 0) return std::nullopt;

@@ -6,14 +6,6 @@
 
 namespace velmora {
 
-namespace {
-
-bool TakesLbmVariant(DrugModel model) {
-  return DescribeModel(model).takesLbmVariant;
-}
-
-}  // namespace
-
 std::size_t VariantCount(DrugModel model) {
   return TakesLbmVariant(model) ? kLbmVariants.size() : 1;
 }

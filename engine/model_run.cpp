@@ -118,6 +118,18 @@ void IntegrateVariantTick(VariantState& state, const ModelParameters& model, dou
   PiecedTick(state, model, weightKg, ratePerMinuteFactor).Run(initial, rate, events);
 }
 
+std::size_t TickAtOrAfter(double seconds) {
+  constexpr double kLastTick = 1e15;  // far beyond any run, and exact as a double
+  if (!(seconds > 0)) return 0;
+  if (seconds / kTickSeconds >= kLastTick) return static_cast<std::size_t>(kLastTick);
+  auto tick = static_cast<std::size_t>(std::ceil(seconds / kTickSeconds));
+  // The division rounds: settle on the first tick start that is not before `seconds`.
+  const auto start = [](std::size_t t) { return static_cast<double>(t * kTickSeconds); };
+  while (start(tick) < seconds) ++tick;
+  while (tick > 0 && start(tick - 1) >= seconds) --tick;
+  return tick;
+}
+
 void ResetModelRun(ModelRun& run) {
   for (VariantState& variant : run.variants) variant.startState = StateVector{};
 }

@@ -72,6 +72,13 @@ long double Scale(const std::string& mantissa, std::string_view exponentDigits,
   return std::strtold(normalized.c_str(), nullptr);
 }
 
+// True when the value rounds to infinity as a double: from 2^1024 - 2^970 on (ties go to the
+// even neighbour, which is 2^1024).
+bool BeyondDoubleRange(long double value) {
+  static const long double kOverflow = std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 970);
+  return std::fabs(value) >= kOverflow;
+}
+
 }  // namespace
 
 ParsedNumber ParseNumber(std::string_view text) {
@@ -109,11 +116,18 @@ ParsedNumber ParseNumber(std::string_view text) {
 }
 
 double StoreAsDouble(long double value) {
-  // Values from here on round to infinity when stored as a double (ties go to the even
-  // neighbour, which is 2^1024).
-  static const long double kOverflow = std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 970);
-  if (std::fabs(value) >= kOverflow) throw FloatingPointOverflow();
+  if (BeyondDoubleRange(value)) throw FloatingPointOverflow();
   return static_cast<double>(value);
+}
+
+NumberReading ReadNumber(std::string_view text) {
+  const ParsedNumber parsed = ParseNumber(text);
+  const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+  if (parsed.errorPos != 0 || std::none_of(mantissa.begin(), mantissa.end(), IsDigit)) {
+    return {.kind = NumberReading::Kind::NotANumber};
+  }
+  if (BeyondDoubleRange(parsed.value)) return {.kind = NumberReading::Kind::BeyondDoubleRange};
+  return {.kind = NumberReading::Kind::Number, .value = static_cast<double>(parsed.value)};
 }
 
 }  // namespace velmora

@@ -44,6 +44,14 @@ QString ApplicationTitle() {
   return title();
 }
 
+QSettings UserSettings() {
+  return UserSettings(QCoreApplication::applicationName());
+}
+
+QSettings UserSettings(const QString& applicationTitle) {
+  return QSettings(QStringLiteral("Velmora"), applicationTitle);
+}
+
 void SetMainWindow(QWidget* window) {
   mainWindow() = window;
 }

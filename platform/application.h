@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QSettings>
 #include <exception>
 #include <functional>
 
@@ -16,6 +17,12 @@ class VelmoraApplication : public QApplication {
 
 void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();
+
+// What a program keeps for its user between runs (the trend's place and size, its wake-up
+// level, the plan's choices): each program's own, under the organisation Velmora. The first
+// is the running program's; tests name a program by its title.
+QSettings UserSettings();
+QSettings UserSettings(const QString& applicationTitle);
 
 // The application's main window: the first window created registers itself, and goes with it.
 void SetMainWindow(QWidget* window);

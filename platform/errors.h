@@ -9,13 +9,6 @@
 
 namespace velmora {
 
-// A text the number check accepts but the text-to-number conversion refuses ("e5").
-class ConversionError : public std::runtime_error {
- public:
-  explicit ConversionError(const std::string& text)
-      : std::runtime_error("'" + text + "' is not a valid floating point value") {}
-};
-
 // A failed file close at Abort: "I/O error <code>".
 class InOutError : public std::runtime_error {
  public:

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/application.h"
+
 namespace velmora {
 
 struct TThreadedTimer::State {
@@ -173,16 +175,24 @@ void TThreadedTimer::deliverTick(std::uint64_t generation) {
     }
     state->handlerRunning = true;
   }
+  // However the handler ends, the worker goes on to the next tick.
+  struct Release {
+    const std::shared_ptr<State>& state;
+    std::uint64_t generation;
+    ~Release() {
+      std::lock_guard lock(state->mutex);
+      state->handlerRunning = false;
+      if (state->generation == generation) state->tickPending = false;
+      state->wake.notify_all();
+    }
+  } release{state, generation};
   const std::function<void()> handler = onTimer_;
   try {
     handler();
-  } catch (...) {
-    // The tick's errors are discarded; the timer keeps ticking.
+  } catch (const std::exception& error) {
+    // Reported as from any other handler; the next tick waits until the box is closed.
+    ShowGenericError(error);
   }
-  std::lock_guard lock(state->mutex);
-  state->handlerRunning = false;
-  if (state->generation == generation) state->tickPending = false;
-  state->wake.notify_all();
 }
 
 }  // namespace velmora

@@ -1,8 +1,9 @@
 // A timer whose worker thread waits the interval and hands each tick to the GUI thread, then
 // blocks until the handler has returned: ticks never overlap or queue, and the next tick comes
 // one full interval after the previous handler ended. Enabling restarts the interval; nothing
-// is delivered after disabling; an exception escaping the handler is discarded. Handed-over
-// ticks are served wherever the GUI thread dispatches events, modal loops included.
+// is delivered after disabling; an exception escaping the handler goes to the generic error
+// report, as one from any other handler does, and the next tick waits until its box is closed.
+// Handed-over ticks are served wherever the GUI thread dispatches events, modal loops included.
 #pragma once
 
 #include <QObject>

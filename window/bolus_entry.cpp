@@ -44,13 +44,12 @@ void TForm1::BolusEditKeyPress(int key, bool& consumed) {
 void TForm1::GiveBolusClick() {
   const QString text = BolusEdit->text();
   const QString notComputable = QStringLiteral("The model cannot compute this bolus.");
-  std::optional<double> dose;
-  try {
-    dose = ReadTypedMeasure(text);
-  } catch (const FloatingPointOverflow&) {
+  const NumberReading typed = ReadTypedNumber(text);
+  if (typed.kind == NumberReading::Kind::BeyondDoubleRange) {
     refuseBolus(bolusAboveHardLimitText());
     return;
   }
+  const std::optional<double> dose = typed.number();
   if (!dose || !(*dose > 0)) {
     refuseBolus(text.contains(u',') ? QStringLiteral("The decimal separator is the point: 7.5.")
                                     : QString());

@@ -132,23 +132,17 @@ void TForm1::OpenDataLog() {
 }
 
 QStringList TForm1::dataHeader() const {
-  const PatientRecord& p = session_.patient();
-  const bool male = p.isMale;
+  const BodySize size = BodySizeOf(session_.patient());
   return {
       QString(),
       LabelledLine(QStringLiteral("Gender"), Genderbutton->text()),
       LabelledLine(QStringLiteral("Age(y)"), AgeEdit->text()),
       LabelledLine(QStringLiteral("Height(m)"), HeightEdit->text()),
       LabelledLine(QStringLiteral("Weight(kg)"), WeightEdit->text()),
-      LabelledLine(QStringLiteral("BMI (kg/m2)"),
-                   FormatShortGeneral(BodyMassIndex(p.heightMetres, p.weightKg))),
-      LabelledLine(QStringLiteral("LBM (James)"),
-                   FormatShortGeneral(LbmJames(male, p.heightMetres, p.weightKg, p.ageYears))),
-      LabelledLine(QStringLiteral("LBM (Hume)"),
-                   FormatShortGeneral(LbmHume(male, p.heightMetres, p.weightKg, p.ageYears))),
-      LabelledLine(
-          QStringLiteral("LBM (Janmahasation/Han)"),
-          FormatShortGeneral(LbmJanmahasatian(male, p.heightMetres, p.weightKg, p.ageYears))),
+      LabelledLine(QStringLiteral("BMI (kg/m2)"), FormatShortGeneral(size.bmi)),
+      LabelledLine(QStringLiteral("LBM (James)"), FormatShortGeneral(size.lbmKg[0])),
+      LabelledLine(QStringLiteral("LBM (Hume)"), FormatShortGeneral(size.lbmKg[1])),
+      LabelledLine(QStringLiteral("LBM (Janmahasation/Han)"), FormatShortGeneral(size.lbmKg[2])),
       QString(),
       QStringLiteral("Time,Infusion rate, James plasma, James effect, Hume plasma, Hume effect, "
                      "Han plasma, Han effect, Bolus, Eleveld plasma, Eleveld effect"),

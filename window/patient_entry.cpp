@@ -42,15 +42,11 @@ struct BodySizeTexts {
 };
 
 BodySizeTexts BodySizeTextsFor(const PatientRecord& p, const QString& janmahasatianPrefix) {
-  const double james = Finite(LbmJames(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
-  const double hume = Finite(LbmHume(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
-  const double janmahasatian =
-      Finite(LbmJanmahasatian(p.isMale, p.heightMetres, p.weightKg, p.ageYears));
-  const double bmi = Finite(BodyMassIndex(p.heightMetres, p.weightKg));
-  return {QStringLiteral("LBM (James) = ") + FormatShortGeneral(james),
-          QStringLiteral("LBM (Hume) = ") + FormatShortGeneral(hume),
-          janmahasatianPrefix + FormatShortGeneral(janmahasatian),
-          QStringLiteral("BMI (kg/m2) = ") + FormatShortGeneral(bmi)};
+  const BodySize size = BodySizeOf(p);
+  return {QStringLiteral("LBM (James) = ") + FormatShortGeneral(Finite(size.lbmKg[0])),
+          QStringLiteral("LBM (Hume) = ") + FormatShortGeneral(Finite(size.lbmKg[1])),
+          janmahasatianPrefix + FormatShortGeneral(Finite(size.lbmKg[2])),
+          QStringLiteral("BMI (kg/m2) = ") + FormatShortGeneral(Finite(size.bmi))};
 }
 
 }  // namespace
@@ -82,13 +78,18 @@ bool TForm1::isMale() const {
 }
 
 void TForm1::ConfirmPatientClick() {
-  const std::optional<double> height = ReadTypedMeasure(HeightEdit->text());
-  const std::optional<double> weight = ReadTypedMeasure(WeightEdit->text());
-  const std::optional<double> age = ReadTypedMeasure(AgeEdit->text());
-  // A number that breaks the rule counts as bad; the shared checks say what else is.
+  const NumberReading height = ReadTypedNumber(HeightEdit->text());
+  const NumberReading weight = ReadTypedNumber(WeightEdit->text());
+  const NumberReading age = ReadTypedNumber(AgeEdit->text());
+  // A number no double can hold stops the confirmation with the overflow error, which the
+  // generic report shows, before any refusal of the other fields.
+  for (const NumberReading* read : {&height, &weight, &age}) {
+    if (read->kind == NumberReading::Kind::BeyondDoubleRange) throw FloatingPointOverflow();
+  }
+  // A text that is no number counts as bad; the shared checks say what else is.
   const double kUnread = std::numeric_limits<double>::quiet_NaN();
-  const PatientRecord patient{age.value_or(kUnread), height.value_or(kUnread),
-                              weight.value_or(kUnread), isMale()};
+  const PatientRecord patient{age.ValueOr(kUnread), height.ValueOr(kUnread),
+                              weight.ValueOr(kUnread), isMale()};
   // Every measure and the model are computed before anything changes, so a patient that
   // overflows or that a row cannot describe leaves the window as it was.
   const std::optional<PatientRefusal> refusal = session_.ConfirmPatient(patient);

@@ -26,15 +26,6 @@ const QString kDecimalPointText = QStringLiteral("The decimal separator is the p
 // next keys.
 constexpr std::int64_t kTypingMs = 5000;
 
-// True when a digit or a point comes before the exponent (or there is no exponent): the
-// number rule alone would read "e5" as 0.
-bool HasMantissa(const QString& text) {
-  qsizetype i = 0;
-  while (i < text.size() && text[i] == u' ') ++i;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
-  return i < text.size() && text[i] != u'e' && text[i] != u'E';
-}
-
 }  // namespace
 
 void TForm1::InfRateEditChange() {
@@ -53,18 +44,6 @@ void TForm1::InfRateEditKeyPress(int key, bool& consumed) {
   if (!IsEnterKey(key)) return;
   consumed = true;
   ChangebuttonClick();
-}
-
-// A number of at least 0 under the number rule, with a digit or a point before any exponent
-// ("e5" is no rate).
-bool TForm1::IsValidRateText(const QString& text) {
-  const std::optional<double> value = ReadTypedNumber(text);
-  return value && *value >= 0 && HasMantissa(text);
-}
-
-// Only for a text IsValidRateText has accepted.
-double TForm1::convertRateText(const QString& text) const {
-  return ReadTypedNumber(text).value();
 }
 
 void TForm1::ChangebuttonClick() {
@@ -91,14 +70,14 @@ std::optional<double> TForm1::acceptTypedRate(const QString& refusedToo) {
     refuseRate(why.join(u' '));
     return std::nullopt;
   };
-  bool valid = false;
-  try {
-    valid = IsValidRateText(text);
-  } catch (const FloatingPointOverflow&) {
-    return refuse(RateAboveHardLimitText());  // beyond the double range
+  const NumberReading typed = ReadTypedNumber(text);
+  if (typed.kind == NumberReading::Kind::BeyondDoubleRange) {
+    return refuse(RateAboveHardLimitText());
   }
-  if (!valid) return refuse(text.contains(u',') ? kDecimalPointText : QString());
-  const double rate = convertRateText(text);
+  if (!typed.IsNumber() || !(typed.value >= 0)) {
+    return refuse(text.contains(u',') ? kDecimalPointText : QString());
+  }
+  const double rate = typed.value;
   const EntryLimit& limit = LimitsOf(profile().drug).rate;
   switch (session_.CheckRate(rate)) {
     case EntryCheck::AboveHard:

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include "platform/application.h"
 #include "window/trend_window.h"
 #include "window/typed_input.h"
 #include "window/widget_props.h"
@@ -21,10 +22,6 @@ constexpr double kHighestTarget = 100;   // mcg/ml or ng/ml: far above any a pat
 constexpr std::size_t kListedSteps = 6;  // a glance, not a table
 const int kChangeEveryMinutes[] = {5, 10, 15};
 const double kPropofolSyringes[] = {10, 20};
-
-QSettings PlanSettings() {
-  return QSettings(QStringLiteral("Velmora"), QCoreApplication::applicationName());
-}
 
 QLabel* Buddied(const QString& caption, QWidget* buddy) {
   auto* label = new QLabel(caption);
@@ -93,7 +90,7 @@ void TrendWindow::buildPlanControls(QVBoxLayout* layout) {
 
 // The target is kept but not acted on: a plan starts only when the user asks for one.
 void TrendWindow::restorePlanSettings() {
-  const QSettings settings = PlanSettings();
+  const QSettings settings = UserSettings();
   targetEdit_->setText(settings.value(QStringLiteral("plan/target")).toString());
   const int row = settings.value(QStringLiteral("plan/row"), 0).toInt();
   if (row >= 0 && row < rowBox_->count()) rowBox_->setCurrentIndex(row);
@@ -111,11 +108,7 @@ void TrendWindow::restorePlanSettings() {
 
 double TrendWindow::syringePerMl() const {
   if (syringeBox_ != nullptr) return syringeBox_->currentData().toDouble();
-  std::optional<double> perMl;
-  try {
-    perMl = ReadTypedNumber(syringeEdit_->text().trimmed());
-  } catch (const FloatingPointOverflow&) {
-  }
+  const std::optional<double> perMl = ReadTypedNumber(syringeEdit_->text().trimmed()).number();
   return perMl && *perMl > 0 && std::isfinite(*perMl) ? *perMl : 0;
 }
 
@@ -124,11 +117,7 @@ void TrendWindow::planEdited() {
   const QString text = targetEdit_->text().trimmed();
   std::optional<double> target = 0.0;
   if (!text.isEmpty()) {
-    try {
-      target = ReadTypedNumber(text);
-    } catch (const FloatingPointOverflow&) {
-      target.reset();
-    }
+    target = ReadTypedNumber(text).number();
   }
   if (!target || (!text.isEmpty() && !(*target > 0 && *target <= kHighestTarget))) {
     ShowFieldError(targetEdit_, planError_,
@@ -145,7 +134,7 @@ void TrendWindow::planEdited() {
   ShowFieldError(targetEdit_, planError_, QString());
   if (syringeEdit_ != nullptr) ShowFieldError(syringeEdit_, planError_, QString());
   const int every = changeEveryBox_->currentData().toInt();
-  QSettings settings = PlanSettings();
+  QSettings settings = UserSettings();
   settings.setValue(QStringLiteral("plan/target"), text);
   settings.setValue(QStringLiteral("plan/row"), rowBox_->currentIndex());
   settings.setValue(QStringLiteral("plan/changeEvery"), every);

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/application.h"
 #include "platform/formats.h"
 #include "platform/placement.h"
 #include "platform/services.h"
@@ -62,10 +63,6 @@ void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
   axis->setTitleBrush(colours.ink);
   axis->setGridLineColor(colours.grid);
   axis->setLinePenColor(colours.axisLine);
-}
-
-QSettings Settings() {
-  return QSettings(QStringLiteral("Velmora"), QCoreApplication::applicationName());
 }
 
 QString DrugName(Drug drug) {
@@ -251,7 +248,7 @@ void TrendWindow::buildReadouts() {
 }
 
 void TrendWindow::restoreSettings() {
-  const QSettings settings = Settings();
+  const QSettings settings = UserSettings();
   if (!restoreGeometry(settings.value(QStringLiteral("trend/geometry")).toByteArray())) {
     openBesideMainWindow();
   }
@@ -298,7 +295,7 @@ void TrendWindow::openBesideMainWindow() {
 }
 
 void TrendWindow::saveGeometrySetting() const {
-  Settings().setValue(QStringLiteral("trend/geometry"), saveGeometry());
+  UserSettings().setValue(QStringLiteral("trend/geometry"), saveGeometry());
 }
 
 bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -333,11 +330,7 @@ void TrendWindow::hideEvent(QHideEvent* event) {
 }
 
 void TrendWindow::levelEdited() {
-  std::optional<double> level;
-  try {
-    level = ReadTypedNumber(levelEdit_->text().trimmed());
-  } catch (const FloatingPointOverflow&) {
-  }
+  const std::optional<double> level = ReadTypedNumber(levelEdit_->text().trimmed()).number();
   // Above 100 no drug of these programs is a level to wake from, and the axis would follow it.
   if (!level || !(*level > 0) || *level > kHighestLevel) {
     ShowFieldError(levelEdit_, levelError_,
@@ -347,7 +340,7 @@ void TrendWindow::levelEdited() {
   ShowFieldError(levelEdit_, levelError_, QString());
   if (*level == model_.wakeLevel()) return;
   model_.SetWakeLevel(*level);
-  Settings().setValue(QStringLiteral("trend/wakeLevel"), *level);
+  UserSettings().setValue(QStringLiteral("trend/wakeLevel"), *level);
   refresh();
 }
 

@@ -83,7 +83,6 @@ class TForm1 : public QWidget {
   void setRateExit();
   void InfRateEditKeyPress(int key, bool& consumed);
   void ChangebuttonClick();
-  bool IsValidRateText(const QString& text);
   void RateReminderStep();  // as the tick does: counts the pending change, queues the reminder
   void ShowRateReminder();  // after the tick: the reminder box, one at a time
   // bolus entry (window/bolus_entry.cpp)
@@ -230,7 +229,6 @@ class TForm1 : public QWidget {
   void showConfirmedPatient();
   void showOpioids();
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled
-  double convertRateText(const QString& text) const;
   bool confirmTypedRate();  // false when the text was refused, which changes nothing
   std::optional<double> acceptTypedRate(const QString& refusedToo);
   QString RateAboveHardLimitText() const;

@@ -127,6 +127,20 @@ TEST(VelmoraSimTarget, TargetsTakeTheTickOrder) {
   EXPECT_EQ(shuffled.out, sorted.out);
 }
 
+// A target a hair past a tick's start is the next tick's, from the state the history leaves
+// there: the plan for that tick exactly.
+TEST(VelmoraSimTarget, TargetJustPastATickIsTheNextTicks) {
+  const Args history = {"--rate", "0=10", "--duration", "1800"};
+  Args justPast = history;
+  justPast.insert(justPast.end(), {"--target", "600.000000001=2.5"});
+  Args next = history;
+  next.insert(next.end(), {"--target", "605=2.5"});
+  const Result r = RunCommand(Patient170("propofol", justPast));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).at(1).rfind("605,", 0), 0u) << r.out;
+  EXPECT_EQ(r.out, RunCommand(Patient170("propofol", next)).out);
+}
+
 TEST(VelmoraSimTarget, BadArgumentsNameTheArgument) {
   struct Case {
     Args args;

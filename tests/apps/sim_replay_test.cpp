@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bedside/case_record.h"
 #include "tests/apps/run_sim.h"
 
@@ -54,7 +56,8 @@ class SimReplay : public ::testing::Test {
   }
 
  private:
-  std::string path_ = ::testing::TempDir() + "sim_replay_test.velmora";
+  // Of this process: ctest runs the binary under valgrind beside itself.
+  std::string path_ = ::testing::TempDir() + std::to_string(getpid()) + "-sim_replay_test.velmora";
 };
 
 TEST_F(SimReplay, EventsAtTheirMillisecond) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "apps/sim.h"
 #include "tests/apps/run_sim.h"
+#include "tests/support/mantissa_texts.h"
 #include "tests/support/scoped_locale.h"
 
 namespace velmora::sim {
@@ -70,6 +72,50 @@ TEST(VelmoraSim, BadArgumentsNameTheArgument) {
     EXPECT_NE(r.err.find(c.message), std::string::npos)
         << "expected " << c.message << "\nin " << r.err;
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  }
+}
+
+// Each number option reads a text as the windows' edits do (number_texts_test): with no digit
+// before its exponent it is no number, with one it is the number it says.
+TEST(VelmoraSim, ADigitBeforeTheExponentMakesANumber) {
+  struct Field {
+    const char* option;
+    const char* before;  // the text goes between these
+    const char* after;
+    double (*stored)(const SimOptions&);
+  };
+  const Field fields[] = {
+      {"--age", "", "", [](const SimOptions& o) { return o.patient.ageYears; }},
+      {"--height", "", "", [](const SimOptions& o) { return o.patient.heightMetres; }},
+      {"--weight", "", "", [](const SimOptions& o) { return o.patient.weightKg; }},
+      {"--rate", "0=", "", [](const SimOptions& o) { return o.rates.at(0).rate; }},
+      {"--rate", "", "=1", [](const SimOptions& o) { return o.rates.at(0).atSeconds; }},
+      {"--bolus", "0=", "", [](const SimOptions& o) { return o.boluses.at(0).dosePerKg; }},
+  };
+  for (const ::velmora::testing::MantissaText& m : ::velmora::testing::kMantissaTexts) {
+    for (const Field& field : fields) {
+      Args args = Remifentanil({"--duration", "10"});
+      std::string given = field.before;
+      given.append(m.text).append(field.after);
+      const auto patientField = std::find(args.begin(), args.end(), field.option);
+      if (patientField != args.end()) {
+        *(patientField + 1) = given;
+      } else {
+        args.insert(args.end(), {field.option, given});
+      }
+      SCOPED_TRACE(std::string(field.option) + " " + given);
+      SimOptions options;
+      std::string message;
+      const bool read = ParseSimArguments(args, options, message);
+      if (m.isNumber) {
+        ASSERT_TRUE(read) << message;
+        EXPECT_EQ(field.stored(options), m.value);
+      } else {
+        EXPECT_FALSE(read);
+        const std::string said = std::string("'").append(m.text).append("' is not a number");
+        EXPECT_NE(message.find(said), std::string::npos) << message;
+      }
+    }
   }
 }
 

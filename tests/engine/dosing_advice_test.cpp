@@ -49,11 +49,11 @@ TEST(PlanToTarget, WorkedPlans) {
 std::vector<double> EffectSiteByTick(InfusionRecord record, const std::vector<PlanStep>& steps,
                                      double endSeconds) {
   for (const PlanStep& step : steps) {
-    const std::size_t tick = InfusionRecord::TickAtOrAfter(step.seconds);
+    const std::size_t tick = TickAtOrAfter(step.seconds);
     if (step.bolusPerKg > 0) record.AddBolus(tick, step.bolusPerKg);
     record.SetRate(tick, step.rate);
   }
-  record.SetTicks(InfusionRecord::TickAtOrAfter(endSeconds));
+  record.SetTicks(TickAtOrAfter(endSeconds));
   std::vector<double> effect;
   ModelRun run;
   Replay(run, record, 0, record.ticks(),
@@ -173,6 +173,20 @@ TEST(PlanToTarget, NothingAtOrAfterTheEnd) {
   for (const PlanStep& step : Plan(w)) EXPECT_LT(step.seconds, 1200);
   w.targets = {{1300, 4}};
   EXPECT_TRUE(Plan(w).empty());
+}
+
+// A target acts from the first tick at or after its time, the tick the record gives that time;
+// one a hair past a tick's start waits for the next.
+TEST(PlanToTarget, TargetActsFromTheFirstTickAtOrAfterIt) {
+  const double cases[] = {0, 600, std::nextafter(600.0, 1e300), 600.000000001, 602.5, 604.999};
+  for (const double at : cases) {
+    SCOPED_TRACE(at);
+    Worked w = kWorked[0];
+    w.targets = {{at, 4}};
+    const std::vector<PlanStep> steps = Plan(w);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps[0].seconds, static_cast<double>(TickAtOrAfter(at) * kTickSeconds));
+  }
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ TEST(DrugKinetics, EachDrugsModelAndUnits) {
     EXPECT_EQ(kinetics.name, row.name);
     EXPECT_EQ(kinetics.defaultModel, row.model);
     EXPECT_EQ(DescribeModel(kinetics.defaultModel).name, row.modelName);
-    EXPECT_TRUE(DescribeModel(kinetics.defaultModel).takesLbmVariant);
+    EXPECT_TRUE(TakesLbmVariant(kinetics.defaultModel));
     ASSERT_EQ(kinetics.otherModels.size(), 1u);
     EXPECT_EQ(kinetics.otherModels[0], row.other);
     EXPECT_EQ(DescribeModel(row.other).name, "Eleveld");
-    EXPECT_FALSE(DescribeModel(row.other).takesLbmVariant);
+    EXPECT_FALSE(TakesLbmVariant(row.other));
     EXPECT_EQ(kinetics.rateUnit, row.rateUnit);
     EXPECT_EQ(kinetics.concentrationUnit, row.concentrationUnit);
     EXPECT_EQ(kinetics.doseUnit, row.doseUnit);

@@ -20,7 +20,7 @@ bool SameBits(const ModelRun& a, const ModelRun& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(InfusionRecord, ChangeActsFromTheFirstTickStartingAtOrAfterIt) {
+TEST(TickAtOrAfter, IsTheFirstTickStartingAtOrAfterATime) {
   struct Case {
     double seconds;
     std::size_t tick;
@@ -38,13 +38,13 @@ TEST(InfusionRecord, ChangeActsFromTheFirstTickStartingAtOrAfterIt) {
       {std::numeric_limits<double>::quiet_NaN(), 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(InfusionRecord::TickAtOrAfter(c.seconds), c.tick) << c.seconds;
+    EXPECT_EQ(TickAtOrAfter(c.seconds), c.tick) << c.seconds;
   }
   // Every tick start found from its own seconds, and the next tick just after them.
   for (std::size_t tick = 0; tick < 100000; tick += 7) {
     const double start = static_cast<double>(tick) * 5;
-    ASSERT_EQ(InfusionRecord::TickAtOrAfter(start), tick);
-    ASSERT_EQ(InfusionRecord::TickAtOrAfter(std::nextafter(start, 1e300)), tick + 1);
+    ASSERT_EQ(TickAtOrAfter(start), tick);
+    ASSERT_EQ(TickAtOrAfter(std::nextafter(start, 1e300)), tick + 1);
   }
 }
 

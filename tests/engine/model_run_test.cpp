@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "engine/drug_kinetics.h"
@@ -193,6 +195,31 @@ TEST(ModelRun, NonFiniteBolusThrowsAndKeepsLastGoodState) {
   for (std::size_t v = 0; v < 3; ++v) {
     EXPECT_EQ(run.variants[v].startState, untouched.variants[v].startState) << "variant " << v;
   }
+}
+
+// What the model cannot compute is an answer; a refusal of the integrator, like any other
+// error, is a fault that goes on to the caller.
+TEST(ModelComputes, AnswersWhatTheModelCannotTakeAndPassesFaultsOn) {
+  struct Case {
+    const char* name;
+    void (*compute)();
+    bool computes;  // when nothing goes on
+  };
+  const Case answers[] = {
+      {"nothing thrown", [] {}, true},
+      {"beyond the double range", [] { throw FloatingPointOverflow(); }, false},
+      {"no rows", [] { throw std::bad_alloc(); }, false},
+  };
+  for (const Case& c : answers) EXPECT_EQ(ModelComputes(c.compute), c.computes) << c.name;
+
+  EXPECT_THROW(ModelComputes([] { throw IntegrationFailure(IntegrationError::NoRange); }),
+               IntegrationFailure);
+  EXPECT_THROW(ModelComputes([] { throw std::out_of_range("variant"); }), std::out_of_range);
+  // A tick that overflows, as the run raises it.
+  ModelRun run;
+  run.variants[0].startState[kC1] = 1e308;
+  const TickInput input{DrugModel::Minto, {40, 1.75, 70, true}, 1e300, 1};
+  EXPECT_FALSE(ModelComputes([&] { AdvanceModelRun(run, input); }));
 }
 
 }  // namespace

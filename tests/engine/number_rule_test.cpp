@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/number_rule.h"
+#include "tests/support/mantissa_texts.h"
 #include "tests/support/scoped_locale.h"
 
 namespace velmora {
@@ -124,6 +125,55 @@ TEST(NumberRule, OverflowErrorReadsAsFloatingPointOverflow) {
   } catch (const FloatingPointOverflow& e) {
     EXPECT_STREQ(e.what(), "Floating point overflow");
   }
+}
+
+// A reading says which it is, and throws nothing: each caller decides what a refusal means.
+TEST(NumberRule, ReadingSaysWhatTheTextHolds) {
+  using Kind = NumberReading::Kind;
+  struct Case {
+    std::string text;
+    Kind kind;
+    double value;  // when a number
+  };
+  const Case cases[] = {
+      {"70", Kind::Number, 70},
+      {"  .5", Kind::Number, 0.5},
+      {"-0", Kind::Number, -0.0},
+      {"1e-400", Kind::Number, 0},
+      {"1e308", Kind::Number, 1e308},
+      {"-1e308", Kind::Number, -1e308},
+      {"", Kind::NotANumber, 0},
+      {"1,5", Kind::NotANumber, 0},
+      {"70 ", Kind::NotANumber, 0},
+      {"5.", Kind::NotANumber, 0},
+      {"nan", Kind::NotANumber, 0},
+      {"1e400", Kind::BeyondDoubleRange, 0},
+      {"-1e400", Kind::BeyondDoubleRange, 0},
+      {"1.8e308", Kind::BeyondDoubleRange, 0},
+      {"1" + kLongZeros, Kind::BeyondDoubleRange, 0},
+  };
+  for (const Case& c : cases) {
+    const NumberReading reading = ReadNumber(c.text);
+    EXPECT_EQ(reading.kind, c.kind) << '"' << c.text << '"';
+    EXPECT_EQ(reading.number().has_value(), c.kind == Kind::Number) << '"' << c.text << '"';
+    if (c.kind != Kind::Number) continue;
+    EXPECT_EQ(reading.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(std::signbit(reading.value), std::signbit(c.value)) << '"' << c.text << '"';
+  }
+}
+
+// The rule's grammar reads each text, and only one with a digit before its exponent is a
+// number; the windows and velmora-sim read them through ReadNumber alike.
+TEST(NumberRule, ADigitBeforeTheExponentMakesANumber) {
+  for (const testing::MantissaText& m : testing::kMantissaTexts) {
+    EXPECT_EQ(ParseNumber(m.text).errorPos, 0) << '"' << m.text << '"';
+    const NumberReading reading = ReadNumber(m.text);
+    EXPECT_EQ(reading.IsNumber(), m.isNumber) << '"' << m.text << '"';
+    if (m.isNumber) {
+      EXPECT_EQ(reading.value, m.value) << '"' << m.text << '"';
+    }
+  }
+  EXPECT_EQ(ReadNumber("0.e5").number(), 0.0) << "a zero before the point is a digit";
 }
 
 }  // namespace

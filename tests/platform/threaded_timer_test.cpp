@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/threaded_timer.h"
+#include "tests/support/fake_services.h"
 
 namespace velmora {
 namespace {
@@ -171,16 +173,32 @@ TEST(ThreadedTimer, ReEnablingInsideTheHandlerWaitsForItsEnd) {
   EXPECT_GE(log.starts[1] - log.ends[0], kInterval);
 }
 
-TEST(ThreadedTimer, ErrorsFromTheHandlerAreSwallowed) {
+// An error escaping a tick is shown as one from any other handler: the generic report, which
+// holds back the next tick until it is closed. The timer then goes on ticking.
+TEST(ThreadedTimer, ErrorsFromTheHandlerAreReported) {
+  testing::FakeServices fake;
+  SetApplicationTitle(QStringLiteral("PropVelmora"));
   TickLog log;
+  int ticksWhileBoxOpen = 0;
+  fake.whileBoxOpen = [&](const testing::ShownBox&) {
+    const int before = log.count();
+    QTest::qWait(4 * kInterval);
+    ticksWhileBoxOpen += log.count() - before;
+  };
   TThreadedTimer timer;
   timer.setInterval(kInterval);
   timer.setOnTimer(log.handler([&] {
     if (log.count() == 1) throw std::overflow_error("Floating point overflow");
-    if (log.count() == 2) throw 42;
   }));
   timer.setEnabled(true);
-  EXPECT_TRUE(WaitForTicks(log, 4));
+  ASSERT_TRUE(WaitForTicks(log, 3));
+  timer.setEnabled(false);
+  ASSERT_EQ(fake.boxes.size(), 1u);
+  EXPECT_EQ(fake.boxes[0].text, "Floating point overflow.");
+  EXPECT_EQ(fake.boxes[0].caption, "PropVelmora");
+  EXPECT_EQ(fake.boxes[0].icon, MsgIcon::Stop);
+  EXPECT_EQ(fake.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(ticksWhileBoxOpen, 0);
 }
 
 TEST(ThreadedTimer, TickIsServedInsideANestedEventLoop) {

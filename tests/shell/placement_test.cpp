@@ -128,7 +128,7 @@ TEST_P(Placement, ShownAgainWhereTheUserLeftIt) {
 // At every scale factor the trend's first opening lies wholly on the screen, its close button in
 // reach: at 1.5 it was 1292 x 925 device pixels on a 1280-pixel screen.
 TEST_P(Placement, TrendFirstOpensWhollyOnTheScreen) {
-  QSettings(QStringLiteral("Velmora"), profile().applicationTitle).clear();
+  UserSettings(profile().applicationTitle).clear();
   ProgramWindow w(profile());
   ShowAndSettle(w.form);
   Ui(w.form).TrendButton->click();

@@ -108,9 +108,10 @@ inline void ExpectInEachPatientEdit(const NumberText& c) {
     double PatientRecord::*measure;
     double most;
   };
-  const Field fields[] = {{"Age", "AgeEdit", c.nonNegative, &PatientRecord::ageYears, HUGE_VAL},
-                          {"Height", "HeightEdit", c.positive, &PatientRecord::heightMetres, 3},
-                          {"Weight", "WeightEdit", c.positive, &PatientRecord::weightKg, 500}};
+  const Field fields[] = {
+      {"Age", "AgeEdit", c.nonNegative, &PatientRecord::ageYears, HUGE_VAL},
+      {"Height", "HeightEdit", c.positive, &PatientRecord::heightMetres, kMaxHeightMetres},
+      {"Weight", "WeightEdit", c.positive, &PatientRecord::weightKg, kMaxWeightKg}};
   for (const DrugProfile* profile : kBothPrograms) {
     for (const Field& field : fields) {
       SCOPED_TRACE(std::string(field.name) + " in " + profile->applicationTitle.toStdString());

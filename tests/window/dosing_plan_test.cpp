@@ -69,7 +69,7 @@ std::vector<std::vector<double>> SimPlan(const DrugProfile& profile, double targ
 
 class DosingPlanTest : public ::testing::TestWithParam<ProfileFn> {
  protected:
-  DosingPlanTest() { QSettings(QStringLiteral("Velmora"), profile().applicationTitle).clear(); }
+  DosingPlanTest() { UserSettings(profile().applicationTitle).clear(); }
   const DrugProfile& profile() const { return GetParam()(); }
   double target() const { return profile().drug == Drug::Propofol ? 4 : 4; }
 

@@ -4,6 +4,8 @@
 // tab are not. Hostile texts are in tests/faults/bad_input_test.cpp.
 #include <gtest/gtest.h>
 
+#include "tests/support/form_controls.h"
+#include "tests/support/mantissa_texts.h"
 #include "tests/support/number_texts.h"
 
 namespace velmora::testing {
@@ -69,17 +71,38 @@ TEST_P(NumberTexts, InTheRateEdit) {
   ExpectInTheRateEdit(GetParam());
 }
 
-// The rule reads a text with no digit before its exponent as 0. The patient edits refuse it as
-// no number at all; the rate takes ".e5" as 0 and sends "e5" to the generic report (see
-// rate_entry_test).
-TEST(NumberTextsWithoutDigit, AreRefusedInThePatientEdits) {
-  ExpectInEachPatientEdit({"e5", "e5", Entry::Set, kNo, kNo});
-  ExpectInEachPatientEdit({"point_e5", ".e5", Entry::Set, kNo, kNo});
-  ExpectInEachPatientEdit({"minus_e5", "-e5", Entry::Set, kNo, kNo});
+// A text without a digit before its exponent is no number in any edit, and one with a digit
+// there is the number it says; velmora-sim's options give the same answers (sim_test).
+NumberText AsNumberText(const MantissaText& m) {
+  if (!m.isNumber) return {m.text, m.text, Entry::Set, kNo, kNo};
+  return {m.text, m.text, Entry::Set, kYes, kYes, FormatShortest(m.value), m.value};
 }
 
-TEST(NumberTextsWithoutDigit, PointBeforeTheExponentIsARateOfZero) {
-  ExpectInTheRateEdit({"no_digit_before_exponent", ".e5", Entry::Set, kNo, kYes, "0", 0});
+void ExpectInTheBolusEdit(const MantissaText& m) {
+  for (const DrugProfile* profile : kBothPrograms) {
+    SCOPED_TRACE(profile->applicationTitle.toStdString());
+    ProgramWindow w(*profile);
+    w.confirm(Patient{});
+    Ui(w.form).BolusEdit->setText(m.text);
+    w.form.GiveBolusClick();
+    if (m.isNumber) {
+      EXPECT_TRUE(w.fake.boxes.empty());
+      EXPECT_DOUBLE_EQ(w.form.session().run().pendingBolusDose(), m.value);
+    } else {
+      ASSERT_EQ(w.fake.boxes.size(), 1u);
+      EXPECT_EQ(w.fake.boxes[0].text, "Bolus - data not valid. A bolus must be >0 and numeric.");
+      EXPECT_EQ(w.form.session().run().pendingBolusDose(), 0);
+    }
+  }
+}
+
+TEST(MantissaTexts, OneAnswerInEveryEdit) {
+  for (const MantissaText& m : kMantissaTexts) {
+    SCOPED_TRACE(m.text);
+    ExpectInEachPatientEdit(AsNumberText(m));
+    ExpectInTheRateEdit(AsNumberText(m));
+    ExpectInTheBolusEdit(m);
+  }
 }
 
 }  // namespace

@@ -823,5 +823,19 @@ TEST(RunControlTimer, TicksGoOnWhileTheReminderIsOpen) {
   h.abort();
 }
 
+// A fault in a tick (here one of its observers) is reported in the generic box, never dropped.
+TEST(RunControlTimer, FaultInATickIsReported) {
+  ProgramWindow h(PropofolProfile());
+  h.confirm(Patient{});
+  h.typeRate("10");
+  h.form.session().run().OnTick(
+      [](const BedsideTick&) { throw std::logic_error("No row for this tick"); });
+  Ui(h.form).Timer3->setInterval(20);
+  h.form.StartButtonClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !h.fake.boxes.empty(); }, 5000));
+  Ui(h.form).Timer3->setEnabled(false);
+  ExpectGenericError(h.fake.boxes[0], "No row for this tick", PropofolProfile());
+}
+
 }  // namespace
 }  // namespace velmora::testing

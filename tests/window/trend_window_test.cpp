@@ -41,7 +41,7 @@ std::string BuildName(const ::testing::TestParamInfo<ProfileFn>& info) {
 
 // Every test starts from no remembered size, position or level.
 void ClearSettings(const DrugProfile& profile) {
-  QSettings(QStringLiteral("Velmora"), profile.applicationTitle).clear();
+  UserSettings(profile.applicationTitle).clear();
 }
 
 class TrendWindowTest : public ::testing::TestWithParam<ProfileFn> {
