@@ -1,6 +1,7 @@
 // Run control and clocks: Start, the 5-second model tick, Abort, the clock and the elapsed time.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "platform/accessible.h"
@@ -68,6 +69,9 @@ void TForm1::showRunGoing() {
 // and logs is always for the time on the clock. Each tick's row is logged as it is computed.
 void TForm1::Timer3Timer() {
   SetEnabled(AbortButton, false);
+  // Abort comes back however the tick ends: an error reported from it must not lock the run in.
+  const std::unique_ptr<QPushButton, void (*)(QPushButton*)> reenable(
+      AbortButton, [](QPushButton* abort) { abort->setEnabled(true); });
   const SessionChange change = session_.Tick(services().monotonicMs());
   showTicks(change);
   SetEnabled(AbortButton, true);
