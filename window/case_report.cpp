@@ -186,7 +186,8 @@ std::optional<ReplayedCase> Replay(const CaseRecord& given, std::optional<std::i
     return std::nullopt;
   }
   const CaseRecord record = InDoseUnits(given);
-  c.untilMs = untilMs.value_or(LastEntryMs(record));
+  // Never before its last entry: an Abort between two ticks is reported with its time.
+  c.untilMs = std::max(untilMs.value_or(0), LastEntryMs(record));
   BedsideSession session(SetupOf(*c.profile, record.header));
   const SessionChange change =
       session.Resume(record, c.untilMs, record.header.wallStartMs + c.untilMs);
