@@ -246,6 +246,9 @@ QFont ReportFont(double points, bool bold = false) {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points * 72.0 / kResolution);
   font.setBold(bold);
+  // Spaced at all, the letters keep apart: no "ff" ligature, so that "Effect" is found in the
+  // text a reader searches.
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.001);
   return font;
 }
 
