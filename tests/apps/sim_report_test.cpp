@@ -125,6 +125,32 @@ TEST(SimReportCalls, RefusedAndUnwritable) {
   std::remove(record.c_str());
 }
 
+// A long case's events go on over the pages, each with the table's heads and the disclaimer's
+// line.
+TEST(SimReportCalls, EventsRunOnToTheNextPages) {
+  const std::string record = TempPath("sim_report_long.velmora");
+  const std::string pdf = TempPath("sim_report_long.pdf");
+  Args run = {"--duration", "4800", "--save-record", record};
+  for (int minute = 0; minute < 80; ++minute) {
+    run.insert(run.end(),
+               {"--rate", std::to_string(minute * 60) + "=" + std::to_string(2 + minute % 7)});
+  }
+  ASSERT_EQ(RunCommand(PatientArgs("propofol", run)).code, 0);
+  ASSERT_EQ(RunCommand({"--replay", record, "--report", pdf}).code, 0);
+  const std::string pages = CommandOutput("pdfinfo '" + pdf + "' | grep '^Pages:'");
+  EXPECT_NE(pages.find("3"), std::string::npos) << pages;
+  for (const char* page : {"2", "3"}) {
+    const QString text = QString::fromStdString(
+        CommandOutput(std::string("pdftotext -f ") + page + " -l " + page + " '" + pdf + "' -"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Time\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("IMPORTANT - READ CAREFULLY!"))) << page;
+    EXPECT_TRUE(text.contains(QStringLiteral("Page ") + page)) << page;
+  }
+  EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("1:19:00\n\nrate\n\n4 mg/kg/hr")));
+  std::remove(record.c_str());
+  std::remove(pdf.c_str());
+}
+
 // An event this program does not know (a later one's) is listed by its number and marked.
 TEST(SimReportCalls, UnknownEventListed) {
   const std::unique_ptr<QApplication> app = ReportApplicationIfNone();
