@@ -2,6 +2,7 @@
 // progress, or of the last one after Abort, from the record on the disk, so that it says what
 // velmora-sim --replay --report says of the same file.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <fstream>
 
@@ -18,7 +19,7 @@ void TForm1::SaveReportButtonClick() {
                           MsgIcon::None);
     return;
   }
-  std::ifstream in(caseRecordPath_.toStdString(), std::ios::binary);
+  std::ifstream in(QFile::encodeName(caseRecordPath_).toStdString(), std::ios::binary);
   const CaseRecordReading reading = ReadCaseRecord(in);
   if (!reading.record) {
     services().messageBox(
@@ -30,10 +31,14 @@ void TForm1::SaveReportButtonClick() {
   request.title = QStringLiteral("Save report");
   request.nameFilters = {QStringLiteral("PDF document (*.pdf)")};
   request.defaultSuffix = QStringLiteral("pdf");
+  // Beside the data file and its record; a record among the user's data is no place for it.
   const QFileInfo record(caseRecordPath_);
-  request.initialFileName = lastReportName_.isEmpty()
-                                ? record.dir().filePath(record.completeBaseName() + ".pdf")
-                                : lastReportName_;
+  const QString name = record.completeBaseName() + QStringLiteral(".pdf");
+  const bool amongUsersData =
+      record.absolutePath() == QFileInfo(caseRecordInDataFolder()).absolutePath();
+  request.initialFileName = !lastReportName_.isEmpty() ? lastReportName_
+                            : amongUsersData           ? QDir(DocumentsFolder()).filePath(name)
+                                                       : record.dir().filePath(name);
   request.owner = this;
   const std::optional<QString> chosen = services().saveFile(request);
   if (!chosen) return;

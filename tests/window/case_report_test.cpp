@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "apps/sim.h"
+#include "platform/services.h"
 #include "tests/support/form_controls.h"
 #include "tests/support/pdf_pages.h"
 #include "tests/support/program_window.h"
@@ -63,6 +64,9 @@ TEST_P(CaseReportButton, WritesTheRunsReportDuringTheRun) {
   const std::string pdf = saveReport(w, "during.pdf");
   ASSERT_EQ(w.fake.saveDialogs.size(), 2u);  // the data file's (cancelled), then the report's
   EXPECT_EQ(w.fake.saveDialogs.back().defaultSuffix, "pdf");
+  // Its record is among the user's data: the report is offered among the documents.
+  EXPECT_TRUE(w.fake.saveDialogs.back().initialFileName.startsWith(DocumentsFolder() + u'/'))
+      << w.fake.saveDialogs.back().initialFileName.toStdString();
   EXPECT_TRUE(w.fake.boxes.empty()) << w.fake.boxes.front().text.toStdString();
   const QString text = PdfText(pdf);
   for (const QString& expected : {title(), QStringLiteral("Male, 40 years, 1.75 m, 70 kg"), given(),
@@ -78,6 +82,7 @@ TEST_P(CaseReportButton, AfterAbortTheSameAsVelmoraSims) {
   runAMinute(w, true);
   w.abort();
   const std::string fromWindow = saveReport(w, "window.pdf");
+  EXPECT_EQ(w.fake.saveDialogs.back().initialFileName, dir_.filePath("case.pdf"));  // beside it
   ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(fromWindow)));
   const std::string fromSim = dir_.filePath("sim.pdf").toStdString();
   std::ostringstream out, err;
