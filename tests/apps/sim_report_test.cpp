@@ -125,6 +125,33 @@ TEST(SimReportCalls, RefusedAndUnwritable) {
   std::remove(record.c_str());
 }
 
+// The volume is at --syringe where given, else at the record's syringe; with neither, none.
+TEST(SimReportCalls, VolumeAtTheGivenOrTheRecordsSyringe) {
+  const std::string pdf = TempPath("sim_report_syringe.pdf");
+  const struct {
+    Args recordSyringe, reportSyringe;
+    const char* given;  // 6 mg/kg/hr for 10 min, for 70 kg: 70 mg
+  } cases[] = {
+      {{}, {}, "70.00 mg (1.00 mg/kg)\n"},
+      {{"--syringe", "10"}, {}, "70.00 mg (1.00 mg/kg), 7.00 ml at 10 mg/ml\n"},
+      {{"--syringe", "10"}, {"--syringe", "20"}, "70.00 mg (1.00 mg/kg), 3.50 ml at 20 mg/ml\n"},
+      {{}, {"--syringe", "20"}, "70.00 mg (1.00 mg/kg), 3.50 ml at 20 mg/ml\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string record = TempPath("sim_report_syringe.velmora");
+    Args run = {"--rate", "0=6", "--duration", "600", "--save-record", record};
+    run.insert(run.end(), c.recordSyringe.begin(), c.recordSyringe.end());
+    ASSERT_EQ(RunCommand(PatientArgs("propofol", run)).code, 0);
+    Args report = {"--replay", record, "--report", pdf};
+    report.insert(report.end(), c.reportSyringe.begin(), c.reportSyringe.end());
+    ASSERT_EQ(RunCommand(report).code, 0) << c.given;
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QString(c.given))) << c.given << " in\n" << text.toStdString();
+    std::remove(record.c_str());
+  }
+  std::remove(pdf.c_str());
+}
+
 // A long case's events go on over the pages, each with the table's heads and the disclaimer's
 // line.
 TEST(SimReportCalls, EventsRunOnToTheNextPages) {
