@@ -56,7 +56,13 @@ struct SimOptions {
   bool help = false;                 // --help: the usage instead of anything else
   // --replay: a case record instead of the patient and the run, and what to print of it.
   std::string replayFile;
-  enum class ReplayOutput { Columns, Events, DataFile } replayOutput = ReplayOutput::Columns;
+  enum class ReplayOutput {
+    Columns,
+    Events,
+    DataFile,
+    Report
+  } replayOutput = ReplayOutput::Columns;
+  std::string reportFile;  // --report: the case report goes there, as PDF
   // --pd: what the two drugs' effect sites mean together instead of the concentrations; --with
   // names the other drug, and --with-rate and --with-bolus give its record.
   bool pd = false;

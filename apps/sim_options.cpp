@@ -708,6 +708,19 @@ std::vector<Declaration> MakeDeclarations() {
                "record, byte for byte: its header and its rows",
        .uses = kReplay,
        .read = {}},
+      {.name = "--report",
+       .form = "FILE",
+       .group = kReplayGroup,
+       .help = "instead of the columns, the case report as PDF in FILE, as \"Save report...\" "
+               "writes it: the patient, drug, models, Start, events, doses and volumes (at "
+               "--syringe, else the record's concentration), the trend chart and the last "
+               "concentrations of every row; made offscreen, with no display",
+       .uses = kReplay,
+       .read =
+           [](CLI::Option& option, Reading& reading) {
+             option.each(
+                 [&reading](const std::string& text) { reading.options.reportFile = text; });
+           }},
   };
 }
 
@@ -793,6 +806,7 @@ void CheckAcross(const CLI::App& app, SimOptions& options) {
     using Output = SimOptions::ReplayOutput;
     if (app.count("--events") > 0) options.replayOutput = Output::Events;
     if (app.count("--data-file") > 0) options.replayOutput = Output::DataFile;
+    if (app.count("--report") > 0) options.replayOutput = Output::Report;
     return;
   }
   CheckPatientGiven(app);
@@ -816,6 +830,10 @@ void DeclareUse(CLI::App& app, CLI::Option& option, const Declaration& d) {
     if (d.uses == kReplay) option.needs(replay);
   }
   if (d.name == "--events") option.excludes(app.get_option("--data-file"));
+  if (d.name == "--report") {
+    option.excludes(app.get_option("--events"));
+    option.excludes(app.get_option("--data-file"));
+  }
   if (d.uses == kPatient || d.name == "--target") return;
   CLI::Option* target = app.get_option("--target");
   if (d.uses == kPlan) {

@@ -4,12 +4,14 @@
 // (the header lines, the time zone and the locale's time format) where the model has none.
 #include <langinfo.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -18,6 +20,7 @@
 
 #include "apps/sim.h"
 #include "bedside/case_record.h"
+#include "window/case_report.h"
 #include "window/log_row.h"
 
 namespace velmora::sim {
@@ -202,6 +205,16 @@ void TakeTotals(const SimOptions& given, const CaseHeader& h, SimOptions& option
   }
 }
 
+// The report of the record, offscreen: velmora-sim has no display of its own.
+int WriteReport(CaseRecord record, const SimOptions& options, std::ostream& err) {
+  record.header.syringeConcentration = options.syringeConcentration;
+  const std::unique_ptr<QApplication> application = ReportApplicationIfNone();
+  const QString error = WriteCaseReport(record, QString::fromStdString(options.reportFile));
+  if (error.isEmpty()) return 0;
+  err << "velmora-sim: " << error.toStdString() << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int RunReplay(const SimOptions& given, std::ostream& out, std::ostream& err) {
@@ -221,6 +234,9 @@ int RunReplay(const SimOptions& given, std::ostream& out, std::ostream& err) {
         return PrintEvents(*reading.record, out, err);
       case SimOptions::ReplayOutput::DataFile:
         return PrintDataFile(*reading.record, options, out, err);
+      case SimOptions::ReplayOutput::Report:
+        options.reportFile = given.reportFile;
+        return WriteReport(*reading.record, options, err);
       case SimOptions::ReplayOutput::Columns:
         break;
     }

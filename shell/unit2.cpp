@@ -15,6 +15,7 @@
 #include "platform/faces.h"
 #include "platform/placement.h"
 #include "platform/services.h"
+#include "profiles/disclaimer.h"
 
 namespace velmora {
 
@@ -66,7 +67,7 @@ QString HelpFailureText(int shellResult) {
 
 QStringList DisclaimerLines(const DrugProfile& profile) {
   QStringList lines = {
-      "IMPORTANT - READ CAREFULLY!",
+      kDisclaimerFirstLine,
       "",
       "This program does NOT teach the user how to perform total intravenous anaesthesia, but "
       "seeks to",

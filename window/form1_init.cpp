@@ -97,6 +97,7 @@ void TForm1::connectHandlers() {
   }
   connect(BolusButton, &QPushButton::clicked, this, Slot([this] { GiveBolusClick(); }));
   connect(TrendButton, &QPushButton::clicked, this, Slot([this] { TrendButtonClick(); }));
+  connect(SaveReportButton, &QPushButton::clicked, this, Slot([this] { SaveReportButtonClick(); }));
   connect(BitBtn3, &QPushButton::clicked, this, [this] { close(); });
   connect(Timer1, &QTimer::timeout, this, Slot([this] { Timer1Timer(); }));
   connect(Timer2, &QTimer::timeout, this, Slot([this] { Timer2Timer(); }));

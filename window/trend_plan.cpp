@@ -37,7 +37,7 @@ void TrendWindow::buildPlanControls(QVBoxLayout* layout) {
   targetEdit_->setMaximumWidth(70);
   rowBox_ = new QComboBox;
   rowBox_->setObjectName(QStringLiteral("planRowBox"));
-  for (const VariantSeries& s : series_) rowBox_->addItem(s.name);
+  for (const TrendChartRow& s : chart_.rows()) rowBox_->addItem(s.name);
   changeEveryBox_ = new QComboBox;
   changeEveryBox_->setObjectName(QStringLiteral("changeEveryBox"));
   for (const int minutes : kChangeEveryMinutes) {

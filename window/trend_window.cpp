@@ -11,27 +11,21 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QScreen>
 #include <QSettings>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "platform/application.h"
 #include "platform/formats.h"
 #include "platform/placement.h"
 #include "platform/services.h"
 #include "window/trend_colours.h"
-#include "window/trend_legend.h"
 #include "window/typed_input.h"
 #include "window/widget_props.h"
 
@@ -40,30 +34,6 @@ namespace velmora {
 namespace {
 
 constexpr double kHighestLevel = 100;  // the wake-up level, in either unit
-
-// The colour comes with the desktop's theme, later.
-QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
-  auto* series = new QLineSeries(chart);
-  series->setName(name);
-  QPen pen(Qt::black, width, style);
-  pen.setCapStyle(Qt::FlatCap);
-  series->setPen(pen);
-  chart->addSeries(series);
-  return series;
-}
-
-void SetPenColour(QXYSeries* series, const QColor& colour) {
-  QPen pen = series->pen();
-  pen.setColor(colour);
-  series->setPen(pen);
-}
-
-void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
-  axis->setLabelsColor(colours.ink);
-  axis->setTitleBrush(colours.ink);
-  axis->setGridLineColor(colours.grid);
-  axis->setLinePenColor(colours.axisLine);
-}
 
 QString DrugName(Drug drug) {
   return drug == Drug::Propofol ? QStringLiteral("Propofol") : QStringLiteral("Remifentanil");
@@ -82,18 +52,10 @@ QString DurationText(double minutes) {
   return QStringLiteral("%1 s").arg(secs);
 }
 
-// The model's points as the chart takes them.
-QList<QPointF> Points(const TrendLine& line) {
-  QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(line.size()));
-  for (const TrendPoint& point : line) points.append(QPointF(point.minutes, point.value));
-  return points;
-}
-
 }  // namespace
 
 TrendWindow::TrendWindow(const DrugProfile& profile, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), profile_(profile), mainWindow_(mainWindow) {
+    : QWidget(mainWindow, Qt::Window), profile_(profile), mainWindow_(mainWindow), chart_(profile) {
   setObjectName(QStringLiteral("TrendWindow"));
   setWindowTitle(DrugName(profile.drug) + QStringLiteral(" trend"));
   setWindowIcon(profile.applicationIcon());
@@ -113,66 +75,7 @@ TrendWindow::~TrendWindow() {
 }
 
 void TrendWindow::buildChart() {
-  chart_ = new QChart;
-  chart_->legend()->setAlignment(Qt::AlignRight);
-  // Each entry drawn in its series' own line, so that solid plasma, dashed effect site and the
-  // projections' styles read apart, not only the colours.
-  chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
-  timeAxis_ = new QValueAxis(chart_);
-  timeAxis_->setTitleText(QStringLiteral("Minutes since Start"));
-  timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
-  // Ticks at whole, round minutes from Start: evenly spread ticks fall between minutes
-  // (15.75 labelled "16") once the run is under way.
-  timeAxis_->setTickType(QValueAxis::TicksDynamic);
-  timeAxis_->setTickAnchor(0);
-  concentrationAxis_ = new QValueAxis(chart_);
-  concentrationAxis_->setTitleText(profile_.concentrationUnit);
-  chart_->addAxis(timeAxis_, Qt::AlignBottom);
-  chart_->addAxis(concentrationAxis_, Qt::AlignLeft);
-  // The three lean-body-mass variants the programs show, then the Eleveld model beside them.
-  const auto title = [](DrugModel model, std::size_t variant) {
-    const std::string_view name = VariantTitle(model, variant);
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-  };
-  const DrugKinetics& kinetics = profile_.kinetics();
-  for (std::size_t i = 0; i < VariantCount(kinetics.defaultModel); ++i) {
-    series_.push_back(
-        VariantSeries{.model = 0, .variant = i, .name = title(kinetics.defaultModel, i)});
-  }
-  series_.push_back(
-      VariantSeries{.model = 1, .variant = 0, .name = title(kinetics.otherModels.front(), 0)});
-  for (VariantSeries& s : series_) {
-    s.plasma = AddSeries(chart_, s.name + " plasma", Qt::SolidLine, 2);
-    s.effect = AddSeries(chart_, s.name + " effect site", Qt::DashLine, 2);
-  }
-  for (VariantSeries& s : series_) {
-    s.ratePlasma = AddSeries(chart_, "Next 20 min at the rate", Qt::SolidLine, 1.5);
-    s.rateEffect = AddSeries(chart_, QString(), Qt::DashLine, 1.5);
-    s.stoppedEffect = AddSeries(chart_, "Next 20 min if stopped", Qt::DotLine, 1.5);
-  }
-  levelLine_ = AddSeries(chart_, "Wake-up level", Qt::DashDotLine, 1.5);
-  bolusMarks_ = new QScatterSeries(chart_);
-  bolusMarks_->setName(QStringLiteral("Bolus"));
-  bolusMarks_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-  bolusMarks_->setMarkerSize(9);
-  chart_->addSeries(bolusMarks_);
-  for (QAbstractSeries* series : chart_->series()) {
-    series->attachAxis(timeAxis_);
-    series->attachAxis(concentrationAxis_);
-  }
-  // One legend entry per kind of projection is enough: the colours are the variants'.
-  for (std::size_t i = 0; i < series_.size(); ++i) {
-    for (QLineSeries* projection :
-         {series_[i].ratePlasma, series_[i].rateEffect, series_[i].stoppedEffect}) {
-      const bool shown = i == 0 && projection != series_[i].rateEffect;
-      for (QLegendMarker* marker : chart_->legend()->markers(projection)) marker->setVisible(shown);
-    }
-  }
-  // Laid out again whenever the chart's size changes: the view's, the window's, a saved picture's.
-  chartMargins_ = chart_->margins();
-  connect(chart_, &QGraphicsWidget::geometryChanged, this,
-          [this] { LayOutLegendInColumns(chart_, chartMargins_); });
-  view_ = new QChartView(chart_, this);
+  view_ = new QChartView(chart_.chart(), this);
   view_->setObjectName(QStringLiteral("trendChart"));
   view_->setRenderHint(QPainter::Antialiasing);
   // Small enough that the window fits a 1280 x 1024 screen at twice the scale.
@@ -184,23 +87,7 @@ void TrendWindow::buildChart() {
 
 void TrendWindow::applyColours() {
   const ChartColours colours = ChartColoursFor(palette());
-  chart_->setBackgroundBrush(colours.background);
-  chart_->legend()->setLabelColor(colours.ink);
-  ColourAxis(timeAxis_, colours);
-  ColourAxis(concentrationAxis_, colours);
-  for (std::size_t i = 0; i < series_.size(); ++i) {
-    const QColor curve = VariantCurveColour(i, colours.background);
-    const QColor projection = ProjectionColour(i, colours.background);
-    SetPenColour(series_[i].plasma, curve);
-    SetPenColour(series_[i].effect, curve);
-    for (QLineSeries* s :
-         {series_[i].ratePlasma, series_[i].rateEffect, series_[i].stoppedEffect}) {
-      SetPenColour(s, projection);
-    }
-  }
-  SetPenColour(levelLine_, colours.levelLine);
-  SetPenColour(bolusMarks_, colours.ink);
-  bolusMarks_->setBrush(colours.ink);
+  chart_.Colour(colours);
   QPalette errorPalette = levelError_->palette();
   errorPalette.setColor(QPalette::WindowText, colours.errorText);
   levelError_->setPalette(errorPalette);
@@ -208,7 +95,7 @@ void TrendWindow::applyColours() {
 
 void TrendWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && chart_ != nullptr) applyColours();
+  if (event->type() == QEvent::PaletteChange && view_ != nullptr) applyColours();
 }
 
 void TrendWindow::buildReadouts() {
@@ -238,7 +125,7 @@ void TrendWindow::buildReadouts() {
   layout->addWidget(view_, 1);
   buildPlanControls(layout);
   layout->addLayout(controls);
-  for (std::size_t i = 0; i < series_.size(); ++i) {
+  for (std::size_t i = 0; i < chart_.rows().size(); ++i) {
     auto* readout = new QLabel;
     readout->setObjectName(QStringLiteral("wakeReadout%1").arg(i));
     readout->setTextFormat(Qt::PlainText);
@@ -377,15 +264,7 @@ void TrendWindow::refresh() {
   if (!isVisible()) return;  // drawn when shown
   undrawn_ = false;
   const TrendPicture& picture = model_.Picture();
-  const QString projected = picture.planned ? QStringLiteral("Next 20 min on the plan")
-                                            : QStringLiteral("Next 20 min at the rate");
-  if (series_.front().ratePlasma->name() != projected) {
-    series_.front().ratePlasma->setName(projected);
-    LayOutLegendInColumns(chart_, chartMargins_);
-  }
-  drawCurves(picture);
-  drawLevelAndAxes(picture);
-  drawBoluses(picture);
+  chart_.Draw(picture, model_.wakeLevel());
   showReadouts(picture);
   describeChart(picture);
 }
@@ -394,7 +273,7 @@ void TrendWindow::refresh() {
 // curves.
 void TrendWindow::describeChart(const TrendPicture& picture) {
   QStringList rows;
-  for (const VariantSeries& s : series_) {
+  for (const TrendChartRow& s : chart_.rows()) {
     const std::vector<TrendVariant>& variants = picture.models[s.model];
     if (s.variant >= variants.size() || variants[s.variant].plasma.empty()) continue;
     const Concentrations& latest = variants[s.variant].latest;
@@ -409,47 +288,17 @@ void TrendWindow::describeChart(const TrendPicture& picture) {
                                                        rows.join(QStringLiteral("; ")) + u'.');
 }
 
-// One redraw per series, not one per point.
-void TrendWindow::drawCurves(const TrendPicture& picture) {
-  static const TrendVariant kNone;
-  for (VariantSeries& s : series_) {
-    const std::vector<TrendVariant>& variants = picture.models[s.model];
-    const TrendVariant& drawn = s.variant < variants.size() ? variants[s.variant] : kNone;
-    s.plasma->replace(Points(drawn.plasma));
-    s.effect->replace(Points(drawn.effect));
-    s.ratePlasma->replace(Points(drawn.projectedPlasma));
-    s.rateEffect->replace(Points(drawn.projectedEffect));
-    s.stoppedEffect->replace(Points(drawn.stoppedEffect));
-  }
-}
-
-void TrendWindow::drawLevelAndAxes(const TrendPicture& picture) {
-  const double level = model_.wakeLevel();
-  levelLine_->replace(QList<QPointF>{{0, level}, {picture.endMinutes, level}});
-  timeAxis_->setRange(0, picture.endMinutes);
-  timeAxis_->setTickInterval(picture.minutesBetweenTicks);
-  concentrationAxis_->setRange(0, picture.concentrationTop);
-  concentrationAxis_->applyNiceNumbers();
-}
-
-// At the start of the tick each acted in, on the time axis.
-void TrendWindow::drawBoluses(const TrendPicture& picture) {
-  QList<QPointF> marks;
-  for (const double minutes : picture.bolusMinutes) marks.append(QPointF(minutes, 0));
-  bolusMarks_->replace(marks);
-}
-
 void TrendWindow::showReadouts(const TrendPicture& picture) {
   const QString level =
       NumberText(model_.wakeLevel()) + QLatin1Char(' ') + profile_.concentrationUnit;
   for (std::size_t i = 0; i < readouts_.size(); ++i) {
-    const std::vector<TrendVariant>& variants = picture.models[series_[i].model];
-    if (series_[i].variant >= variants.size()) {
+    const std::vector<TrendVariant>& variants = picture.models[chart_.rows()[i].model];
+    if (chart_.rows()[i].variant >= variants.size()) {
       readouts_[i]->clear();
       continue;
     }
-    const TrendVariant& drawn = variants[series_[i].variant];
-    QString text = series_[i].name + QStringLiteral(": ");
+    const TrendVariant& drawn = variants[chart_.rows()[i].variant];
+    QString text = chart_.rows()[i].name + QStringLiteral(": ");
     if (drawn.wakeUpMinutes && *drawn.wakeUpMinutes == 0) {
       text += QStringLiteral("at or below ") + level + QStringLiteral(" now");
     } else {

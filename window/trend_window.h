@@ -6,7 +6,6 @@
 // into series and texts. It is created on first use and computes nothing while hidden.
 #pragma once
 
-#include <QMargins>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -17,16 +16,13 @@
 #include "bedside/trend_model.h"
 #include "profiles/drug_profile.h"
 #include "window/plan_texts.h"
+#include "window/trend_chart.h"
 
-class QChart;
 class QChartView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QPushButton;
-class QScatterSeries;
-class QValueAxis;
 class QVBoxLayout;
 
 namespace velmora {
@@ -69,17 +65,6 @@ class TrendWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;  // Escape closes, as in a dialog
 
  private:
-  struct VariantSeries {
-    std::size_t model = 0;  // in the picture's models
-    std::size_t variant = 0;
-    QString name;
-    QLineSeries* plasma = nullptr;
-    QLineSeries* effect = nullptr;
-    QLineSeries* ratePlasma = nullptr;
-    QLineSeries* rateEffect = nullptr;
-    QLineSeries* stoppedEffect = nullptr;
-  };
-
   void buildChart();
   void buildReadouts();
   void applyColours();
@@ -91,9 +76,6 @@ class TrendWindow : public QWidget {
   void copyImage() const;
   void told();  // something to draw: once, when the event loop next runs
   void refresh();
-  void drawCurves(const TrendPicture& picture);
-  void drawLevelAndAxes(const TrendPicture& picture);
-  void drawBoluses(const TrendPicture& picture);
   void showReadouts(const TrendPicture& picture);
   void describeChart(const TrendPicture& picture);
   // The plan (window/trend_plan.cpp).
@@ -113,14 +95,8 @@ class TrendWindow : public QWidget {
   bool undrawn_ = false;  // told something not drawn yet
   bool refreshQueued_ = false;
 
-  QChart* chart_ = nullptr;
-  QMargins chartMargins_;  // Qt Charts' own, before the legend's columns take their room
+  TrendChart chart_;
   QChartView* view_ = nullptr;
-  QValueAxis* timeAxis_ = nullptr;
-  QValueAxis* concentrationAxis_ = nullptr;
-  std::vector<VariantSeries> series_;
-  QLineSeries* levelLine_ = nullptr;
-  QScatterSeries* bolusMarks_ = nullptr;
   QLineEdit* levelEdit_ = nullptr;
   QLabel* levelError_ = nullptr;
   std::vector<QLabel*> readouts_;

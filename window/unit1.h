@@ -159,6 +159,8 @@ class TForm1 : public QWidget {
   QPushButton* BolusButton = nullptr;
   QLabel* Bolusline = nullptr;
   QPushButton* TrendButton = nullptr;
+  QPushButton* SaveReportButton =
+      nullptr;  // below the trend: the run's case report (report_link.cpp)
   // on the rate line's row: the plan's step that is due, or its next one
   QLabel* Planline = nullptr;
   // inside Panel1
@@ -313,6 +315,10 @@ class TForm1 : public QWidget {
   void trendRunStarted();
   void trendRateConfirmed();
   void pushTrend();
+  // -- report_link.cpp --
+  // "Save report...": the case report of the run now or the last one, from its record.
+  void SaveReportButtonClick();
+  QString lastReportName_;
 };
 
 }  // namespace velmora

@@ -152,8 +152,8 @@ TEST(VelmoraSimUsage, ManualSynopsisIsTheHelps) {
             "--pd");
   EXPECT_EQ(help[3], "velmora-sim PATIENT --parameters");
   EXPECT_EQ(help[4],
-            "velmora-sim --replay FILE [--events] [--data-file] [--every SECONDS] [--totals] "
-            "[--syringe C]");
+            "velmora-sim --replay FILE [--events] [--data-file] [--report FILE] [--every SECONDS] "
+            "[--totals] [--syringe C]");
   EXPECT_EQ(ManSynopsis(ManPage(kTemplate)), help);
 }
 

@@ -181,8 +181,9 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"StartButton", {448, 216, 153, 25}},
       {"BolusEdit", {120, 450, 57, 24}},
       {"BolusButton", {184, 450, 113, 25}},
-      {"Bolusline", {304, 454, 297, 20}},
+      {"Bolusline", {304, 452, 137, 30}},
       {"TrendButton", {448, 428, 153, 25}},
+      {"SaveReportButton", {448, 456, 153, 25}},
   };
   for (const auto& c : fixed) {
     if (QWidget* widget = w.control<QWidget>(c.name)) {
@@ -305,10 +306,11 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   Ui(form).AgeEdit->setFocus();
-  // Propofol's opioid switch, chosen with the patient, and the trend button come last.
+  // Propofol's opioid switch, chosen with the patient, the trend and the report come last.
   const std::vector<QString> last =
-      propofol() ? std::vector<QString>{"Opioidbutton", "TrendButton", "AgeEdit"}
-                 : std::vector<QString>{"TrendButton", "AgeEdit"};
+      propofol()
+          ? std::vector<QString>{"Opioidbutton", "TrendButton", "SaveReportButton", "AgeEdit"}
+          : std::vector<QString>{"TrendButton", "SaveReportButton", "AgeEdit"};
   std::vector<QString> idle = {"HeightEdit",  "WeightEdit",  "Genderbutton", "ConfirmPatient",
                                "InfRateEdit", "AbortButton", "BitBtn3",      "BitBtn1"};
   idle.insert(idle.end(), last.begin(), last.end());
