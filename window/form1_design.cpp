@@ -216,6 +216,9 @@ void TForm1::buildDesign() {
   TrendButton = MakeButton(this, "TrendButton", {448, 428, 153, 25}, "&Trend", bold13);
   // Tab reaches it after the designed walk (buildTabOrder); a click leaves the focus where it was.
   TrendButton->setFocusPolicy(Qt::TabFocus);
+  EventsButton = MakeButton(this, "EventsButton", {448, 456, 153, 25}, "&Events", bold13);
+  EventsButton->setFocusPolicy(Qt::TabFocus);
+  buildMarkKeys();
 
   buildTimers();
   buildTabOrder();
@@ -230,8 +233,10 @@ void TForm1::buildBolusEntry() {
   BolusEdit = MakeEdit(this, "BolusEdit", {120, kBolusRowTop, 57, 24}, QString(), bold13);
   BolusButton =
       MakeButton(this, "BolusButton", {184, kBolusRowTop, 113, 25}, "Give &bolus", bold13);
-  Bolusline = MakeLabel(this, "Bolusline", {304, kBolusRowTop + 4, 297, 20}, QString(), font(),
+  // Two lines beside the entry, left of the Events button below the trend.
+  Bolusline = MakeLabel(this, "Bolusline", {304, kBolusRowTop, 137, 32}, QString(), font(),
                         profile().rateLineColour, false);
+  Bolusline->setWordWrap(true);
   // A patient's weight is needed for the dose per kg: open with the patient confirmed.
   BolusEdit->setEnabled(false);
   BolusButton->setEnabled(false);
@@ -301,6 +306,7 @@ void TForm1::buildTabOrder() {
     last = Opioidbutton;
   }
   setTabOrder(last, TrendButton);
+  setTabOrder(TrendButton, EventsButton);
 }
 
 }  // namespace velmora

@@ -156,6 +156,7 @@ void TrendWindow::buildChart() {
   bolusMarks_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
   bolusMarks_->setMarkerSize(9);
   chart_->addSeries(bolusMarks_);
+  buildMarks();
   for (QAbstractSeries* series : chart_->series()) {
     series->attachAxis(timeAxis_);
     series->attachAxis(concentrationAxis_);
@@ -236,6 +237,7 @@ void TrendWindow::buildReadouts() {
   controls->addWidget(copyButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(view_, 1);
+  layout->addWidget(marksList_);
   buildPlanControls(layout);
   layout->addLayout(controls);
   for (std::size_t i = 0; i < series_.size(); ++i) {
@@ -386,6 +388,7 @@ void TrendWindow::refresh() {
   drawCurves(picture);
   drawLevelAndAxes(picture);
   drawBoluses(picture);
+  drawMarks(picture);
   showReadouts(picture);
   describeChart(picture);
 }
