@@ -95,6 +95,7 @@ TEST_P(WindowDesign, ControlsCarryTheirDesignedTexts) {
       {"BolusLabel", "Bolus (" + profile().doseUnit + ")"},
       {"BolusButton", "Give &bolus"},
       {"TrendButton", "&Trend"},
+      {"EventsButton", "&Events"},
   };
   for (const auto& c : cases) {
     QWidget* widget = w.control<QWidget>(c.name);
@@ -181,8 +182,9 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"StartButton", {448, 216, 153, 25}},
       {"BolusEdit", {120, 450, 57, 24}},
       {"BolusButton", {184, 450, 113, 25}},
-      {"Bolusline", {304, 454, 297, 20}},
+      {"Bolusline", {304, 450, 137, 32}},
       {"TrendButton", {448, 428, 153, 25}},
+      {"EventsButton", {448, 456, 153, 25}},
   };
   for (const auto& c : fixed) {
     if (QWidget* widget = w.control<QWidget>(c.name)) {
@@ -305,10 +307,11 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   Ui(form).AgeEdit->setFocus();
-  // Propofol's opioid switch, chosen with the patient, and the trend button come last.
+  // Propofol's opioid switch, chosen with the patient, and the trend and events buttons come
+  // last.
   const std::vector<QString> last =
-      propofol() ? std::vector<QString>{"Opioidbutton", "TrendButton", "AgeEdit"}
-                 : std::vector<QString>{"TrendButton", "AgeEdit"};
+      propofol() ? std::vector<QString>{"Opioidbutton", "TrendButton", "EventsButton", "AgeEdit"}
+                 : std::vector<QString>{"TrendButton", "EventsButton", "AgeEdit"};
   std::vector<QString> idle = {"HeightEdit",  "WeightEdit",  "Genderbutton", "ConfirmPatient",
                                "InfRateEdit", "AbortButton", "BitBtn3",      "BitBtn1"};
   idle.insert(idle.end(), last.begin(), last.end());
