@@ -2,14 +2,11 @@
 // the minute it was made, and listed under the chart with its time since Start.
 #include <QChart>
 #include <QLabel>
+#include <QLocale>
 #include <QScatterSeries>
 #include <QStringList>
 #include <utility>
 
-#include <QLocale>
-#include <QPen>
-
-#include "window/trend_colours.h"
 #include "window/trend_window.h"
 
 namespace velmora {
@@ -34,11 +31,6 @@ void TrendWindow::setMarks(std::vector<TrendMark> marks) {
 
 // "Marks: Induction 3.5 min, Incision 21 min"
 void TrendWindow::drawMarks(const TrendPicture& picture) {
-  const ChartColours colours = ChartColoursFor(palette());
-  QPen pen = markMarks_->pen();
-  pen.setColor(colours.levelLine);
-  markMarks_->setPen(pen);
-  markMarks_->setBrush(colours.levelLine);
   QList<QPointF> points;
   QStringList listed;
   for (const TrendMark& mark : picture.marks) {

@@ -202,6 +202,8 @@ void TrendWindow::applyColours() {
   SetPenColour(levelLine_, colours.levelLine);
   SetPenColour(bolusMarks_, colours.ink);
   bolusMarks_->setBrush(colours.ink);
+  SetPenColour(markMarks_, colours.ink);  // a square, where a bolus is a triangle
+  markMarks_->setBrush(colours.ink);
   QPalette errorPalette = levelError_->palette();
   errorPalette.setColor(QPalette::WindowText, colours.errorText);
   levelError_->setPalette(errorPalette);
