@@ -103,6 +103,10 @@ void EventsWindow::build() {
   });
   connect(markButton_, &QPushButton::clicked, this, [this] { markEntered(); });
   connect(markEdit_, &QLineEdit::returnPressed, this, [this] { markEntered(); });
+  // Enter in the fields corrects the chosen entry, as the keyboard would reach Correct.
+  for (QLineEdit* field : {timeEdit_, valueEdit_}) {
+    connect(field, &QLineEdit::returnPressed, this, [this] { correctClicked(); });
+  }
 
   auto* timeCaption = new QLabel(QStringLiteral("T&ime (hh:mm:ss):"));
   timeCaption->setBuddy(timeEdit_);

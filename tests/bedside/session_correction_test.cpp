@@ -281,6 +281,34 @@ TEST_P(Correction, MoveMeetsItsLimits) {
   EXPECT_TRUE(run.session.CheckCorrection(At(4102), limits[2].correction)) << "after the run";
 }
 
+// A run its program left after a correction is taken up on the corrected record, and a
+// correction made after that names its entry by the same line.
+TEST_P(Correction, ResumedRunGoesOnFromTheCorrectedRecord) {
+  const Drug drug = GetParam();
+  Bedside late(drug);
+  late.Give(CaseEventKind::Rate, 300, HighRate(drug));
+  late.TickTo(400);
+  const std::size_t entry = late.LastEntry(CaseEventKind::Rate);
+  late.Keep(late.session.Correct(At(400.2), {entry, CaseEventKind::Rate, 180000, 4}));
+  late.TickTo(420);
+
+  BedsideSession resumed(SetupFor(drug));
+  const std::int64_t nowMs = 90'000'000;
+  const SessionChange picked = resumed.Resume(Read(late.lines), nowMs, 420'000);
+  ASSERT_FALSE(picked.ticks.empty());
+  EXPECT_TRUE(SameBits(picked.ticks.back().concentrations, late.last.concentrations));
+  EXPECT_TRUE(SameRows(picked.rows, late.rows));
+  EXPECT_TRUE(resumed.canUndoCorrection());
+  const auto again = [&](BedsideSession& s, std::int64_t now) {
+    return s.Correct(now, {entry, CaseEventKind::Rate, 170000, 5});
+  };
+  const SessionChange there = late.Keep(again(late.session, At(425)));
+  const SessionChange here = again(resumed, nowMs + 5000);
+  ASSERT_TRUE(here.replayed);
+  EXPECT_EQ(here.recordLines, there.recordLines);
+  EXPECT_TRUE(SameBits(here.ticks.back().concentrations, there.ticks.back().concentrations));
+}
+
 // A mark is recorded at its time with its text, and only during a run.
 TEST_P(Correction, MarksAreRecordedWithTheirText) {
   BedsideSession idle(SetupFor(GetParam()));

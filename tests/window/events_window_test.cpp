@@ -122,7 +122,7 @@ TEST_P(EventsLink, CorrectionMovesTheRateBackAndTheDataFileFollows) {
   EXPECT_EQ(in<QLineEdit>(w, "correctionValue")->text(), high) << "the entry's value to change";
   const QTime entered = QTime::fromString(rate->text(0), QStringLiteral("HH:mm:ss"));
   in<QLineEdit>(w, "correctionTime")->setText(entered.addSecs(-120).toString("HH:mm:ss"));
-  in<QPushButton>(w, "correctButton")->click();
+  QTest::keyClick(in<QLineEdit>(w, "correctionValue"), Qt::Key_Return);  // keyboard first
   EXPECT_EQ(in<QLabel>(w, "eventsError")->text(), "");
   EXPECT_EQ(h.concentrations(), right);
   EXPECT_EQ(h.eleveld(), rightEleveld);
