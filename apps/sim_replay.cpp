@@ -1,7 +1,8 @@
-// velmora-sim --replay: a case record the programs wrote, read back and run again. Its patient,
-// models, rates and boluses make the options of a --model all run; its events print as they
-// stand; and its data file is written again from the same ticks, with the texts the record kept
-// (the header lines, the time zone and the locale's time format) where the model has none.
+// velmora-sim --replay: a case record the programs wrote, read back and run again, its late
+// corrections applied. Its patient, models, rates and boluses make the options of a --model all
+// run; its events and marks print as they acted; and its data file is written again from the same
+// ticks, with the texts the record kept (the header lines, the time zone and the locale's time
+// format) where the model has none.
 #include <langinfo.h>
 
 #include <QApplication>
@@ -69,11 +70,15 @@ void AddBolus(SimOptions& options, const CaseEvent& event, bool perKg,
 }
 
 bool UnitIsTheRecords(const CaseEvent& event, const CaseHeader& h) {
+  const bool perKg = event.unit == h.doseUnit + "/kg";
   switch (event.kind) {
+    case CaseEventKind::Correction:
+      return event.corrects == CaseEventKind::Rate ? event.unit == h.rateUnit
+                                                   : event.unit == h.doseUnit || perKg;
     case CaseEventKind::Rate:
       return event.unit == h.rateUnit;
     case CaseEventKind::Bolus:
-      return event.unit == h.doseUnit;
+      return event.unit == h.doseUnit || perKg;
     case CaseEventKind::Syringe:
       return event.unit == "ml";
     default:
@@ -81,6 +86,17 @@ bool UnitIsTheRecords(const CaseEvent& event, const CaseHeader& h) {
   }
 }
 
+// Each line's unit, as written: a line a reader refuses is named by its number.
+void CheckUnits(const CaseRecord& record) {
+  for (std::size_t i = 0; i < record.events.size(); ++i) {
+    const CaseEvent& event = record.events[i];
+    if (!UnitIsTheRecords(event, record.header)) {
+      throw RecordRefusal{LineOfEvent(i), "the unit \"" + event.unit + "\" is not the record's"};
+    }
+  }
+}
+
+// Of the record as its corrections leave it.
 SimOptions OptionsOf(const CaseRecord& record) {
   const CaseHeader& h = record.header;
   const DrugKinetics& kinetics = KineticsNamed(h);
@@ -98,9 +114,6 @@ SimOptions OptionsOf(const CaseRecord& record) {
     const CaseEvent& event = record.events[i];
     const bool rate = event.kind == CaseEventKind::Rate;
     const bool perKg = event.kind == CaseEventKind::Bolus && event.unit == h.doseUnit + "/kg";
-    if (!UnitIsTheRecords(event, h) && !perKg) {
-      throw RecordRefusal{i + 2, "the unit \"" + event.unit + "\" is not the record's"};
-    }
     if (rate) {
       options.rates.push_back({static_cast<double>(event.ms) / 1000, event.value});
     } else if (event.kind == CaseEventKind::Bolus) {
@@ -118,6 +131,15 @@ std::string SecondsText(std::int64_t ms) {
   return text + fraction.substr(1);
 }
 
+// A mark's text as one CSV field: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string field = "\"";
+  for (const char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return field + '"';
+}
+
+// The events as they acted, corrections applied.
 int PrintEvents(const CaseRecord& record, std::ostream& out, std::ostream& err) {
   std::string csv = "time_s,event,value\n";
   for (const CaseEvent& event : record.events) {
@@ -127,6 +149,7 @@ int PrintEvents(const CaseRecord& record, std::ostream& out, std::ostream& err) 
         event.kind == CaseEventKind::Syringe) {
       AppendNumber(csv, event.value);
     }
+    if (event.kind == CaseEventKind::Mark) csv += CsvField(event.text);
     csv += '\n';
   }
   return WriteOut(csv, out, err);
@@ -226,16 +249,22 @@ int RunReplay(const SimOptions& given, std::ostream& out, std::ostream& err) {
   const CaseRecordReading reading = ReadCaseRecord(in);
   try {
     if (!reading.record) throw RecordRefusal{reading.errorLine, reading.error};
-    SimOptions options = OptionsOf(*reading.record);
+    CheckUnits(*reading.record);
+    CaseRecord acted = *reading.record;
+    acted.events = EventsAsCorrected(reading.record->events);
+    SimOptions options = OptionsOf(acted);
+    // A correction is an entry too: the record reached the tick it was made in.
+    options.durationSeconds = DurationSeconds(*reading.record);
     options.everySeconds = given.everySeconds;
-    TakeTotals(given, reading.record->header, options);
+    TakeTotals(given, acted.header, options);
     switch (given.replayOutput) {
       case SimOptions::ReplayOutput::Events:
-        return PrintEvents(*reading.record, out, err);
+        return PrintEvents(acted, out, err);
       case SimOptions::ReplayOutput::DataFile:
-        return PrintDataFile(*reading.record, options, out, err);
+        return PrintDataFile(acted, options, out, err);
       case SimOptions::ReplayOutput::Report:
         options.reportFile = given.reportFile;
+        // The record as written: the report lists corrections with the entries they correct.
         return WriteReport(*reading.record, options, err);
       case SimOptions::ReplayOutput::Columns:
         break;

@@ -10,6 +10,10 @@ namespace {
 
 constexpr int kTicksPerRow = 6;
 
+bool IsEntry(CaseEventKind kind) {
+  return kind == CaseEventKind::Rate || kind == CaseEventKind::Bolus;
+}
+
 }  // namespace
 
 BedsideSession::BedsideSession(SessionSetup setup)
@@ -253,9 +257,18 @@ SessionChange BedsideSession::Resume(const CaseRecord& record, std::int64_t nowM
   plan_.Clear();
   wallStartMs_ = header.wallStartMs;
   events_ = record.events;
+  GiveRecorded(EventsAsCorrected(record.events), startMs);
+  SessionChange change;
+  CatchUp(change, nowMs);
+  return change;
+}
+
+// The rates and boluses of a record act at their milliseconds on a run just started; its rows
+// are the record's already.
+void BedsideSession::GiveRecorded(const std::vector<CaseEvent>& events, std::int64_t startMs) {
   bolusLine_ = {};
   rowsRecordedUntilMs_ = -1;
-  for (const CaseEvent& event : record.events) {
+  for (const CaseEvent& event : events) {
     const std::int64_t at = startMs + event.ms;
     if (event.kind == CaseEventKind::Rate) run_.ConfirmRate(at, event.value);
     if (event.kind == CaseEventKind::Bolus) {
@@ -266,9 +279,114 @@ SessionChange BedsideSession::Resume(const CaseRecord& record, std::int64_t nowM
     }
     if (event.kind == CaseEventKind::Row) rowsRecordedUntilMs_ = event.ms;
   }
+}
+
+std::int64_t BedsideSession::SinceStart(std::int64_t nowMs) const {
+  return std::max<std::int64_t>(0, nowMs - run_.startMs());
+}
+
+SessionChange BedsideSession::Mark(std::int64_t nowMs, const std::string& text) {
   SessionChange change;
-  CatchUp(change, nowMs);
+  if (!running()) return change;
+  CaseEvent mark{.ms = SinceStart(nowMs), .kind = CaseEventKind::Mark, .value = 0, .unit = {}};
+  mark.text = text;
+  change.recordLines.push_back(EventLine(mark));
+  events_.push_back(std::move(mark));
   return change;
 }
 
+std::optional<std::string> BedsideSession::CheckCorrection(
+    std::int64_t nowMs, const EntryCorrection& correction) const {
+  if (!running()) return "Corrections are made during a run.";
+  const std::vector<CorrectedEvent> listed = correctedEvents();
+  const auto at = std::find_if(listed.begin(), listed.end(), [&](const CorrectedEvent& e) {
+    return correction.entry && e.source == *correction.entry;
+  });
+  if (correction.entry && (at == listed.end() || !IsEntry(at->event.kind))) {
+    return "Only a rate or a bolus can be corrected.";
+  }
+  const CaseEventKind kind = correction.entry ? at->event.kind : correction.kind;
+  if (!IsEntry(kind)) return "Only a rate or a bolus can be added.";
+  // An entry's reach runs back from when it was written; one added, from now.
+  const std::int64_t latest = correction.entry ? events_[*correction.entry].ms : SinceStart(nowMs);
+  if (correction.atMs < 0) return "No entry can act before Start.";
+  if (correction.atMs > latest) return "An entry can only be moved back in time.";
+  if (correction.atMs < latest - kCorrectionReachMs) {
+    return "An entry can be moved back by 60 minutes at most.";
+  }
+  if (correction.entry && at != listed.begin()) {
+    auto before = std::prev(at);
+    while (before != listed.begin() && before->event.kind == CaseEventKind::Row) --before;
+    if (before->event.kind != CaseEventKind::Row && correction.atMs < before->event.ms) {
+      return "An entry cannot be moved before the event before it.";
+    }
+  }
+  return ValueRefusal(kind, correction.value);
+}
+
+// The limits a rate or bolus given now meets; the model's own check waits for the replay.
+std::optional<std::string> BedsideSession::ValueRefusal(CaseEventKind kind, double value) const {
+  if (!std::isfinite(value) || value < 0 || (kind == CaseEventKind::Bolus && value == 0)) {
+    return kind == CaseEventKind::Rate ? "The rate must be a number, 0 or more."
+                                       : "The bolus must be a number above 0.";
+  }
+  const EntryCheck check = kind == CaseEventKind::Rate ? CheckRate(value) : CheckBolus(value);
+  if (check == EntryCheck::AboveHard) return "The value is above the drug's hard limit.";
+  return std::nullopt;
+}
+
+SessionChange BedsideSession::Correct(std::int64_t nowMs, const EntryCorrection& correction) {
+  SessionChange change;
+  if (CheckCorrection(nowMs, correction)) return change;
+  CaseEvent event{.ms = SinceStart(nowMs),
+                  .kind = CaseEventKind::Correction,
+                  .value = correction.value,
+                  .unit = {}};
+  event.corrects = correction.kind;
+  for (const CorrectedEvent& e : correctedEvents()) {
+    if (correction.entry && e.source == *correction.entry) event.corrects = e.event.kind;
+  }
+  event.unit =
+      event.corrects == CaseEventKind::Rate ? setup_.record.rateUnit : setup_.record.doseUnit;
+  event.line = correction.entry ? LineOfEvent(*correction.entry) : 0;
+  event.atMs = correction.atMs;
+  change.recordLines.push_back(EventLine(event));
+  events_.push_back(std::move(event));
+  ReplayFromStart(change);
+  return change;
+}
+
+bool BedsideSession::canUndoCorrection() const {
+  std::ptrdiff_t inForce = 0;
+  for (const CaseEvent& e : events_) {
+    if (e.kind == CaseEventKind::Correction) ++inForce;
+    if (e.kind == CaseEventKind::Undo) --inForce;
+  }
+  return running() && inForce > 0;
+}
+
+SessionChange BedsideSession::UndoCorrection(std::int64_t nowMs) {
+  SessionChange change;
+  if (!canUndoCorrection()) return change;
+  const CaseEvent undo{
+      .ms = SinceStart(nowMs), .kind = CaseEventKind::Undo, .value = 0, .unit = {}};
+  change.recordLines.push_back(EventLine(undo));
+  events_.push_back(undo);
+  ReplayFromStart(change);
+  return change;
+}
+
+// The run from Start again, on the same grid, to the tick it had reached: what a replay of the
+// corrected record computes.
+void BedsideSession::ReplayFromStart(SessionChange& change) {
+  const std::int64_t startMs = run_.startMs();
+  const std::int64_t ticks = run_.ticksDone();
+  run_.Stop();
+  run_.Start(startMs);
+  ticksSinceRow_ = 0;
+  bolusSinceRow_ = 0;
+  GiveRecorded(EventsAsCorrected(events_), startMs);
+  if (ticks > 0) CatchUp(change, startMs + ticks * kBedsideTickMs);
+  change.replayed = true;
+}
 }  // namespace velmora

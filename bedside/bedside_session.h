@@ -64,7 +64,21 @@ struct SessionChange {
   std::optional<std::string> fault;
   bool reminderDue = false;   // the typed rate waits, and a tick has passed
   std::int64_t actsAtMs = 0;  // of a rate or bolus, from Start
+  // The run was computed again from Start on its corrected record: `ticks` and `rows` hold
+  // every one from Start, in place of those shown and written before.
+  bool replayed = false;
 };
+
+// A rate or bolus of the record moved, changed in value, or added where one was missed.
+struct EntryCorrection {
+  std::optional<std::size_t> entry;          // its index in events(); none to add one
+  CaseEventKind kind = CaseEventKind::Rate;  // of one added: Rate or Bolus
+  std::int64_t atMs = 0;                     // from Start
+  double value = 0;                          // in the record's unit
+};
+
+// How far back an entry may be moved, or one added.
+inline constexpr std::int64_t kCorrectionReachMs = 60 * 60 * 1000;
 
 // How a rate or bolus the user gives stands against the drug's limits and the model.
 enum class EntryCheck { Ok, AboveSoft, AboveHard, NotComputable };
@@ -130,6 +144,23 @@ class BedsideSession {
   // The step after the one in force at the next tick.
   std::optional<std::size_t> NextPlanStep() const;
 
+  // ---- Marks and late corrections (during a run) ----
+  // "Induction", or the user's own text; nothing outside a run.
+  SessionChange Mark(std::int64_t nowMs, const std::string& text);
+  // Why the correction is refused, or none. An entry moves back by kCorrectionReachMs at most,
+  // never before Start nor before the event listed before it; one is added within the same
+  // reach of now.
+  std::optional<std::string> CheckCorrection(std::int64_t nowMs,
+                                             const EntryCorrection& correction) const;
+  // Records the correction and computes the run again from Start on the corrected record; a
+  // refused one changes nothing.
+  SessionChange Correct(std::int64_t nowMs, const EntryCorrection& correction);
+  // Takes the last correction still in force back, and computes the run again.
+  SessionChange UndoCorrection(std::int64_t nowMs);
+  bool canUndoCorrection() const;
+  // The events as they act now, corrections applied.
+  std::vector<CorrectedEvent> correctedEvents() const { return CorrectedEvents(events_); }
+
   // ---- Picking up a run its program left ----
   // Replays `record` to `nowMs` (the monotonic clock; `wallNowMs` tells how long it has run)
   // and goes on from there. The change holds every row from Start, for a data file to be
@@ -148,6 +179,10 @@ class BedsideSession {
   void CollectTick(const BedsideTick& tick);
   void CatchUp(SessionChange& change, std::int64_t nowMs);
   void BolusLineTicked();
+  void GiveRecorded(const std::vector<CaseEvent>& events, std::int64_t startMs);
+  void ReplayFromStart(SessionChange& change);
+  std::int64_t SinceStart(std::int64_t nowMs) const;
+  std::optional<std::string> ValueRefusal(CaseEventKind kind, double value) const;
 
   SessionSetup setup_;
   BedsideRun run_;

@@ -1,5 +1,6 @@
 #include "bedside/case_record.h"
 
+#include <algorithm>
 #include <array>
 #include <istream>
 #include <limits>
@@ -16,7 +17,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kRecordKind = "velmora-case";
 
-constexpr std::array<std::pair<CaseEventKind, const char*>, 7> kEventNames = {{
+constexpr std::array<std::pair<CaseEventKind, const char*>, 10> kEventNames = {{
     {CaseEventKind::Start, "start"},
     {CaseEventKind::Rate, "rate"},
     {CaseEventKind::Bolus, "bolus"},
@@ -24,11 +25,18 @@ constexpr std::array<std::pair<CaseEventKind, const char*>, 7> kEventNames = {{
     {CaseEventKind::Abort, "abort"},
     {CaseEventKind::Syringe, "syringe"},
     {CaseEventKind::End, "end"},
+    {CaseEventKind::Mark, "mark"},
+    {CaseEventKind::Correction, "correction"},
+    {CaseEventKind::Undo, "undo"},
 }};
 
 bool HasValue(CaseEventKind kind) {
   return kind == CaseEventKind::Rate || kind == CaseEventKind::Bolus ||
-         kind == CaseEventKind::Syringe;
+         kind == CaseEventKind::Syringe || kind == CaseEventKind::Correction;
+}
+
+bool IsEntry(CaseEventKind kind) {
+  return kind == CaseEventKind::Rate || kind == CaseEventKind::Bolus;
 }
 
 bool MayBeTyped(CaseEventKind kind) {
@@ -134,20 +142,56 @@ CaseHeader HeaderOf(const Json& j) {
   return h;
 }
 
+CaseEventKind KindNamed(const std::string& name) {
+  for (const auto& [kind, text] : kEventNames) {
+    if (name == text) return kind;
+  }
+  throw Refused("no event is called \"" + name + "\"");
+}
+
+void CorrectionOf(const Json& j, CaseEvent& event) {
+  event.corrects = KindNamed(Field<std::string>(j, "of"));
+  if (!IsEntry(event.corrects)) throw Refused("a correction is of a rate or a bolus");
+  if (j.contains("line")) {
+    const auto line = Field<std::int64_t>(j, "line");
+    if (line < 2) throw Refused("\"line\" must be 2 or more");
+    event.line = static_cast<std::size_t>(line);
+  }
+  event.atMs = Field<std::int64_t>(j, "at_ms");
+  if (event.atMs < 0) throw Refused("a correction must not act before Start");
+}
+
+// A correction names an earlier entry of its kind, or one an earlier correction added; an undo
+// needs a correction still in force.
+void CheckAgainstEarlier(const std::vector<CaseEvent>& earlier, const CaseEvent& event) {
+  if (event.kind == CaseEventKind::Undo) {
+    std::ptrdiff_t inForce = 0;
+    for (const CaseEvent& e : earlier) {
+      if (e.kind == CaseEventKind::Correction) ++inForce;
+      if (e.kind == CaseEventKind::Undo) --inForce;
+    }
+    if (inForce <= 0) throw Refused("no correction is left to undo");
+  }
+  if (event.kind != CaseEventKind::Correction || event.line == 0) return;
+  if (event.line < 2 || event.line - 2 >= earlier.size()) {
+    throw Refused("\"line\" must name an earlier entry");
+  }
+  const CaseEvent& entry = earlier[event.line - 2];
+  const bool added = entry.kind == CaseEventKind::Correction && entry.line == 0;
+  const CaseEventKind kind = added ? entry.corrects : entry.kind;
+  if (kind != event.corrects || (!added && !IsEntry(entry.kind))) {
+    throw Refused("\"line\" must name an earlier " + std::string(EventName(event.corrects)));
+  }
+}
+
 CaseEvent EventOf(const Json& j) {
   if (!j.is_object()) throw Refused("an event must be an object");
   CaseEvent event;
   event.ms = Field<std::int64_t>(j, "ms");
   if (event.ms < 0) throw Refused("an event's time must not be before Start");
-  const std::string name = Field<std::string>(j, "event");
-  bool known = false;
-  for (const auto& [kind, text] : kEventNames) {
-    if (name == text) {
-      event.kind = kind;
-      known = true;
-    }
-  }
-  if (!known) throw Refused("no event is called \"" + name + "\"");
+  event.kind = KindNamed(Field<std::string>(j, "event"));
+  if (event.kind == CaseEventKind::Mark) event.text = Field<std::string>(j, "text");
+  if (event.kind == CaseEventKind::Correction) CorrectionOf(j, event);
   if (HasValue(event.kind)) {
     event.value = Field<double>(j, "value");
     event.unit = Field<std::string>(j, "unit");
@@ -219,6 +263,12 @@ std::string EventLine(const CaseEvent& event) {
     j["typed"] = event.typedValue;
     j["typed_unit"] = event.typedUnit;
   }
+  if (event.kind == CaseEventKind::Mark) j["text"] = event.text;
+  if (event.kind == CaseEventKind::Correction) {
+    j["of"] = EventName(event.corrects);
+    if (event.line != 0) j["line"] = event.line;
+    j["at_ms"] = event.atMs;
+  }
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -237,7 +287,9 @@ CaseRecordReading ReadCaseRecord(std::istream& in) {
         record.header = ReadLine(line, HeaderOf);
         headerRead = true;
       } else {
-        record.events.push_back(ReadLine(line, EventOf));
+        CaseEvent event = ReadLine(line, EventOf);
+        CheckAgainstEarlier(record.events, event);
+        record.events.push_back(std::move(event));
       }
     }
   } catch (const Refused& refused) {
@@ -252,6 +304,55 @@ CaseRecordReading ReadCaseRecord(std::istream& in) {
   }
   reading.record = std::move(record);
   return reading;
+}
+
+namespace {
+
+// The corrections in force: each undo takes back the last one not yet taken back.
+std::vector<std::size_t> CorrectionsInForce(const std::vector<CaseEvent>& events) {
+  std::vector<std::size_t> inForce;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind == CaseEventKind::Correction) inForce.push_back(i);
+    if (events[i].kind == CaseEventKind::Undo && !inForce.empty()) inForce.pop_back();
+  }
+  return inForce;
+}
+
+}  // namespace
+
+std::vector<CorrectedEvent> CorrectedEvents(const std::vector<CaseEvent>& events) {
+  std::vector<CorrectedEvent> acted;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const CaseEventKind kind = events[i].kind;
+    if (kind != CaseEventKind::Correction && kind != CaseEventKind::Undo) {
+      acted.push_back({events[i], i});
+    }
+  }
+  for (const std::size_t c : CorrectionsInForce(events)) {
+    const CaseEvent& correction = events[c];
+    const std::size_t source = correction.line == 0 ? c : correction.line - 2;
+    auto entry = std::find_if(acted.begin(), acted.end(),
+                              [&](const CorrectedEvent& e) { return e.source == source; });
+    if (entry == acted.end()) {
+      CaseEvent added{.ms = 0, .kind = correction.corrects, .value = 0, .unit = correction.unit};
+      entry = acted.insert(acted.end(), {added, c});
+    }
+    entry->event.ms = correction.atMs;
+    entry->event.value = correction.value;
+    entry->event.unit = correction.unit;
+    entry->event.typedUnit.clear();  // the correction gives the value in the record's unit
+    entry->corrected = true;
+  }
+  std::stable_sort(
+      acted.begin(), acted.end(),
+      [](const CorrectedEvent& a, const CorrectedEvent& b) { return a.event.ms < b.event.ms; });
+  return acted;
+}
+
+std::vector<CaseEvent> EventsAsCorrected(const std::vector<CaseEvent>& events) {
+  std::vector<CaseEvent> acted;
+  for (CorrectedEvent& e : CorrectedEvents(events)) acted.push_back(std::move(e.event));
+  return acted;
 }
 
 }  // namespace velmora

@@ -17,7 +17,7 @@ namespace velmora {
 
 // Raised whenever a line changes meaning; a reader refuses a record of a later version and reads
 // every earlier one.
-inline constexpr int kCaseRecordVersion = 2;
+inline constexpr int kCaseRecordVersion = 3;
 // The file name's ending: the data file case.csv has its record in case.velmora.
 inline constexpr const char* kCaseRecordSuffix = ".velmora";
 
@@ -54,6 +54,12 @@ enum class CaseEventKind {
   Abort,
   Syringe,  // value in ml: a syringe put in at its time
   End,      // the end of a velmora-sim run: its --duration
+  Mark,     // text: "Induction", or what the user typed
+  // A rate or bolus moved, changed or added later, at the time it was made: `line` names the
+  // entry it corrects (its line in the file, the header being 1), 0 for one added; it acts at
+  // `atMs` with `value`.
+  Correction,
+  Undo,  // takes back the last correction not yet taken back
 };
 
 struct CaseEvent {
@@ -66,13 +72,18 @@ struct CaseEvent {
   // fields needs no more.
   double typedValue = 0;
   std::string typedUnit = {};
+  std::string text = {};  // Mark only
+  // Correction only: the entry corrected, what it is (Rate or Bolus) and when it acts.
+  std::size_t line = 0;
+  CaseEventKind corrects = CaseEventKind::Rate;
+  std::int64_t atMs = 0;
 };
 
 // The lines, without line ends.
 std::string HeaderLine(const CaseHeader& header);
 std::string EventLine(const CaseEvent& event);
-// "start", "rate", "bolus", "row", "abort", "syringe", "end": the event's name in its line and
-// in replays.
+// "start", "rate", "bolus", "row", "abort", "syringe", "end", "mark", "correction", "undo": the
+// event's name in its line and in replays.
 const char* EventName(CaseEventKind kind);
 
 struct CaseRecord {
@@ -91,5 +102,23 @@ struct CaseRecordReading {
 // end of the program that wrote it, and is left out; any other line that does not read is
 // refused, and so is a record of a version later than this program's.
 CaseRecordReading ReadCaseRecord(std::istream& in);
+
+// The line in the file of the event at `index` in a record's events.
+inline std::size_t LineOfEvent(std::size_t index) {
+  return index + 2;
+}
+
+// An event as the run was given it once its corrections are applied, and where it came from.
+struct CorrectedEvent {
+  CaseEvent event;     // a corrected entry at its corrected time and value; never a correction
+  std::size_t source;  // the index of the entry, or of the correction that added it
+  bool corrected = false;
+};
+
+// The events that act, in time order (of one time, in the order written): each entry as its
+// last correction still in force left it, added ones among them; corrections and undos left out.
+std::vector<CorrectedEvent> CorrectedEvents(const std::vector<CaseEvent>& events);
+// The same, the events alone.
+std::vector<CaseEvent> EventsAsCorrected(const std::vector<CaseEvent>& events);
 
 }  // namespace velmora

@@ -62,8 +62,24 @@ void TrendModel::Start() {
   for (auto& curves : curves_) curves.clear();
   ticks_ = 0;
   bolusTicks_.clear();
+  marks_.clear();
   now_ = {};
   stale_ = true;
+}
+
+void TrendModel::SetMarks(std::vector<TrendMark> marks) {
+  if (marks == marks_) return;
+  marks_ = std::move(marks);
+  stale_ = true;
+}
+
+std::vector<TrendMark> TrendModel::MarksOf(const std::vector<CorrectedEvent>& events) {
+  std::vector<TrendMark> marks;
+  for (const CorrectedEvent& e : events) {
+    if (e.event.kind != CaseEventKind::Mark) continue;
+    marks.push_back({static_cast<double>(e.event.ms) / 60000.0, e.event.text});
+  }
+  return marks;
 }
 
 void TrendModel::AddTick(const BedsideTick& tick) {
@@ -151,6 +167,7 @@ void TrendModel::Compute() {
   picture_.endMinutes = now + kTrendProjectionTicks * kTickMinutes;
   picture_.minutesBetweenTicks = MinutesBetweenTicks(picture_.endMinutes);
   picture_.concentrationTop = top * 1.1;
+  picture_.marks = marks_;
   if (!hasRun) return;
   for (const std::size_t tick : bolusTicks_) {
     picture_.bolusMinutes.push_back(static_cast<double>(tick) * kTickMinutes);

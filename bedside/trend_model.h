@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bedside/bedside_plan.h"
 #include "bedside/bedside_run.h"
+#include "bedside/case_record.h"
 #include "engine/projection.h"
 
 namespace velmora {
@@ -43,6 +45,13 @@ struct TrendVariant {
   bool effectSiteAboveZero = false;  // only then does it halve
 };
 
+// A mark of the record (induction, incision, the user's own text) at its time since Start.
+struct TrendMark {
+  double minutes = 0;
+  std::string text;
+  friend bool operator==(const TrendMark&, const TrendMark&) = default;
+};
+
 struct TrendPicture {
   // The program's model, then the second one; no variants before the run's first tick.
   std::array<std::vector<TrendVariant>, 2> models;
@@ -51,6 +60,7 @@ struct TrendPicture {
   double minutesBetweenTicks = 5;
   double concentrationTop = 0;       // the concentration axis, from 0
   std::vector<double> bolusMinutes;  // where each bolus entered the model, at its tick's start
+  std::vector<TrendMark> marks;      // where each was made, in time order
 };
 
 class TrendModel {
@@ -66,6 +76,10 @@ class TrendModel {
   // A copy; an inactive plan is none.
   void SetPlan(const BedsidePlan& plan);
   void SetWakeLevel(double level);
+  // The record's marks, in time order; Start clears them.
+  void SetMarks(std::vector<TrendMark> marks);
+  // The marks of a record's events, at their times.
+  static std::vector<TrendMark> MarksOf(const std::vector<CorrectedEvent>& events);
 
   double wakeLevel() const { return level_; }
   std::size_t ticks() const { return ticks_; }
@@ -105,6 +119,7 @@ class TrendModel {
   std::array<std::vector<std::deque<Concentrations>>, 2> curves_;
   std::size_t ticks_ = 0;
   std::vector<std::size_t> bolusTicks_;  // from 0, in order: a handful a day
+  std::vector<TrendMark> marks_;
 
   std::array<std::optional<ModelNow>, 2> now_;  // none before the first tick, or no such model
   double ratePerMinuteFactor_ = 1;

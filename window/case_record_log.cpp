@@ -113,6 +113,7 @@ void TForm1::writeRecordLines(const std::vector<std::string>& lines) {
     caseRecord_->flush();
     checkCaseRecord();
   }
+  if (!lines.empty()) eventsChanged();
 }
 
 // Said once a run, after the handler that wrote: a box must not hold the tick. With a data file

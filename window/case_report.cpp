@@ -135,6 +135,7 @@ QString GivenText(const ReplayedCase& c, const CaseHeader& header) {
 // A rate typed in ml/h also shows as typed; an event of a kind this program does not know
 // shows its name alone.
 QString EventValueText(const CaseEvent& event) {
+  if (event.kind == CaseEventKind::Mark) return Text(event.text);
   if (event.unit.empty()) return QString();
   QString text = Number(event.value) + u' ' + Text(event.unit);
   if (!event.typedUnit.empty()) {
@@ -206,7 +207,10 @@ std::vector<ChartMark> MarksOf(const CaseRecord& record) {
       case CaseEventKind::Row:
         break;
       default:
-        marks.push_back({static_cast<double>(event.ms) / 60000, EventNameText(event)});
+        marks.push_back({static_cast<double>(event.ms) / 60000,
+                         event.kind == CaseEventKind::Mark && !event.text.empty()
+                             ? Text(event.text)
+                             : EventNameText(event)});
     }
   }
   return marks;

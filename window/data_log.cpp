@@ -7,9 +7,11 @@
 // writes. The user is told once for each outage, and the indicator says that logging has stopped
 // until it resumes. Rows still not written when the log ends go where the user says, or are
 // dropped when the user says so.
+#include <QFile>
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -250,6 +252,41 @@ void TForm1::keepRowsNotOnDisk() {
     ShowMessageBox(FailureText(QStringLiteral("File open/write error"), *chosen, code),
                    currentCaption(), MsgButtons::Ok);
   }
+}
+
+// Rows computed again from Start (a late correction) replace the file's: the whole file is
+// written beside it and renamed over it, so that a reader finds the old rows or the new ones,
+// never a mix, and the rows go on after the new ones. A file that refuses keeps its old rows
+// and the indicator says so: nothing is appended after rows the record no longer gives.
+void TForm1::replaceDataRows(const std::vector<SessionRow>& rows) {
+  if (!dataFileOpen_ || !dataFile_) return;
+  dataLines_.resize(std::min(dataLines_.size(), kHeaderLines));
+  for (const SessionRow& row : rows) keepDataLine(dataRow(row));
+  const QString replacement = saveDialogFileName_ + QStringLiteral(".new");
+  int code = WriteWholeFile(replacement, dataLines_);
+  if (code == 0 && std::rename(QFile::encodeName(replacement).constData(),
+                               QFile::encodeName(saveDialogFileName_).constData()) != 0) {
+    code = errno;
+  }
+  dataFile_->close();  // the file replaced, or one that no longer matches the rows
+  if (code == 0) {
+    dataFile_->appendTo(saveDialogFileName_);
+    code = dataFile_->ioResult();
+  }
+  if (code != 0) {
+    QFile::remove(replacement);
+    SetCaption(datafileopenlabel, kNotWrittenCaption);
+    dataLinesOnDisk_ = 0;
+    if (!dataFailureReported_) {
+      dataFailureReported_ = true;
+      afterTick([this, text = FailureText(QStringLiteral("File write error"), saveDialogFileName_,
+                                          code)] {
+        ShowMessageBox(text, currentCaption(), MsgButtons::Ok);
+      });
+    }
+    return;
+  }
+  dataLinesOnDisk_ = dataLines_.size();
 }
 
 void TForm1::CloseDataLog() {

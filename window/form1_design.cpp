@@ -22,7 +22,7 @@ constexpr int kClientWidth = 621;
 // The concentrations grow by the Eleveld row; below them the bolus entry and its line share
 // one row, and the trend goes to the right column. Ten pixels more than before at most: the
 // window must stay on a 1280x1024 screen with a panel at twice the size.
-constexpr int kClientHeight = 484;
+constexpr int kClientHeight = 508;
 constexpr int kPanelHeight = 162;
 constexpr int kBolusRowTop = 450;
 constexpr int kGlyphSize = 18;
@@ -216,8 +216,11 @@ void TForm1::buildDesign() {
   TrendButton = MakeButton(this, "TrendButton", {448, 428, 153, 25}, "&Trend", bold13);
   // Tab reaches it after the designed walk (buildTabOrder); a click leaves the focus where it was.
   TrendButton->setFocusPolicy(Qt::TabFocus);
+  EventsButton = MakeButton(this, "EventsButton", {448, 456, 153, 25}, "&Events", bold13);
+  EventsButton->setFocusPolicy(Qt::TabFocus);
+  buildMarkKeys();
   SaveReportButton =
-      MakeButton(this, "SaveReportButton", {448, 456, 153, 25}, "Save &report...", bold13);
+      MakeButton(this, "SaveReportButton", {448, 483, 153, 24}, "Save &report...", bold13);
   SaveReportButton->setFocusPolicy(Qt::TabFocus);
 
   buildTimers();
@@ -233,8 +236,8 @@ void TForm1::buildBolusEntry() {
   BolusEdit = MakeEdit(this, "BolusEdit", {120, kBolusRowTop, 57, 24}, QString(), bold13);
   BolusButton =
       MakeButton(this, "BolusButton", {184, kBolusRowTop, 113, 25}, "Give &bolus", bold13);
-  // Two lines beside the right column, which holds "Save report..." below the trend.
-  Bolusline = MakeLabel(this, "Bolusline", {304, kBolusRowTop + 2, 137, 30}, QString(), font(),
+  // Two lines beside the right column, which holds Events and "Save report..." below the trend.
+  Bolusline = MakeLabel(this, "Bolusline", {304, kBolusRowTop, 137, 32}, QString(), font(),
                         profile().rateLineColour, false);
   Bolusline->setWordWrap(true);
   // A patient's weight is needed for the dose per kg: open with the patient confirmed.
@@ -306,7 +309,8 @@ void TForm1::buildTabOrder() {
     last = Opioidbutton;
   }
   setTabOrder(last, TrendButton);
-  setTabOrder(TrendButton, SaveReportButton);
+  setTabOrder(TrendButton, EventsButton);
+  setTabOrder(EventsButton, SaveReportButton);
 }
 
 }  // namespace velmora

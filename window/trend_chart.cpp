@@ -98,6 +98,11 @@ TrendChart::TrendChart(const DrugProfile& profile) : rows_(TrendChartRowsOf(prof
   bolusMarks_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
   bolusMarks_->setMarkerSize(9);
   chart_->addSeries(bolusMarks_);
+  markMarks_ = new QScatterSeries(chart_);
+  markMarks_->setName(QStringLiteral("Mark"));
+  markMarks_->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+  markMarks_->setMarkerSize(8);
+  chart_->addSeries(markMarks_);
   for (QAbstractSeries* series : chart_->series()) {
     series->attachAxis(timeAxis_);
     series->attachAxis(concentrationAxis_);
@@ -133,6 +138,8 @@ void TrendChart::Colour(const ChartColours& colours) {
   SetPenColour(levelLine_, colours.levelLine);
   SetPenColour(bolusMarks_, colours.ink);
   bolusMarks_->setBrush(colours.ink);
+  SetPenColour(markMarks_, colours.ink);  // a square, where a bolus is a triangle
+  markMarks_->setBrush(colours.ink);
 }
 
 void TrendChart::Draw(const TrendPicture& picture, double wakeLevel) {
@@ -145,6 +152,9 @@ void TrendChart::Draw(const TrendPicture& picture, double wakeLevel) {
   DrawCurves(picture);
   DrawLevelAndAxes(picture, wakeLevel);
   DrawBoluses(picture);
+  QList<QPointF> marks;
+  for (const TrendMark& mark : picture.marks) marks.append(QPointF(mark.minutes, 0));
+  markMarks_->replace(marks);
 }
 
 // One redraw per series, not one per point.

@@ -59,6 +59,7 @@ class TrendChart {
   std::vector<TrendChartRow> rows_;
   QLineSeries* levelLine_ = nullptr;
   QScatterSeries* bolusMarks_ = nullptr;
+  QScatterSeries* markMarks_ = nullptr;  // the record's marks, on the time axis
 };
 
 }  // namespace velmora

@@ -15,6 +15,7 @@ void TForm1::TrendButtonClick() {
         });
     showPlan();
     pushTrend();
+    eventsChanged();  // the marks so far
   }
   trendWindow_->show();
   trendWindow_->raise();

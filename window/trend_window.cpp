@@ -76,6 +76,7 @@ TrendWindow::~TrendWindow() {
 
 void TrendWindow::buildChart() {
   view_ = new QChartView(chart_.chart(), this);
+  buildMarks();
   view_->setObjectName(QStringLiteral("trendChart"));
   view_->setRenderHint(QPainter::Antialiasing);
   // Small enough that the window fits a 1280 x 1024 screen at twice the scale.
@@ -123,6 +124,7 @@ void TrendWindow::buildReadouts() {
   controls->addWidget(copyButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(view_, 1);
+  layout->addWidget(marksList_);
   buildPlanControls(layout);
   layout->addLayout(controls);
   for (std::size_t i = 0; i < chart_.rows().size(); ++i) {
@@ -265,6 +267,7 @@ void TrendWindow::refresh() {
   undrawn_ = false;
   const TrendPicture& picture = model_.Picture();
   chart_.Draw(picture, model_.wakeLevel());
+  drawMarks(picture);
   showReadouts(picture);
   describeChart(picture);
 }

@@ -46,6 +46,8 @@ class TrendWindow : public QWidget {
   void setRun(const BedsideRun& run);
 
   double wakeLevel() const { return model_.wakeLevel(); }
+  // The record's marks, drawn on the time axis and listed under the chart (trend_marks.cpp).
+  void setMarks(std::vector<TrendMark> marks);
 
   // Dosing advice: the controls below the plot ask for a plan (a target of 0 for none); the
   // main window makes it and shows it here, its due step standing out, and the chart draws
@@ -84,6 +86,9 @@ class TrendWindow : public QWidget {
   void planEdited();
   double syringePerMl() const;
   void showPlanList();
+  // The marks (window/trend_marks.cpp).
+  void buildMarks();
+  void drawMarks(const TrendPicture& picture);
 
   const DrugProfile& profile_;
   QWidget* mainWindow_;
@@ -97,6 +102,7 @@ class TrendWindow : public QWidget {
 
   TrendChart chart_;
   QChartView* view_ = nullptr;
+  QLabel* marksList_ = nullptr;
   QLineEdit* levelEdit_ = nullptr;
   QLabel* levelError_ = nullptr;
   std::vector<QLabel*> readouts_;

@@ -32,6 +32,7 @@ class QFrame;
 namespace velmora {
 
 class TrendWindow;
+class EventsWindow;
 
 // What the shell above the window provides: the disclaimer window and the help launch.
 struct ShellHooks {
@@ -103,6 +104,12 @@ class TForm1 : public QWidget {
   void BitBtn1Click();
   // trend (window/trend_link.cpp)
   void TrendButtonClick();
+  // marks and late corrections (window/events_link.cpp)
+  void EventsButtonClick();
+  void AddMark(const QString& text);
+  std::optional<QString> CorrectEntry(const EntryCorrection& correction);
+  void UndoCorrection();
+  EventsWindow* eventsWindow() const { return eventsWindow_; }
   // dosing advice (window/plan_link.cpp): a target of 0 ends the plan
   void SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
                       double syringePerMl);
@@ -159,6 +166,7 @@ class TForm1 : public QWidget {
   QPushButton* BolusButton = nullptr;
   QLabel* Bolusline = nullptr;
   QPushButton* TrendButton = nullptr;
+  QPushButton* EventsButton = nullptr;  // below the trend: the record's events and marks
   QPushButton* SaveReportButton =
       nullptr;  // below the trend: the run's case report (report_link.cpp)
   // on the rate line's row: the plan's step that is due, or its next one
@@ -315,6 +323,13 @@ class TForm1 : public QWidget {
   void trendRunStarted();
   void trendRateConfirmed();
   void pushTrend();
+  // -- events_link.cpp --
+  void buildMarkKeys();
+  void eventsChanged();  // after every record line: the list and the trend's marks
+  void takeReplayed(const SessionChange& change);
+  EventsWindow* eventsWindow_ = nullptr;
+  // -- data_log.cpp: rows computed again after a correction replace the file's --
+  void replaceDataRows(const std::vector<SessionRow>& rows);
   // -- report_link.cpp --
   // "Save report...": the case report of the run now or the last one, from its record.
   void SaveReportButtonClick();

@@ -151,3 +151,118 @@ TEST_F(SimReplay, CallsThatDoNotGoWithIt) {
 
 }  // namespace
 }  // namespace velmora::sim::testing
+
+namespace velmora::sim::testing {
+namespace {
+
+CaseEvent Corrected(std::int64_t madeMs, CaseEventKind of, std::size_t line, std::int64_t atMs,
+                    double value, const char* unit) {
+  CaseEvent e{.ms = madeMs, .kind = CaseEventKind::Correction, .value = value, .unit = unit};
+  e.corrects = of;
+  e.line = line;
+  e.atMs = atMs;
+  return e;
+}
+
+CaseEvent Marked(std::int64_t ms, const char* text) {
+  CaseEvent e{.ms = ms, .kind = CaseEventKind::Mark, .value = 0, .unit = {}};
+  e.text = text;
+  return e;
+}
+
+// The rate of 62.517 s was given at 42.517 s, a bolus of 20 mcg at 80 s was missed, and a
+// correction of the first bolus was taken back: the replay is that of the record as corrected.
+std::vector<CaseEvent> CorrectedEvents() {
+  std::vector<CaseEvent> events = Events();
+  events.insert(events.begin() + 3, Marked(5000, "Induction"));
+  events.insert(events.end() - 1, Marked(91000, "Pupils, \"equal\""));
+  events.insert(events.end() - 1,
+                Corrected(92000, CaseEventKind::Rate, 7, 42517, 0.1, "mcg/kg/min"));
+  events.insert(events.end() - 1, Corrected(92100, CaseEventKind::Bolus, 0, 80000, 20, "mcg"));
+  events.insert(events.end() - 1, Corrected(92200, CaseEventKind::Bolus, 4, 7, 80, "mcg"));
+  events.insert(events.end() - 1, {92300, CaseEventKind::Undo, 0, ""});
+  return events;
+}
+
+std::vector<CaseEvent> AsIfGivenSo() {
+  std::vector<CaseEvent> events = Events();
+  events[4].ms = 42517;
+  events.insert(events.begin() + 6, {80000, CaseEventKind::Bolus, 20, "mcg"});
+  return events;
+}
+
+TEST_F(SimReplay, CorrectionsActAndMarksAreListed) {
+  const std::vector<CaseEvent> events = CorrectedEvents();
+  ASSERT_EQ(events[5].kind, CaseEventKind::Rate);   // line 7
+  ASSERT_EQ(events[2].kind, CaseEventKind::Bolus);  // line 4
+  const Result r = RunCommand({"--replay", write(RecordText(Header(), events)), "--events"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "time_s,event,value\n"
+            "0.000,start,\n"
+            "0.000,rate,0.25\n"
+            "0.007,bolus,40\n"
+            "5.000,mark,Induction\n"
+            "42.517,rate,0.1\n"
+            "80.000,bolus,20\n"
+            "91.000,mark,\"Pupils, \"\"equal\"\"\"\n"
+            "93.004,abort,\n");
+}
+
+TEST_F(SimReplay, CorrectedRecordReplaysAsIfGivenSo) {
+  const std::string corrected = RecordText(Header(), CorrectedEvents());
+  const std::string givenSo = RecordText(Header(), AsIfGivenSo());
+  for (const char* every : {"30", "5"}) {
+    SCOPED_TRACE(every);
+    const Result a =
+        RunCommand({"--replay", write(corrected), "--every", every, "--totals", "--syringe", "50"});
+    const Result b =
+        RunCommand({"--replay", write(givenSo), "--every", every, "--totals", "--syringe", "50"});
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out.find("\n90,0.1,"), std::string::npos) << a.out;
+  }
+}
+
+// A correction names an earlier rate or bolus (or one a correction added); an undo, a
+// correction in force. A record of the version before marks and corrections still reads.
+TEST_F(SimReplay, CorrectionsThatNameNoEntryAreRefused) {
+  std::vector<CaseEvent> ofARow = Events();
+  ofARow.insert(ofARow.end() - 1, Corrected(92000, CaseEventKind::Rate, 5, 0, 1, "mcg/kg/min"));
+  std::vector<CaseEvent> ofLater = Events();
+  ofLater.insert(ofLater.end() - 1, Corrected(92000, CaseEventKind::Rate, 11, 0, 1, "mcg/kg/min"));
+  std::vector<CaseEvent> ofARateAsBolus = Events();
+  ofARateAsBolus.insert(ofARateAsBolus.end() - 1,
+                        Corrected(92000, CaseEventKind::Bolus, 6, 0, 1, "mcg"));
+  std::vector<CaseEvent> undoAlone = Events();
+  undoAlone.insert(undoAlone.end() - 1, {92000, CaseEventKind::Undo, 0, ""});
+  std::vector<CaseEvent> wrongUnit = Events();
+  wrongUnit.insert(wrongUnit.end() - 1, Corrected(92000, CaseEventKind::Rate, 6, 0, 1, "mg"));
+  struct Case {
+    const char* name;
+    std::vector<CaseEvent> events;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"of a row", ofARow, ":9: \"line\" must name an earlier rate"},
+      {"of a later line", ofLater, ":9: \"line\" must name an earlier entry"},
+      {"of a rate as a bolus", ofARateAsBolus, ":9: \"line\" must name an earlier bolus"},
+      {"undo of none", undoAlone, ":9: no correction is left to undo"},
+      {"in another unit", wrongUnit, ":9: the unit \"mg\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = RunCommand({"--replay", write(RecordText(Header(), c.events))});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("sim_replay_test.velmora" + c.says), std::string::npos) << r.err;
+  }
+  std::string older = RecordText(Header(), Events());
+  const std::string version = "\"version\":" + std::to_string(kCaseRecordVersion);
+  older.replace(older.find(version), version.size(), "\"version\":2");
+  const Result r = RunCommand({"--replay", write(older), "--events"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("62.517,rate,0.1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::sim::testing

@@ -263,3 +263,127 @@ TEST(CaseRecordTest, RefusedLines) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+CaseEvent Mark(std::int64_t ms, const char* text) {
+  CaseEvent e{.ms = ms, .kind = CaseEventKind::Mark, .value = 0, .unit = {}};
+  e.text = text;
+  return e;
+}
+
+CaseEvent Correction(std::int64_t ms, CaseEventKind of, std::size_t line, std::int64_t atMs,
+                     double value) {
+  CaseEvent e{.ms = ms,
+              .kind = CaseEventKind::Correction,
+              .value = value,
+              .unit = of == CaseEventKind::Rate ? "mg/kg/h" : "mg"};
+  e.corrects = of;
+  e.line = line;
+  e.atMs = atMs;
+  return e;
+}
+
+struct Acted {
+  std::int64_t ms;
+  CaseEventKind kind;
+  double value;
+  bool corrected;
+  bool operator==(const Acted&) const = default;
+};
+
+// Marks and corrections come back as written; the events that act are the entries as their last
+// correction in force leaves them, added ones among them, in time order.
+TEST(CaseRecordTest, CorrectionsApplyInTheOrderMadeAndUndoTakesTheLastBack) {
+  const std::vector<CaseEvent> events = {
+      {0, CaseEventKind::Start, 0, ""},                         // line 2
+      {0, CaseEventKind::Rate, 6, "mg/kg/h"},                   // 3
+      Mark(60000, "Induction"),                                 // 4
+      {300000, CaseEventKind::Rate, 10, "mg/kg/h"},             // 5
+      {310000, CaseEventKind::Bolus, 40, "mg"},                 // 6
+      Correction(400000, CaseEventKind::Rate, 5, 180000, 10),   // 7: moved back
+      Correction(401000, CaseEventKind::Bolus, 0, 90000, 20),   // 8: one missed
+      Correction(402000, CaseEventKind::Bolus, 8, 95000, 25),   // 9: the added one again
+      Correction(403000, CaseEventKind::Rate, 5, 200000, 8),    // 10: the rate again
+      Correction(404000, CaseEventKind::Bolus, 6, 305000, 40),  // 11
+      {405000, CaseEventKind::Undo, 0, ""},                     // 12: takes 11 back
+      Mark(406000, "Pupils, \"equal\""),
+  };
+  std::string text = HeaderLine(SampleHeader()) + "\r\n";
+  for (const CaseEvent& e : events) text += EventLine(e) + "\r\n";
+  const CaseRecordReading reading = Read(text);
+  ASSERT_TRUE(reading.record) << reading.errorLine << ": " << reading.error;
+  const std::vector<CaseEvent>& read = reading.record->events;
+  ASSERT_EQ(read.size(), events.size());
+  EXPECT_EQ(read[2].text, "Induction");
+  EXPECT_EQ(read.back().text, "Pupils, \"equal\"");
+  for (std::size_t i = 5; i <= 9; ++i) {
+    EXPECT_EQ(read[i].corrects, events[i].corrects) << i;
+    EXPECT_EQ(read[i].line, events[i].line) << i;
+    EXPECT_EQ(read[i].atMs, events[i].atMs) << i;
+    EXPECT_EQ(read[i].value, events[i].value) << i;
+    EXPECT_EQ(read[i].unit, events[i].unit) << i;
+  }
+  EXPECT_NE(text.find(R"("event":"correction","value":10.0,"unit":"mg/kg/h","of":"rate","line":5,)"
+                      R"("at_ms":180000})"),
+            std::string::npos);
+  EXPECT_NE(text.find(R"("of":"bolus","at_ms":90000})"), std::string::npos) << "added: no line";
+
+  std::vector<Acted> acted;
+  for (const CorrectedEvent& e : CorrectedEvents(read)) {
+    if (e.event.kind != CaseEventKind::Mark) {
+      acted.push_back({e.event.ms, e.event.kind, e.event.value, e.corrected});
+    }
+  }
+  EXPECT_EQ(acted, (std::vector<Acted>{{0, CaseEventKind::Start, 0, false},
+                                       {0, CaseEventKind::Rate, 6, false},
+                                       {95000, CaseEventKind::Bolus, 25, true},
+                                       {200000, CaseEventKind::Rate, 8, true},
+                                       {310000, CaseEventKind::Bolus, 40, false}}));
+}
+
+TEST(CaseRecordTest, CorrectionsThatNameNoEntryAreRefused) {
+  const std::string lead = HeaderLine(SampleHeader()) + "\n" +
+                           EventLine({0, CaseEventKind::Rate, 6, "mg/kg/h"}) + "\n" +
+                           EventLine(Mark(5, "Induction")) + "\n";
+  struct Case {
+    const char* name;
+    std::string line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a mark without its text", R"({"ms":5,"event":"mark"})", "\"text\" is missing"},
+      {"of a syringe",
+       R"({"ms":5,"event":"correction","value":1,"unit":"ml","of":"syringe",)"
+       R"("at_ms":0})",
+       "of a rate or a bolus"},
+      {"of the header",
+       R"({"ms":5,"event":"correction","value":1,"unit":"mg/kg/h","of":"rate",)"
+       R"("line":1,"at_ms":0})",
+       "2 or more"},
+      {"of a mark",
+       R"({"ms":5,"event":"correction","value":1,"unit":"mg/kg/h","of":"rate",)"
+       R"("line":3,"at_ms":0})",
+       "an earlier rate"},
+      {"of itself",
+       R"({"ms":5,"event":"correction","value":1,"unit":"mg/kg/h","of":"rate",)"
+       R"("line":4,"at_ms":0})",
+       "an earlier entry"},
+      {"before Start",
+       R"({"ms":5,"event":"correction","value":1,"unit":"mg/kg/h","of":"rate",)"
+       R"("line":2,"at_ms":-1})",
+       "before Start"},
+      {"undo of none", R"({"ms":5,"event":"undo"})", "no correction is left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CaseRecordReading reading = Read(lead + c.line + "\n");
+    EXPECT_FALSE(reading.record);
+    EXPECT_EQ(reading.errorLine, 4u);
+    EXPECT_NE(reading.error.find(c.says), std::string::npos) << reading.error;
+  }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -59,6 +59,7 @@ class FormControls {
   QPushButton* BolusButton = Find<QPushButton>("BolusButton");
   QLabel* Bolusline = Find<QLabel>("Bolusline");
   QPushButton* TrendButton = Find<QPushButton>("TrendButton");
+  QPushButton* EventsButton = Find<QPushButton>("EventsButton");
   QPushButton* SaveReportButton = Find<QPushButton>("SaveReportButton");
   QLabel* Planline = Find<QLabel>("Planline");
   QLabel* Label17 = Find<QLabel>("Label17");

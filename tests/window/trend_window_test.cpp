@@ -113,8 +113,9 @@ TEST_P(TrendWindowTest, ButtonBesideTheConcentrationsOpensANonModalWindowCreated
   EXPECT_EQ(w->windowTitle(),
             profile().drug == Drug::Propofol ? "Propofol trend" : "Remifentanil trend");
   EXPECT_TRUE(h.form.isEnabled());
-  // Eight run curves, three projections per variant or model, the wake-up level, the boluses.
-  EXPECT_EQ(chart(w)->series().size(), 22);
+  // Eight run curves, three projections per variant or model, the wake-up level, the boluses
+  // and the marks.
+  EXPECT_EQ(chart(w)->series().size(), 23);
   QStringList legend;
   for (QLegendMarker* marker : chart(w)->legend()->markers()) {
     if (marker->isVisible()) legend << marker->label();
@@ -123,7 +124,7 @@ TEST_P(TrendWindowTest, ButtonBesideTheConcentrationsOpensANonModalWindowCreated
             QStringList({"James plasma", "James effect site", "Hume plasma", "Hume effect site",
                          "Janmahasatian plasma", "Janmahasatian effect site", "Eleveld plasma",
                          "Eleveld effect site", "Next 20 min at the rate", "Next 20 min if stopped",
-                         "Wake-up level", "Bolus"}));
+                         "Wake-up level", "Bolus", "Mark"}));
   Ui(h.form).TrendButton->click();  // a second press brings back the same window
   EXPECT_EQ(h.form.findChildren<QWidget*>("TrendWindow").size(), 1);
 }
@@ -584,7 +585,7 @@ TEST_P(TrendWindowTest, LegendShowsEveryEntryWithAPlanListed) {
   for (QLegendMarker* marker : chart(w)->legend()->markers()) {
     if (marker->isVisible()) names << marker->label();
   }
-  ASSERT_EQ(names.size(), 12);
+  ASSERT_EQ(names.size(), 13);
   QTemporaryDir dir;
   for (const QSize size : {QSize(860, 600), QSize(600, 440)}) {
     SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));

@@ -95,6 +95,7 @@ TEST_P(WindowDesign, ControlsCarryTheirDesignedTexts) {
       {"BolusLabel", "Bolus (" + profile().doseUnit + ")"},
       {"BolusButton", "Give &bolus"},
       {"TrendButton", "&Trend"},
+      {"EventsButton", "&Events"},
   };
   for (const auto& c : cases) {
     QWidget* widget = w.control<QWidget>(c.name);
@@ -158,7 +159,7 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
 TEST_P(WindowDesign, GeometryFollowsTheProgram) {
   const MainWindowGeometry& g = profile().mainWindow;
   EXPECT_EQ(form.pos(), g.formPosition);
-  EXPECT_EQ(form.size(), QSize(621, 484));
+  EXPECT_EQ(form.size(), QSize(621, 508));
   const struct {
     const char* name;
     QRect rect;
@@ -181,9 +182,10 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"StartButton", {448, 216, 153, 25}},
       {"BolusEdit", {120, 450, 57, 24}},
       {"BolusButton", {184, 450, 113, 25}},
-      {"Bolusline", {304, 452, 137, 30}},
+      {"Bolusline", {304, 450, 137, 32}},
       {"TrendButton", {448, 428, 153, 25}},
-      {"SaveReportButton", {448, 456, 153, 25}},
+      {"EventsButton", {448, 456, 153, 25}},
+      {"SaveReportButton", {448, 483, 153, 24}},
   };
   for (const auto& c : fixed) {
     if (QWidget* widget = w.control<QWidget>(c.name)) {
@@ -306,11 +308,13 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   Ui(form).AgeEdit->setFocus();
-  // Propofol's opioid switch, chosen with the patient, the trend and the report come last.
+  // Propofol's opioid switch, chosen with the patient, then the trend, events and report buttons
+  // come last.
   const std::vector<QString> last =
       propofol()
-          ? std::vector<QString>{"Opioidbutton", "TrendButton", "SaveReportButton", "AgeEdit"}
-          : std::vector<QString>{"TrendButton", "SaveReportButton", "AgeEdit"};
+          ? std::vector<QString>{"Opioidbutton", "TrendButton", "EventsButton", "SaveReportButton",
+                                 "AgeEdit"}
+          : std::vector<QString>{"TrendButton", "EventsButton", "SaveReportButton", "AgeEdit"};
   std::vector<QString> idle = {"HeightEdit",  "WeightEdit",  "Genderbutton", "ConfirmPatient",
                                "InfRateEdit", "AbortButton", "BitBtn3",      "BitBtn1"};
   idle.insert(idle.end(), last.begin(), last.end());
