@@ -22,7 +22,9 @@ constexpr int kClientWidth = 621;
 // The concentrations grow by the Eleveld row; below them the bolus entry and its line share
 // one row, and the trend goes to the right column. Ten pixels more than before at most: the
 // window must stay on a 1280x1024 screen with a panel at twice the size.
-constexpr int kClientHeight = 484;
+// The syringe's row below the bolus one takes 24 pixels: at twice the size the window still
+// fits a 1280x1024 screen's height.
+constexpr int kClientHeight = 508;
 constexpr int kPanelHeight = 162;
 constexpr int kBolusRowTop = 450;
 constexpr int kGlyphSize = 18;
@@ -219,6 +221,7 @@ void TForm1::buildDesign() {
 
   buildTimers();
   buildTabOrder();
+  buildSyringeEntry();
   nameForScreenReaders();
 }
 

@@ -158,7 +158,7 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
 TEST_P(WindowDesign, GeometryFollowsTheProgram) {
   const MainWindowGeometry& g = profile().mainWindow;
   EXPECT_EQ(form.pos(), g.formPosition);
-  EXPECT_EQ(form.size(), QSize(621, 484));
+  EXPECT_EQ(form.size(), QSize(621, 508));
   const struct {
     const char* name;
     QRect rect;
@@ -305,10 +305,12 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   Ui(form).AgeEdit->setFocus();
-  // Propofol's opioid switch, chosen with the patient, and the trend button come last.
-  const std::vector<QString> last =
-      propofol() ? std::vector<QString>{"Opioidbutton", "TrendButton", "AgeEdit"}
-                 : std::vector<QString>{"TrendButton", "AgeEdit"};
+  // Propofol's opioid switch, chosen with the patient, the trend button and the syringe's row
+  // come last.
+  const QString concentration = propofol() ? "SyringeBox" : "SyringeConcEdit";
+  std::vector<QString> last = {"TrendButton", concentration, "SyringeVolumeEdit",
+                               "NewSyringeButton", "AgeEdit"};
+  if (propofol()) last.insert(last.begin(), "Opioidbutton");
   std::vector<QString> idle = {"HeightEdit",  "WeightEdit",  "Genderbutton", "ConfirmPatient",
                                "InfRateEdit", "AbortButton", "BitBtn3",      "BitBtn1"};
   idle.insert(idle.end(), last.begin(), last.end());
