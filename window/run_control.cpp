@@ -48,8 +48,7 @@ void TForm1::StartButtonClick() {
   markRunInProgress();
   showRunGoing();
   Timer3->setEnabled(true);
-  resumePlan();                // from Start, as the run now is
-  showSyringeConcentration();  // kept for the run
+  resumePlan();  // from Start, as the run now is
   showConfirmedRate(rate, accepted->typed);
 }
 
@@ -62,6 +61,7 @@ void TForm1::showRunGoing() {
   SetEnabled(StartButton, false);
   startElapsedInStepWithClock();
   showBolusLine();
+  showSyringeConcentration();  // kept for the run
   Label18->setText(kElapsedPrefix + DurationText(elapsed));
   showClock();
   SetEnabled(Changebutton, false);
