@@ -2,8 +2,6 @@
 // is offered at the next start and picked up from its record.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
