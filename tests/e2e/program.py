@@ -55,7 +55,7 @@ class Profile:
 
 
 # Designed client sizes (width, height) of the two windows, the same in both programs.
-MAIN_SIZE = (621, 484)
+MAIN_SIZE = (621, 508)
 DISCLAIMER_SIZE = (593, 448)
 _MAIN_CONTROLS = {
     "AgeEdit": (72, 80, 49, 24),
