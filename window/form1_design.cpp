@@ -20,10 +20,9 @@ namespace {
 
 constexpr int kClientWidth = 621;
 // The concentrations grow by the Eleveld row; below them the bolus entry and its line share
-// one row, and the trend goes to the right column. Ten pixels more than before at most: the
-// window must stay on a 1280x1024 screen with a panel at twice the size.
-// The syringe's row below the bolus one takes 24 pixels: at twice the size the window still
-// fits a 1280x1024 screen's height.
+// one row, the syringe's row follows, and the trend goes to the right column. At 484 the window
+// stayed on a 1280x1024 screen with a panel at twice the size; the syringe's 24 pixels take it
+// past that.
 constexpr int kClientHeight = 508;
 constexpr int kPanelHeight = 162;
 constexpr int kBolusRowTop = 450;

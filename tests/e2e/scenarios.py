@@ -257,7 +257,8 @@ ML_PER_HOUR = {"propvelmora": ("42 ml/h", "6"), "remivelmora": ("21 ml/h", "0.25
 @scenario(timeout=240)
 def rate_in_ml_per_hour(s):
     """The rate typed in ml/h as the pump shows it runs at the drug's rate: the rows are
-    velmora-sim's at 6 mg/kg/hr or 0.25 mcg/kg/min, the row's rate in the drug's unit."""
+    velmora-sim's at 6 mg/kg/hr or 0.25 mcg/kg/min, the row's rate in the drug's unit. The
+    main window's picture is kept (syringe.png)."""
     p = s.program()
     path = s.path("ml-per-hour.csv")
     p.accept_disclaimer()
@@ -266,6 +267,8 @@ def rate_in_ml_per_hour(s):
     p.set_rate(typed)
     p.start_run()
     wait_for_rows(p, path, 2)
+    s.desktop.x("import", "-silent", "-window", str(p.main_window()),
+                os.path.join(s.workdir, "syringe.png"))
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
     expect_simulated_rows(read_data_file(path), simulated_rows(p, {0: rate}, 60),
                           p.run_started_wall, typed)
