@@ -99,6 +99,7 @@ SessionChange BedsideSession::Start(std::int64_t nowMs, const RecordStart& conte
            bolusesBeforeStart_ == 1 ? startBolusTyped_ : std::nullopt);
   }
   syringe_.putInMs = 0;
+  syringe_.volumeMl = syringe_.nextVolumeMl;
   if (syringe_.concentrationPerMl) Record(change, CaseEventKind::Syringe, 0, syringe_.volumeMl);
   startRateTyped_.reset();
   startBolusTyped_.reset();
@@ -228,7 +229,7 @@ bool BedsideSession::SetSyringeConcentration(double perMl) {
 
 bool BedsideSession::SetSyringeVolume(double ml) {
   if (!(ml > 0) || !std::isfinite(ml)) return false;
-  syringe_.volumeMl = ml;
+  syringe_.nextVolumeMl = ml;
   return true;
 }
 
@@ -236,6 +237,7 @@ SessionChange BedsideSession::NewSyringe(std::int64_t nowMs) {
   SessionChange change;
   if (!running()) return change;
   syringe_.putInMs = std::max<std::int64_t>(0, nowMs - run_.startMs());
+  syringe_.volumeMl = syringe_.nextVolumeMl;
   Record(change, CaseEventKind::Syringe, syringe_.putInMs, syringe_.volumeMl);
   return change;
 }
@@ -350,8 +352,10 @@ SessionChange BedsideSession::Resume(const CaseRecord& record, std::int64_t nowM
   if (header.syringeConcentration) syringe_.concentrationPerMl = header.syringeConcentration;
   for (const CaseEvent& event : record.events) {
     const std::int64_t at = startMs + event.ms;
-    if (event.kind == CaseEventKind::Syringe)
-      syringe_ = {syringe_.concentrationPerMl, event.value, event.ms};
+    if (event.kind == CaseEventKind::Syringe) {
+      syringe_.volumeMl = event.value;
+      syringe_.putInMs = event.ms;
+    }
     if (event.kind == CaseEventKind::Rate) run_.ConfirmRate(at, event.value);
     if (event.kind == CaseEventKind::Bolus) {
       run_.GiveBolus(at, event.value);

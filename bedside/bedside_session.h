@@ -78,8 +78,9 @@ struct TypedAs {
 // put in last, at Start or since.
 struct SyringeState {
   std::optional<double> concentrationPerMl;  // mg/ml or mcg/ml; none until set
-  double volumeMl = 50;                      // of the next one put in, then of the one in
+  double volumeMl = 50;                      // of the one in, as put in
   std::int64_t putInMs = 0;                  // from Start
+  double nextVolumeMl = 50;                  // of the next one put in
 };
 
 // How a rate or bolus the user gives stands against the drug's limits and the model.
@@ -138,6 +139,7 @@ class BedsideSession {
   // Refused (false) during a run, and for a value not above 0: one concentration a run.
   bool SetSyringeConcentration(double perMl);
   // The volume of the next syringe put in (at Start, or by NewSyringe); false when not above 0.
+  // The one in keeps its own.
   bool SetSyringeVolume(double ml);
   // During a run, a full syringe of the volume set, put in now; its `syringe` line. Before
   // Start nothing: the syringe in at Start is the one recorded.

@@ -156,15 +156,15 @@ bool TForm1::readSyringeVolume() {
   const QString text = SyringeVolumeEdit->text();
   const std::optional<double> ml = ReadTypedNumber(text).number();
   if (ml && session_.SetSyringeVolume(*ml)) return true;
-  SyringeVolumeEdit->setText(FormatShortest(session_.syringe().volumeMl));
+  SyringeVolumeEdit->setText(FormatShortest(session_.syringe().nextVolumeMl));
   ShowInputError(
       QStringLiteral("Syringe - data not valid. A syringe's volume must be >0 and numeric."));
   return false;
 }
 
 void TForm1::SyringeVolumeEditDone() {
-  if (SyringeVolumeEdit->text() == FormatShortest(session_.syringe().volumeMl)) return;
-  if (readSyringeVolume()) showGiven();
+  if (SyringeVolumeEdit->text() == FormatShortest(session_.syringe().nextVolumeMl)) return;
+  readSyringeVolume();  // the syringe in keeps its volume: New syringe puts this one in
 }
 
 // A full syringe of the volume in the field, put in now. Before Start the syringe in at Start is

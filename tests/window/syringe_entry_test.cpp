@@ -244,7 +244,9 @@ TEST_P(SyringeEntry, TotalsAreTheExactSumOfTheRecord) {
   confirmRate(h, secondTyped);
   EXPECT_EQ(h.form.session().run().confirmedRate(), second);
   h.tick(6);  // 152.5 s
+  const std::optional<double> firstEmpty = h.form.session().SyringeEmptyAtMs();
   setVolume(h, "20");
+  EXPECT_EQ(h.form.session().SyringeEmptyAtMs(), firstEmpty) << "typed, not put in";
   Ui(h.form).NewSyringeButton->click();
   h.tick(6);  // 182.5 s
 
@@ -386,7 +388,7 @@ TEST_P(SyringeEntry, BadSyringeTextsChangeNothing) {
     ASSERT_EQ(h.fake.boxes.size(), 1u);
     EXPECT_EQ(h.fake.boxes[0].text,
               "Syringe - data not valid. A syringe's volume must be >0 and numeric.");
-    EXPECT_EQ(h.form.session().syringe().volumeMl, 50);
+    EXPECT_EQ(h.form.session().syringe().nextVolumeMl, 50);
     EXPECT_EQ(Ui(h.form).SyringeVolumeEdit->text(), "50");
     if (propofol()) continue;
     h.fake.boxes.clear();
