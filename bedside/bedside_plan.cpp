@@ -45,8 +45,8 @@ std::optional<std::size_t> BolusBetween(const InfusionRecord& record, std::size_
 
 }  // namespace
 
-bool SameRate(double confirmed, double planned) {
-  return std::abs(confirmed - planned) <= 1e-9 * std::max(1.0, std::abs(planned));
+bool SameRate(double confirmed, double planned, double tolerance) {
+  return std::abs(confirmed - planned) <= 1e-9 * std::max(1.0, std::abs(planned)) + tolerance;
 }
 
 bool BedsidePlan::Make(const BedsideRun& run, const PatientRecord& patient,
@@ -120,17 +120,19 @@ bool BedsidePlan::TickKept(const InfusionRecord& record, std::size_t tick, doubl
 // step's own for a while before it begins.
 bool BedsidePlan::RateKept(const InfusionRecord& record, std::size_t tick) const {
   const double rate = record.InputFor(tick).rate;
-  if (SameRate(rate, RateAt(tick, record)) || EarlyFor(tick, rate)) return true;
+  if (SameRate(rate, RateAt(tick, record), request_.rateTolerance) || EarlyFor(tick, rate))
+    return true;
   for (const BedsideStep& step : steps_) {
     const bool late = step.tick > 0 && step.tick <= tick && tick < step.tick + kRateLateTicks;
-    if (late && SameRate(rate, RateAt(step.tick - 1, record))) return true;
+    if (late && SameRate(rate, RateAt(step.tick - 1, record), request_.rateTolerance)) return true;
   }
   return false;
 }
 
 bool BedsidePlan::EarlyFor(std::size_t tick, double rate) const {
   for (const BedsideStep& step : steps_) {
-    if (tick < step.tick && step.tick <= tick + kRateEarlyTicks && SameRate(rate, step.rate)) {
+    if (tick < step.tick && step.tick <= tick + kRateEarlyTicks &&
+        SameRate(rate, step.rate, request_.rateTolerance)) {
       return true;
     }
   }

@@ -26,11 +26,14 @@ struct PlanRequest {
   double minBolusPerKg = 0.1;  // a smaller bolus is not advised
   double bolusStepDose = 1;    // boluses are shown (and given) to this, mg or mcg
   double horizonSeconds = 4 * 3600;
+  // In the rate unit: a rate this near the plan's is the plan's. A pump set in ml/h as the plan
+  // shows them (to 0.1 ml/h) gives a rate a little off the plan's step.
+  double rateTolerance = 0;
 };
 
 // A rate confirmed as the plan shows it reads back as the plan's own, up to the parsing's last
-// bit.
-bool SameRate(double confirmed, double planned);
+// bit, or within `tolerance`.
+bool SameRate(double confirmed, double planned, double tolerance = 0);
 
 // A step on the run's ticks: from the start of record tick `tick` (0 at Start).
 struct BedsideStep {

@@ -14,6 +14,13 @@ bool IsEntry(CaseEventKind kind) {
   return kind == CaseEventKind::Rate || kind == CaseEventKind::Bolus;
 }
 
+const std::string& UnitOf(CaseEventKind kind, const CaseHeader& record) {
+  static const std::string none, ml("ml");
+  if (kind == CaseEventKind::Rate) return record.rateUnit;
+  if (kind == CaseEventKind::Bolus) return record.doseUnit;
+  return kind == CaseEventKind::Syringe ? ml : none;
+}
+
 }  // namespace
 
 BedsideSession::BedsideSession(SessionSetup setup)
@@ -50,10 +57,13 @@ void BedsideSession::SetDataFileOpen(bool open) {
 }
 
 void BedsideSession::Record(SessionChange& change, CaseEventKind kind, std::int64_t ms,
-                            double value) {
-  CaseEvent event{.ms = ms, .kind = kind, .value = value, .unit = {}};
-  if (kind == CaseEventKind::Rate) event.unit = setup_.record.rateUnit;
-  if (kind == CaseEventKind::Bolus) event.unit = setup_.record.doseUnit;
+                            double value, const std::optional<TypedAs>& typed) {
+  CaseEvent event{.ms = ms,
+                  .kind = kind,
+                  .value = value,
+                  .unit = UnitOf(kind, setup_.record),
+                  .typedValue = typed ? typed->value : 0,
+                  .typedUnit = typed ? typed->unit : std::string()};
   change.recordLines.push_back(EventLine(event));
   events_.push_back(std::move(event));
 }
@@ -82,12 +92,22 @@ SessionChange BedsideSession::Start(std::int64_t nowMs, const RecordStart& conte
   header.dataHeader = context.dataHeader;
   header.timeFormat = context.timeFormat;
   header.timeLocale = context.timeLocale;
+  header.syringeConcentration = syringe_.concentrationPerMl;
   change.recordLines.push_back(HeaderLine(header));
 
   Record(change, CaseEventKind::Start, 0);
   change.actsAtMs = run_.ConfirmRate(nowMs, rate);
-  Record(change, CaseEventKind::Rate, 0, rate);
-  if (run_.pendingBolusDose() > 0) Record(change, CaseEventKind::Bolus, 0, run_.pendingBolusDose());
+  Record(change, CaseEventKind::Rate, 0, rate, startRateTyped_);
+  if (run_.pendingBolusDose() > 0) {
+    Record(change, CaseEventKind::Bolus, 0, run_.pendingBolusDose(),
+           bolusesBeforeStart_ == 1 ? startBolusTyped_ : std::nullopt);
+  }
+  syringe_.putInMs = 0;
+  syringe_.volumeMl = syringe_.nextVolumeMl;
+  if (syringe_.concentrationPerMl) Record(change, CaseEventKind::Syringe, 0, syringe_.volumeMl);
+  startRateTyped_.reset();
+  startBolusTyped_.reset();
+  bolusesBeforeStart_ = 0;
   if (bolusLine_.atStart) bolusLine_.atStart = false;
   return change;
 }
@@ -173,20 +193,31 @@ EntryCheck BedsideSession::CheckBolus(double dose) const {
   return verdict == LimitVerdict::AboveSoft ? EntryCheck::AboveSoft : EntryCheck::Ok;
 }
 
-SessionChange BedsideSession::ConfirmRate(std::int64_t nowMs, double rate) {
+SessionChange BedsideSession::ConfirmRate(std::int64_t nowMs, double rate,
+                                          const std::optional<TypedAs>& typed) {
   SessionChange change;
   change.actsAtMs = run_.ConfirmRate(nowMs, rate);
-  if (running()) Record(change, CaseEventKind::Rate, change.actsAtMs, rate);
+  if (running()) {
+    Record(change, CaseEventKind::Rate, change.actsAtMs, rate, typed);
+  } else {
+    startRateTyped_ = typed;
+  }
   run_.RateSettled();
   return change;
 }
 
 // Boluses given at one moment add up in the line, as they do in the tick.
-SessionChange BedsideSession::GiveBolus(std::int64_t nowMs, double dose) {
+SessionChange BedsideSession::GiveBolus(std::int64_t nowMs, double dose,
+                                        const std::optional<TypedAs>& typed) {
   SessionChange change;
   const std::int64_t at = run_.GiveBolus(nowMs, dose);
   change.actsAtMs = at;
-  if (running()) Record(change, CaseEventKind::Bolus, at, dose);
+  if (running()) {
+    Record(change, CaseEventKind::Bolus, at, dose, typed);
+  } else {
+    ++bolusesBeforeStart_;  // several add up to one dose at Start, no longer one typed number
+    startBolusTyped_ = typed;
+  }
   const bool atStart = !running();
   const bool sameMoment =
       bolusLine_.dose > 0 && bolusLine_.atMs == at && bolusLine_.atStart == atStart;
@@ -194,10 +225,72 @@ SessionChange BedsideSession::GiveBolus(std::int64_t nowMs, double dose) {
   return change;
 }
 
+bool BedsideSession::SetSyringeConcentration(double perMl) {
+  if (running() || !(perMl > 0) || !std::isfinite(perMl)) return false;
+  syringe_.concentrationPerMl = perMl;
+  return true;
+}
+
+bool BedsideSession::SetSyringeVolume(double ml) {
+  if (!(ml > 0) || !std::isfinite(ml)) return false;
+  syringe_.nextVolumeMl = ml;
+  return true;
+}
+
+SessionChange BedsideSession::NewSyringe(std::int64_t nowMs) {
+  SessionChange change;
+  if (!running()) return change;
+  syringe_.putInMs = std::max<std::int64_t>(0, nowMs - run_.startMs());
+  syringe_.volumeMl = syringe_.nextVolumeMl;
+  Record(change, CaseEventKind::Syringe, syringe_.putInMs, syringe_.volumeMl);
+  return change;
+}
+
+// From the record's lines, so that what is shown is what a replay of the record sums.
+InfusionRecord BedsideSession::GivenRecord() const {
+  InfusionRecord record(setup_.model, setup_.ratePerMinuteFactor, patient_);
+  for (const CaseEvent& event : events_) {
+    if (event.kind == CaseEventKind::Rate) record.SetRateAt(event.ms, event.value);
+    if (event.kind == CaseEventKind::Bolus) {
+      record.AddBolusAt(event.ms, event.value / patient_.weightKg);
+    }
+  }
+  return record;
+}
+
+DoseGiven BedsideSession::GivenSince(std::int64_t nowMs) const {
+  if (!running() && events_.empty()) return {};
+  const std::int64_t untilMs = running() ? nowMs - run_.startMs() : EventsEndMs();
+  return DoseSinceStart(GivenRecord(), std::max<std::int64_t>(0, untilMs));
+}
+
+std::optional<double> BedsideSession::SyringeEmptyAtMs() const {
+  if (!running() || !syringe_.concentrationPerMl) return std::nullopt;
+  return SyringeEmptyMs(GivenRecord(), syringe_.putInMs, syringe_.volumeMl,
+                        *syringe_.concentrationPerMl);
+}
+
+std::int64_t BedsideSession::EventsEndMs() const {
+  std::int64_t last = 0;
+  for (const CaseEvent& event : events_) last = std::max(last, event.ms);
+  return last;
+}
+
+// Half the 0.1 ml/h the plan shows its rates to, in the rate unit.
+PlanRequest BedsideSession::WithRateTolerance(PlanRequest request) const {
+  request.rateTolerance = 0;
+  if (!syringe_.concentrationPerMl || !(patient_.weightKg > 0)) return request;
+  const double unitsPerHour = 60 / MinutesPerRateUnit(setup_.ratePerMinuteFactor);
+  const double halfShownMlPerHour = 0.05 * (1 + 1e-6);
+  request.rateTolerance =
+      halfShownMlPerHour * *syringe_.concentrationPerMl / patient_.weightKg / unitsPerHour;
+  return request;
+}
+
 bool BedsideSession::MakePlan(const PlanRequest& request) {
   plan_.Clear();
   if (request.target <= 0 || planEnded_ || !hasPatient_) return false;
-  return plan_.Make(run_, patient_, request);
+  return plan_.Make(run_, patient_, WithRateTolerance(request));
 }
 
 PlanFollow BedsideSession::FollowPlan(const PlanRequest& request) {
@@ -223,7 +316,8 @@ std::optional<std::size_t> BedsideSession::DuePlanStep() const {
       run_.pendingBolusDose() == 0 && plan_.BolusOutstanding(run_.record(), *index);
   // A rate confirmed early for the step that follows is not undone.
   const double rate = run_.confirmedRate();
-  const bool rateDue = !SameRate(rate, step.rate) && !plan_.EarlyFor(next, rate);
+  const bool rateDue =
+      !SameRate(rate, step.rate, plan_.request().rateTolerance) && !plan_.EarlyFor(next, rate);
   if (bolusDue || rateDue) return index;
   return std::nullopt;
 }
@@ -257,6 +351,7 @@ SessionChange BedsideSession::Resume(const CaseRecord& record, std::int64_t nowM
   plan_.Clear();
   wallStartMs_ = header.wallStartMs;
   events_ = record.events;
+  if (header.syringeConcentration) syringe_.concentrationPerMl = header.syringeConcentration;
   GiveRecorded(EventsAsCorrected(record.events), startMs);
   SessionChange change;
   CatchUp(change, nowMs);
@@ -270,6 +365,10 @@ void BedsideSession::GiveRecorded(const std::vector<CaseEvent>& events, std::int
   rowsRecordedUntilMs_ = -1;
   for (const CaseEvent& event : events) {
     const std::int64_t at = startMs + event.ms;
+    if (event.kind == CaseEventKind::Syringe) {
+      syringe_.volumeMl = event.value;
+      syringe_.putInMs = event.ms;
+    }
     if (event.kind == CaseEventKind::Rate) run_.ConfirmRate(at, event.value);
     if (event.kind == CaseEventKind::Bolus) {
       run_.GiveBolus(at, event.value);

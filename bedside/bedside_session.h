@@ -16,6 +16,7 @@
 #include "engine/drug_kinetics.h"
 #include "engine/engine.h"
 #include "engine/limits.h"
+#include "engine/totals.h"
 
 namespace velmora {
 
@@ -80,6 +81,22 @@ struct EntryCorrection {
 // How far back an entry may be moved, or one added.
 inline constexpr std::int64_t kCorrectionReachMs = 60 * 60 * 1000;
 
+// A rate or bolus typed in another unit than the drug's ("ml/h", "ml"): the number and its unit,
+// which the record keeps beside the value the model was given.
+struct TypedAs {
+  double value = 0;
+  std::string unit;
+};
+
+// The syringe: its concentration, set once a run and kept in the record's header, and the one
+// put in last, at Start or since.
+struct SyringeState {
+  std::optional<double> concentrationPerMl;  // mg/ml or mcg/ml; none until set
+  double volumeMl = 50;                      // of the one in, as put in
+  std::int64_t putInMs = 0;                  // from Start
+  double nextVolumeMl = 50;                  // of the next one put in
+};
+
 // How a rate or bolus the user gives stands against the drug's limits and the model.
 enum class EntryCheck { Ok, AboveSoft, AboveHard, NotComputable };
 
@@ -119,8 +136,11 @@ class BedsideSession {
   // ---- What the user gives ----
   EntryCheck CheckRate(double rate) const;
   EntryCheck CheckBolus(double dose) const;  // mg or mcg
-  SessionChange ConfirmRate(std::int64_t nowMs, double rate);
-  SessionChange GiveBolus(std::int64_t nowMs, double dose);
+  // `typed`: the entry as typed, when not in the drug's unit; the record keeps it.
+  SessionChange ConfirmRate(std::int64_t nowMs, double rate,
+                            const std::optional<TypedAs>& typed = std::nullopt);
+  SessionChange GiveBolus(std::int64_t nowMs, double dose,
+                          const std::optional<TypedAs>& typed = std::nullopt);
   const BolusLine& bolusLine() const { return bolusLine_; }
   // The typed rate that waits for confirmation.
   void RateTyped() { run_.RateTyped(); }
@@ -128,6 +148,24 @@ class BedsideSession {
   void RateSettled() { run_.RateSettled(); }
   bool rateWaits() const { return run_.rateChangeState() != 0; }
   bool reminderDue() const { return run_.rateChangeState() >= 2; }
+
+  // ---- The syringe and what has been given (from the record's entries) ----
+  // Refused (false) during a run, and for a value not above 0: one concentration a run.
+  bool SetSyringeConcentration(double perMl);
+  // The volume of the next syringe put in (at Start, or by NewSyringe); false when not above 0.
+  // The one in keeps its own.
+  bool SetSyringeVolume(double ml);
+  // During a run, a full syringe of the volume set, put in now; its `syringe` line. Before
+  // Start nothing: the syringe in at Start is the one recorded.
+  SessionChange NewSyringe(std::int64_t nowMs);
+  const SyringeState& syringe() const { return syringe_; }
+  // The drug given from Start up to `nowMs` (the monotonic clock); 0 before Start.
+  DoseGiven GivenSince(std::int64_t nowMs) const;
+  // When the syringe in runs empty at the rates recorded, the last going on, in ms from Start;
+  // none before Start, without a concentration or at a rate of 0.
+  std::optional<double> SyringeEmptyAtMs() const;
+  // What the run was given, as its record holds it: rates and boluses at their milliseconds.
+  InfusionRecord GivenRecord() const;
 
   // ---- The plan ----
   // False, and no plan, without a patient, after Abort, or when the model gives none.
@@ -175,7 +213,10 @@ class BedsideSession {
 
  private:
   std::vector<ModelChoice> Models() const;
-  void Record(SessionChange& change, CaseEventKind kind, std::int64_t ms, double value = 0);
+  void Record(SessionChange& change, CaseEventKind kind, std::int64_t ms, double value = 0,
+              const std::optional<TypedAs>& typed = std::nullopt);
+  PlanRequest WithRateTolerance(PlanRequest request) const;
+  std::int64_t EventsEndMs() const;
   void CollectTick(const BedsideTick& tick);
   void CatchUp(SessionChange& change, std::int64_t nowMs);
   void BolusLineTicked();
@@ -194,6 +235,11 @@ class BedsideSession {
   BolusLine bolusLine_;
   std::int64_t wallStartMs_ = 0;
   std::vector<CaseEvent> events_;
+  SyringeState syringe_;
+  // Typed before Start, recorded with it: the rate confirmed, and a single bolus.
+  std::optional<TypedAs> startRateTyped_;
+  std::optional<TypedAs> startBolusTyped_;
+  int bolusesBeforeStart_ = 0;
   // Rows: the ticks since the last row, and the drug given in them.
   int ticksSinceRow_ = 0;
   double bolusSinceRow_ = 0;

@@ -28,12 +28,13 @@ std::optional<std::string_view> BeforeUnit(std::string_view text, std::string_vi
 TypedEntryReading ReadNumberIn(std::string_view number, TypedUnit unit, std::string_view unitText) {
   const ParsedNumber parsed = ParseNumber(number);
   if (parsed.errorPos != 0) return Refused(TypedEntryError::NotANumber, parsed.errorPos);
-  try {
-    const double typed = StoreAsDouble(parsed.value);
-    return {TypedEntry{typed, unit, unitText, typed}, TypedEntryError::None, 0};
-  } catch (const FloatingPointOverflow&) {
+  // The rule alone reads "e5" as 0; a number has a digit before its exponent.
+  const NumberReading reading = ReadNumber(number);
+  if (reading.kind == NumberReading::Kind::BeyondDoubleRange) {
     return Refused(TypedEntryError::BeyondRange);
   }
+  if (!reading.IsNumber()) return Refused(TypedEntryError::NotANumber, 1);
+  return {TypedEntry{reading.value, unit, unitText, reading.value}, TypedEntryError::None, 0};
 }
 
 bool AboveZero(double value) {

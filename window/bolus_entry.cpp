@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/limits.h"
+#include "engine/typed_entry.h"
 #include "platform/formats.h"
 #include "platform/services.h"
 #include "routines/routines.h"
@@ -44,16 +45,23 @@ void TForm1::BolusEditKeyPress(int key, bool& consumed) {
 void TForm1::GiveBolusClick() {
   const QString text = BolusEdit->text();
   const QString notComputable = QStringLiteral("The model cannot compute this bolus.");
-  const NumberReading typed = ReadTypedNumber(text);
-  if (typed.kind == NumberReading::Kind::BeyondDoubleRange) {
+  // In the drug's dose unit, or in ml of the run's syringe.
+  const TypedEntryReading typed =
+      ReadTypedBolus(text.toStdString(), session_.syringe().concentrationPerMl.value_or(0),
+                     KineticsOf(profile().drug));
+  if (typed.error == TypedEntryError::BeyondRange) {
     refuseBolus(bolusAboveHardLimitText());
     return;
   }
-  const std::optional<double> dose = typed.number();
+  const std::optional<double> dose = typed.entry ? std::optional(typed.entry->value) : std::nullopt;
   if (!dose || !(*dose > 0)) {
     refuseBolus(text.contains(u',') ? QStringLiteral("The decimal separator is the point: 7.5.")
                                     : QString());
     return;
+  }
+  std::optional<TypedAs> typedAs;
+  if (typed.entry->unit != TypedUnit::DrugUnit) {
+    typedAs = TypedAs{typed.entry->typed, std::string(typed.entry->unitText)};
   }
   switch (session_.CheckBolus(*dose)) {
     case EntryCheck::AboveHard:
@@ -71,7 +79,7 @@ void TForm1::GiveBolusClick() {
     case EntryCheck::Ok:
       break;
   }
-  giveBolus(*dose);
+  giveBolus(*dose, typedAs);
 }
 
 QString TForm1::bolusAboveHardLimitText() const {
@@ -88,13 +96,14 @@ void TForm1::refuseBolus(const QString& reason) {
 }
 
 // Given after the box, if one was asked: the bolus acts at the moment of the answer.
-void TForm1::giveBolus(double dose) {
-  writeRecordLines(session_.GiveBolus(services().monotonicMs(), dose).recordLines);
+void TForm1::giveBolus(double dose, const std::optional<TypedAs>& typed) {
+  writeRecordLines(session_.GiveBolus(services().monotonicMs(), dose, typed).recordLines);
   // Cleared, so that a second Enter gives nothing twice.
   BolusEdit->clear();
   showBolusLine();
   showPlan();
   pushTrend();  // its projections include the bolus at once
+  showGiven();
 }
 
 // "Bolus 140 mg (2 mg/kg) at 10:21:05": the time it was given, at which the model gives it;

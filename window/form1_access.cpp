@@ -25,6 +25,12 @@ void TForm1::nameForScreenReaders() {
   Label7->setBuddy(WeightEdit);
   Label5->setBuddy(InfRateEdit);
   BolusLabel->setBuddy(BolusEdit);
+  SyringeLabel->setBuddy(syringeConcentrationControl());
+  syringeConcentrationControl()->setAccessibleName(QStringLiteral("Syringe concentration (") +
+                                                   profile().doseUnit + QStringLiteral("/ml)"));
+  SyringeVolumeEdit->setAccessibleName(QStringLiteral("Syringe volume (ml)"));
+  Doseline->setAccessibleName(QStringLiteral("Given since Start"));
+  Syringeline->setAccessibleName(QStringLiteral("Syringe"));
   datafileopenlabel->setBuddy(datafilename);
   Panel1->setAccessibleName(Label17->text());
   ReadAsGroup(Panel1);

@@ -20,9 +20,9 @@ namespace {
 
 constexpr int kClientWidth = 621;
 // The concentrations grow by the Eleveld row; below them the bolus entry and its line share
-// one row, and the trend goes to the right column. Ten pixels more than before at most: the
-// window must stay on a 1280x1024 screen with a panel at twice the size.
-constexpr int kClientHeight = 508;
+// one row, and the trend goes to the right column. The window must stay on a 1280x1024 screen
+// with a panel at twice the size: the syringe's controls and lines share rows already there.
+constexpr int kClientHeight = 484;
 constexpr int kPanelHeight = 162;
 constexpr int kBolusRowTop = 450;
 constexpr int kGlyphSize = 18;
@@ -175,7 +175,7 @@ void TForm1::buildDesign() {
   Label9 = MakeLabel(this, "Label9", g.label9, "LBM (Hume)", bold13, kBlack, false);
   BMIlabel = MakeLabel(this, "BMIlabel", g.bmiLabel, "BMI ", bold13, kBlack, g.bmiLabelSizedToText);
   FFMlabel =
-      MakeLabel(this, "FFMlabel", {16, 120, 265, 25}, "FFM (Al-Sallami)", bold13, kBlack, false);
+      MakeLabel(this, "FFMlabel", {16, 120, 172, 25}, "FFM (Al-Sallami)", bold13, kBlack, false);
 
   Label5 = MakeLabel(this, "Label5", g.label5, profile().rateLabelText, bold13, kBlack, true);
   InfRateEdit = MakeEdit(this, "InfRateEdit", {200, 216, 57, 24}, "0", bold13);
@@ -213,18 +213,19 @@ void TForm1::buildDesign() {
   Label2 = MakeLabel(this, "Label2", {536, 408, 65, 16}, "Label2", bold13, kBlack, false);
   WidenForTheTimeFormat(Label2);
   buildBolusEntry();
-  TrendButton = MakeButton(this, "TrendButton", {448, 428, 153, 25}, "&Trend", bold13);
+  TrendButton = MakeButton(this, "TrendButton", {448, 428, 74, 25}, "&Trend", bold13);
   // Tab reaches it after the designed walk (buildTabOrder); a click leaves the focus where it was.
   TrendButton->setFocusPolicy(Qt::TabFocus);
-  EventsButton = MakeButton(this, "EventsButton", {448, 456, 153, 25}, "&Events", bold13);
+  EventsButton = MakeButton(this, "EventsButton", {527, 428, 74, 25}, "&Events", bold13);
   EventsButton->setFocusPolicy(Qt::TabFocus);
   buildMarkKeys();
   SaveReportButton =
-      MakeButton(this, "SaveReportButton", {448, 483, 153, 24}, "Save &report...", bold13);
+      MakeButton(this, "SaveReportButton", {448, 456, 153, 25}, "Save &report...", bold13);
   SaveReportButton->setFocusPolicy(Qt::TabFocus);
 
   buildTimers();
   buildTabOrder();
+  buildSyringeEntry();
   nameForScreenReaders();
 }
 

@@ -13,7 +13,8 @@ namespace velmora {
 void TForm1::SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
                             double syringePerMl) {
   planRequest_ = PlanRequestFor(profile(), target, row, changeEverySeconds);
-  syringePerMl_ = syringePerMl;
+  // The advice's syringe is the run's: one setting, which a run keeps.
+  setSyringeConcentration(syringePerMl);
   makePlan(false);
 }
 

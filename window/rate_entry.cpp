@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/limits.h"
+#include "engine/typed_entry.h"
 #include "platform/formats.h"
 
 #include "platform/services.h"
@@ -22,6 +23,8 @@ const QColor kPendingCueColour(255, 255, 0);
 const QColor kPendingCueGreyedText(89, 89, 89);  // 6.5:1 on the yellow
 const QString kRateNotComputable = QStringLiteral("The model cannot compute this rate.");
 const QString kDecimalPointText = QStringLiteral("The decimal separator is the point: 7.5.");
+const QString kMlPerHourNeedsPatient =
+    QStringLiteral("A rate in ml/h needs the patient's weight: confirm the patient first.");
 // Keys in the rate field this recently mean the user is typing there: a box now would take the
 // next keys.
 constexpr std::int64_t kTypingMs = 5000;
@@ -51,9 +54,9 @@ void TForm1::ChangebuttonClick() {
 }
 
 bool TForm1::confirmTypedRate() {
-  const std::optional<double> rate = acceptTypedRate(QString());
-  if (rate) applyConfirmedRate(*rate);
-  return rate.has_value();
+  const std::optional<AcceptedRate> accepted = acceptTypedRate(QString());
+  if (accepted) applyConfirmedRate(*accepted);
+  return accepted.has_value();
 }
 
 // The typed rate if the program takes it: a number of at least 0 that the model can compute,
@@ -61,23 +64,29 @@ bool TForm1::confirmTypedRate() {
 // A refused text changes nothing the model uses: the rate and its line stay, and the text stays
 // in the field, pending, so that the reminder keeps asking until a good rate is confirmed.
 // `refusedToo` is said after the reason when the text is refused.
-std::optional<double> TForm1::acceptTypedRate(const QString& refusedToo) {
+std::optional<TForm1::AcceptedRate> TForm1::acceptTypedRate(const QString& refusedToo) {
   const QString text = InfRateEdit->text();
-  const auto refuse = [&](const QString& reason) -> std::optional<double> {
+  const auto refuse = [&](const QString& reason) -> std::optional<AcceptedRate> {
     QStringList why;
     if (!reason.isEmpty()) why << reason;
     if (!refusedToo.isEmpty()) why << refusedToo;
     refuseRate(why.join(u' '));
     return std::nullopt;
   };
-  const NumberReading typed = ReadTypedNumber(text);
-  if (typed.kind == NumberReading::Kind::BeyondDoubleRange) {
-    return refuse(RateAboveHardLimitText());
-  }
-  if (!typed.IsNumber() || !(typed.value >= 0)) {
+  // In the drug's unit, or in ml/h at the run's syringe for the confirmed patient.
+  const TypedEntryReading typed = ReadTypedRate(
+      text.toStdString(), session_.syringe().concentrationPerMl.value_or(0),
+      session_.hasPatient() ? session_.patient().weightKg : 0, KineticsOf(profile().drug));
+  if (typed.error == TypedEntryError::BeyondRange) return refuse(RateAboveHardLimitText());
+  if (typed.error == TypedEntryError::NoWeight) return refuse(kMlPerHourNeedsPatient);
+  if (!typed.entry || !(typed.entry->value >= 0)) {
     return refuse(text.contains(u',') ? kDecimalPointText : QString());
   }
-  const double rate = typed.value;
+  const double rate = typed.entry->value;
+  AcceptedRate accepted{rate, std::nullopt};
+  if (typed.entry->unit != TypedUnit::DrugUnit) {
+    accepted.typed = TypedAs{typed.entry->typed, std::string(typed.entry->unitText)};
+  }
   const EntryLimit& limit = LimitsOf(profile().drug).rate;
   switch (session_.CheckRate(rate)) {
     case EntryCheck::AboveHard:
@@ -95,7 +104,7 @@ std::optional<double> TForm1::acceptTypedRate(const QString& refusedToo) {
     case EntryCheck::Ok:
       break;
   }
-  return rate;
+  return accepted;
 }
 
 QString TForm1::RateAboveHardLimitText() const {
@@ -103,25 +112,28 @@ QString TForm1::RateAboveHardLimitText() const {
          FormatShortest(LimitsOf(profile().drug).rate.hard) + u' ' + profile().rateUnit + u'.';
 }
 
-void TForm1::applyConfirmedRate(double rate) {
-  const SessionChange change = session_.ConfirmRate(services().monotonicMs(), rate);
+void TForm1::applyConfirmedRate(const AcceptedRate& accepted) {
+  const SessionChange change =
+      session_.ConfirmRate(services().monotonicMs(), accepted.rate, accepted.typed);
   writeRecordLines(change.recordLines);
-  showConfirmedRate(rate);
+  showConfirmedRate(accepted.rate, accepted.typed);
 }
 
-void TForm1::showConfirmedRate(double rate) {
-  SetCaption(Infratelabel,
-             profile().rateTextPrefix + FormatShortest(rate) + profile().rateTextSuffix);
+void TForm1::showConfirmedRate(double rate, const std::optional<TypedAs>& typed) {
+  SetCaption(Infratelabel, rateLineText(rate, typed));
   if (profile().rateLineTakesWindowColour) {
     SetBackgroundColour(Infratelabel, palette().color(QPalette::Base));
   }
   // A rewritten text (2.50 as 2.5) counts as an edit; the two steps after it clear it again.
-  InfRateEdit->setText(FormatShortest(rate));
+  InfRateEdit->setText(typed ? FormatShortest(typed->value) + u' ' +
+                                   QString::fromStdString(typed->unit)
+                             : FormatShortest(rate));
   SetEnabled(Changebutton, false);
   session_.RateSettled();
   showPendingCue(false);
   showPlan();  // a due step confirmed is no longer due
   trendRateConfirmed();
+  showGiven();
 }
 
 void TForm1::refuseRate(const QString& reason) {

@@ -34,12 +34,14 @@ double NowDays() {
 
 // A rate the program refuses starts nothing: the box says why and the text waits in the field.
 void TForm1::StartButtonClick() {
-  const std::optional<double> rate = acceptTypedRate(QStringLiteral("The run has not started."));
-  if (!rate) return;
+  const std::optional<AcceptedRate> accepted =
+      acceptTypedRate(QStringLiteral("The run has not started."));
+  if (!accepted) return;
+  const double rate = accepted->rate;
   // The rate confirmed with Start acts at Start, not the milliseconds later its turn comes.
   const std::int64_t startMs = services().monotonicMs();
   runStartDateTime_ = services().now();
-  session_.ConfirmRate(startMs, *rate);  // before Start: it acts at Start
+  session_.ConfirmRate(startMs, rate, accepted->typed);  // before Start: it acts at Start
   const SessionChange started = session_.Start(startMs, recordStart());
   openCaseRecord();
   writeRecordLines(started.recordLines);
@@ -47,7 +49,7 @@ void TForm1::StartButtonClick() {
   showRunGoing();
   Timer3->setEnabled(true);
   resumePlan();  // from Start, as the run now is
-  showConfirmedRate(*rate);
+  showConfirmedRate(rate, accepted->typed);
 }
 
 // The clock turns 20 ms after each second of the run, the elapsed time with it.
@@ -59,6 +61,7 @@ void TForm1::showRunGoing() {
   SetEnabled(StartButton, false);
   startElapsedInStepWithClock();
   showBolusLine();
+  showSyringeConcentration();  // kept for the run
   Label18->setText(kElapsedPrefix + DurationText(elapsed));
   showClock();
   SetEnabled(Changebutton, false);
@@ -94,6 +97,7 @@ void TForm1::showTicks(const SessionChange& change) {
     }
     followPlan();
     pushTrend();
+    showGiven();
   }
   // A failed tick keeps the last concentrations on show, greyed as no longer current.
   markConcentrationsStale(change.lastTickFailed);
@@ -126,6 +130,8 @@ void TForm1::AbortButtonClick() {
   pushTrend();  // a bolus no tick reached is no longer in its projections
   openPatientEntry();
   SetEnabled(Changebutton, false);
+  showSyringeConcentration();  // a new run may take another
+  showGiven();
   CloseDataLog();
 }
 

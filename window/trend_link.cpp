@@ -13,6 +13,7 @@ void TForm1::TrendButtonClick() {
         [this](double target, std::size_t row, double changeEverySeconds, double syringePerMl) {
           SetPlanRequest(target, row, changeEverySeconds, syringePerMl);
         });
+    showSyringeConcentration();  // the main window's setting, whatever the trend kept
     showPlan();
     pushTrend();
     eventsChanged();  // the marks so far

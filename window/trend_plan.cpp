@@ -106,6 +106,16 @@ void TrendWindow::restorePlanSettings() {
   }
 }
 
+void TrendWindow::showSyringe(double perMl, bool changeable) {
+  QWidget* syringe = syringeEdit_ != nullptr ? static_cast<QWidget*>(syringeEdit_) : syringeBox_;
+  if (syringeBox_ != nullptr) {
+    syringeBox_->setCurrentIndex(std::max(syringeBox_->findData(perMl), 0));
+  } else {
+    syringeEdit_->setText(QString::number(perMl));
+  }
+  syringe->setEnabled(changeable);
+}
+
 double TrendWindow::syringePerMl() const {
   if (syringeBox_ != nullptr) return syringeBox_->currentData().toDouble();
   const std::optional<double> perMl = ReadTypedNumber(syringeEdit_->text().trimmed()).number();

@@ -57,6 +57,8 @@ class TrendWindow : public QWidget {
   void setPlanRequested(PlanRequested requested) { planRequested_ = std::move(requested); }
   void showPlan(const BedsidePlan& plan, const PlanTextContext& context,
                 std::optional<std::size_t> dueStep, const QString& note);
+  // The run's syringe, one setting with the main window's; a run keeps it.
+  void showSyringe(double perMl, bool changeable);
   bool saveImage(const QString& fileName, bool svg) const;  // PNG, or SVG
 
  protected:

@@ -27,6 +27,7 @@
 #include "profiles/drug_profile.h"
 #include "window/plan_texts.h"
 
+class QComboBox;
 class QFrame;
 
 namespace velmora {
@@ -89,6 +90,10 @@ class TForm1 : public QWidget {
   // bolus entry (window/bolus_entry.cpp)
   void BolusEditKeyPress(int key, bool& consumed);
   void GiveBolusClick();
+  // the syringe (window/syringe_entry.cpp)
+  void SyringeConcEditDone();
+  void SyringeVolumeEditDone();
+  void NewSyringeClick();
   // run control and clocks (window/run_control.cpp)
   void StartButtonClick();
   void AbortButtonClick();
@@ -190,6 +195,16 @@ class TForm1 : public QWidget {
   QLabel* Eleveld1label = nullptr;
   QPushButton* Opioidbutton = nullptr;  // propofol only: "with opioids" / "no opioids"
   QLabel* FFMlabel = nullptr;           // Eleveld's body size, above the lean body masses
+  // below the bolus line (syringe_entry.cpp): the syringe, what has been given, when it is empty
+  QLabel* SyringeLabel = nullptr;
+  QComboBox* SyringeBox = nullptr;       // propofol: 10 or 20 mg/ml
+  QLineEdit* SyringeConcEdit = nullptr;  // remifentanil: as made up, mcg/ml
+  QLabel* SyringeConcUnit = nullptr;
+  QLineEdit* SyringeVolumeEdit = nullptr;
+  QLabel* SyringeVolumeUnit = nullptr;
+  QPushButton* NewSyringeButton = nullptr;
+  QLabel* Doseline = nullptr;
+  QLabel* Syringeline = nullptr;
   // without a window
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
@@ -240,17 +255,22 @@ class TForm1 : public QWidget {
   void showOpioids();
   void openPatientEntry();  // inputs and Confirm enabled, Start disabled
   bool confirmTypedRate();  // false when the text was refused, which changes nothing
-  std::optional<double> acceptTypedRate(const QString& refusedToo);
+  // A rate the program takes: in the drug's unit, and as typed when typed in ml/h.
+  struct AcceptedRate {
+    double rate = 0;
+    std::optional<TypedAs> typed;
+  };
+  std::optional<AcceptedRate> acceptTypedRate(const QString& refusedToo);
   QString RateAboveHardLimitText() const;
-  void applyConfirmedRate(double rate);  // now
-  void showConfirmedRate(double rate);
+  void applyConfirmedRate(const AcceptedRate& accepted);  // now
+  void showConfirmedRate(double rate, const std::optional<TypedAs>& typed = std::nullopt);
   std::optional<std::int64_t> lastRateKeyMs_;  // on the monotonic clock
   void refuseRate(const QString& reason);
   void showPendingCue(bool pending);
   QString bolusAmountText(double dose) const;  // "140 mg (2 mg/kg)"
   void refuseBolus(const QString& reason);
   QString bolusAboveHardLimitText() const;
-  void giveBolus(double dose);
+  void giveBolus(double dose, const std::optional<TypedAs>& typed);
   void showBolusLine();
   void enableBolusEntry(bool enabled);
   bool reminderOpen_ = false;
@@ -319,6 +339,17 @@ class TForm1 : public QWidget {
   double syringePerMl_ = 0;
   QString planNote_;
   QString planEndedAt_;
+  // -- syringe_entry.cpp --
+  void buildSyringeEntry();
+  QWidget* syringeConcentrationControl() const;
+  void setSyringeConcentration(double perMl);  // refused during a run
+  void showSyringeConcentration();
+  bool readSyringeVolume();
+  std::optional<QString> mlPerHourText(double rate, const std::optional<TypedAs>& typed) const;
+  QString rateLineText(double rate, const std::optional<TypedAs>& typed) const;
+  void showGiven();
+  void showSyringeEmpty(std::int64_t nowMs);
+  bool syringeWarned_ = false;  // heard once for the syringe in
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendRateConfirmed();

@@ -154,6 +154,55 @@ TEST_P(Session, EventsAndRowsAreRecordedAtTheirTime) {
   EXPECT_EQ(rows[0].tick.rate, High());
 }
 
+// The syringe's concentration is the run's: set before Start, in the header, refused during the
+// run. The syringe in at Start and each new one have their lines; a rate or bolus typed in ml/h
+// or ml keeps what was typed, a bolus before Start only while it is the only one.
+TEST_P(Session, SyringeAndWhatWasTypedAreRecorded) {
+  const double perMl = GetParam() == Drug::Propofol ? 20 : 40;
+  EXPECT_FALSE(session.SetSyringeConcentration(0));
+  EXPECT_FALSE(session.SetSyringeConcentration(-1));
+  ASSERT_TRUE(session.SetSyringeConcentration(perMl));
+  EXPECT_FALSE(session.SetSyringeVolume(0));
+  ASSERT_TRUE(session.SetSyringeVolume(30));
+  EXPECT_TRUE(session.NewSyringe(At(-2)).recordLines.empty()) << "the one in at Start counts";
+  session.ConfirmPatient(kMale40);
+  session.ConfirmRate(At(-10), Low(), TypedAs{21, "ml/h"});
+  session.GiveBolus(At(-5), 40, TypedAs{2, "ml"});
+  Keep(session.Start(kStartMs, RecordStart{}));
+  EXPECT_FALSE(session.SetSyringeConcentration(10)) << "one a run";
+  EXPECT_EQ(session.syringe().concentrationPerMl, perMl);
+  ASSERT_TRUE(session.SetSyringeVolume(20));
+  EXPECT_EQ(session.syringe().volumeMl, 30) << "the one in keeps its volume";
+  Keep(session.NewSyringe(At(12.5)));
+  Keep(session.GiveBolus(At(13), 10));
+
+  const CaseRecord record = Read(lines);
+  EXPECT_EQ(record.header.syringeConcentration, perMl);
+  EXPECT_EQ(EventsOf(record), (std::vector<Ev>{{0, CaseEventKind::Start, 0},
+                                               {0, CaseEventKind::Rate, Low()},
+                                               {0, CaseEventKind::Bolus, 40},
+                                               {0, CaseEventKind::Syringe, 30},
+                                               {12500, CaseEventKind::Syringe, 20},
+                                               {13000, CaseEventKind::Bolus, 10}}));
+  ASSERT_EQ(record.events.size(), 6u);
+  EXPECT_EQ(record.events[1].typedValue, 21);
+  EXPECT_EQ(record.events[1].typedUnit, "ml/h");
+  EXPECT_EQ(record.events[2].typedValue, 2);
+  EXPECT_EQ(record.events[2].typedUnit, "ml");
+  EXPECT_EQ(record.events[4].unit, "ml");
+  EXPECT_TRUE(record.events[5].typedUnit.empty()) << "typed in the drug's unit";
+
+  BedsideSession two(SetupFor(GetParam()));
+  two.SetSyringeConcentration(perMl);
+  two.ConfirmPatient(kMale40);
+  two.GiveBolus(At(-5), 40, TypedAs{2, "ml"});
+  two.GiveBolus(At(-4), 40, TypedAs{2, "ml"});
+  const CaseRecord both = Read(two.Start(kStartMs, RecordStart{}).recordLines);
+  ASSERT_EQ(both.events.size(), 4u);
+  EXPECT_EQ(both.events[2].value, 80);
+  EXPECT_TRUE(both.events[2].typedUnit.empty()) << "two boluses are no one typed number";
+}
+
 TEST_P(Session, WithoutADataFileNoRowIsDue) {
   StartWith(Low(), false);
   TickAt(65);

@@ -55,7 +55,7 @@ class Profile:
 
 
 # Designed client sizes (width, height) of the two windows, the same in both programs.
-MAIN_SIZE = (621, 508)
+MAIN_SIZE = (621, 484)
 DISCLAIMER_SIZE = (593, 448)
 _MAIN_CONTROLS = {
     "AgeEdit": (72, 80, 49, 24),
@@ -70,7 +70,7 @@ _MAIN_CONTROLS = {
     "BitBtn3": (448, 328, 153, 25),  # Close
     "BolusEdit": (120, 450, 57, 24),
     "BolusButton": (184, 450, 113, 25),
-    "TrendButton": (448, 428, 153, 25),
+    "TrendButton": (448, 428, 74, 25),
 }
 TREND_TITLES = {"propvelmora": "Propofol trend", "remivelmora": "Remifentanil trend"}
 

@@ -249,6 +249,31 @@ def run_logs_worked_values(s):
     expect_rows(read_data_file(path), *WORKED[p.name], p.run_started_wall)
 
 
+# The pump's rate in ml/h for the worked patient (70 kg), at the syringe each program offers
+# first (10 mg/ml, 50 mcg/ml), and the rate in the drug's unit the model is to run at.
+ML_PER_HOUR = {"propvelmora": ("42 ml/h", "6"), "remivelmora": ("21 ml/h", "0.25")}
+
+
+@scenario(timeout=240)
+def rate_in_ml_per_hour(s):
+    """The rate typed in ml/h as the pump shows it runs at the drug's rate: the rows are
+    velmora-sim's at 6 mg/kg/hr or 0.25 mcg/kg/min, the row's rate in the drug's unit. The
+    main window's picture is kept (syringe.png)."""
+    p = s.program()
+    path = s.path("ml-per-hour.csv")
+    p.accept_disclaimer()
+    enter_and_confirm(p, path)
+    typed, rate = ML_PER_HOUR[p.name]
+    p.set_rate(typed)
+    p.start_run()
+    wait_for_rows(p, path, 2)
+    s.desktop.x("import", "-silent", "-window", str(p.main_window()),
+                os.path.join(s.workdir, "syringe.png"))
+    expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
+    expect_simulated_rows(read_data_file(path), simulated_rows(p, {0: rate}, 60),
+                          p.run_started_wall, typed)
+
+
 @scenario(timeout=180)
 def kill_keeps_rows(s):
     """Every row written is on the disk at once: SIGKILL after the first row loses nothing."""

@@ -99,6 +99,10 @@ TEST(TypedEntry, TextsThatDoNotReadSayWhy) {
       {"6 mg/kg/hr", false, 10, 70, E::NotANumber, 2},
       {"5 ml/h", true, 10, 70, E::NotANumber, 2},  // nor a rate a bolus
       {"ml", true, 10, 70, E::NotANumber, 1},
+      // No digit before the exponent: the rule alone reads 0, a value nobody typed.
+      {"e5", false, 10, 70, E::NotANumber, 1},
+      {"e5 ml/h", false, 10, 70, E::NotANumber, 1},
+      {"-.e5 ml", true, 10, 70, E::NotANumber, 1},
       {"1e999 ml/h", false, 10, 70, E::BeyondRange, 0},
       {"1e999", false, 10, 70, E::BeyondRange, 0},
       {"1e308 ml/h", false, 20, 0.5, E::BeyondRange, 0},  // the converted rate

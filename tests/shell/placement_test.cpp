@@ -110,7 +110,7 @@ TEST_P(Placement, BothWindowsOpenOnTheScreen) {
   ShowAndSettle(w.form);
   ExpectPlaced(w.form, profile().mainWindow.formPosition, "main window");
   // The window keeps its size: the design is moved, never squeezed.
-  EXPECT_EQ(w.form.size(), QSize(621, 508));
+  EXPECT_EQ(w.form.size(), QSize(621, 484));
 }
 
 // Hidden to the tray and shown again, the window stays where the user left it.

@@ -2,6 +2,7 @@
 // them to itself; a test reaches each one the way a screen reader or a test robot does.
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,15 @@ class FormControls {
   QLabel* Eleveld1label = Find<QLabel>("Eleveld1label");
   QPushButton* Opioidbutton = Find<QPushButton>("Opioidbutton");
   QLabel* FFMlabel = Find<QLabel>("FFMlabel");
+  QLabel* SyringeLabel = Find<QLabel>("SyringeLabel");
+  QComboBox* SyringeBox = Find<QComboBox>("SyringeBox");
+  QLineEdit* SyringeConcEdit = Find<QLineEdit>("SyringeConcEdit");
+  QLabel* SyringeConcUnit = Find<QLabel>("SyringeConcUnit");
+  QLineEdit* SyringeVolumeEdit = Find<QLineEdit>("SyringeVolumeEdit");
+  QLabel* SyringeVolumeUnit = Find<QLabel>("SyringeVolumeUnit");
+  QPushButton* NewSyringeButton = Find<QPushButton>("NewSyringeButton");
+  QLabel* Doseline = Find<QLabel>("Doseline");
+  QLabel* Syringeline = Find<QLabel>("Syringeline");
   QTimer* Timer1 = Find<QTimer>("Timer1");
   QTimer* Timer2 = Find<QTimer>("Timer2");
   TThreadedTimer* Timer3 = Find<TThreadedTimer>("Timer3");

@@ -140,10 +140,10 @@ TEST_P(CaseRecordLog, EventsStandAtTheMillisecondTheyAct) {
   h.tick(5);  // up to 31.518 s: the first row, for the tick ending at 30 s
   changeRate(h, "0");
   const std::vector<Event> beforeAbort = {
-      {0, CaseEventKind::Start, 0},    {0, CaseEventKind::Rate, 1},
-      {0, CaseEventKind::Bolus, 7},    {2517, CaseEventKind::Rate, 2.5},
-      {6518, CaseEventKind::Bolus, 3}, {30000, CaseEventKind::Row, 0},
-      {31518, CaseEventKind::Rate, 0},
+      {0, CaseEventKind::Start, 0},     {0, CaseEventKind::Rate, 1},
+      {0, CaseEventKind::Bolus, 7},     {0, CaseEventKind::Syringe, 50},
+      {2517, CaseEventKind::Rate, 2.5}, {6518, CaseEventKind::Bolus, 3},
+      {30000, CaseEventKind::Row, 0},   {31518, CaseEventKind::Rate, 0},
   };
   EXPECT_EQ(EventsOf(ReadRecord(path)), beforeAbort) << "each on the disk as it is given";
 
@@ -170,8 +170,8 @@ TEST_P(CaseRecordLog, RateConfirmedWithStartActsAtStart) {
   h.typeRate(QStringLiteral("1"));
   h.start();
   const std::vector<Event> events = EventsOf(ReadRecord(dir.filePath("case.velmora")));
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back(), (Event{0, CaseEventKind::Rate, 1})) << "at Start";
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[1], (Event{0, CaseEventKind::Rate, 1})) << "at Start";
 }
 
 TEST_P(CaseRecordLog, HeaderDescribesTheRunAndKeepsTheDataFileHeader) {

@@ -180,6 +180,33 @@ TEST_P(DosingPlanTest, ARecordThatFollowsThePlanKeepsIt) {
   EXPECT_TRUE(named);
 }
 
+// The due step confirmed in ml/h as the list shows it, to 0.1 ml/h and so a little off the
+// step's rate, is the plan's: nothing stays due and the plan is kept.
+TEST_P(DosingPlanTest, ADueStepConfirmedInMlPerHourAsShownKeepsThePlan) {
+  ProgramWindow h(profile());
+  h.confirm(Patient{"40", "1.75", "73", true});  // 73 kg: the rates' ml/h are rounded
+  TrendWindow* w = open(h);
+  setTarget(w, QStringLiteral("4"));
+  const std::vector<BedsideStep> steps = h.form.plan().steps();
+  Ui(h.form).BolusEdit->setText(QString::number(std::round(steps[0].bolusPerKg * 73)));
+  h.form.GiveBolusClick();
+  h.typeRate(QStringLiteral("0"));
+  h.start();
+  h.tick(static_cast<int>(steps[1].tick));
+  const QString shown = PlanRateText(steps[1].rate, context(73));
+  ASSERT_TRUE(Ui(h.form).Planline->autoFillBackground()) << "the pump's first rate is due";
+  const QString mlPerHour = shown.left(shown.indexOf(QStringLiteral(" ml/h")) + 5);
+  h.typeRate(mlPerHour);
+  h.form.ChangebuttonClick();
+  ASSERT_TRUE(h.fake.boxes.empty()) << h.fake.boxes[0].text.toStdString();
+  ASSERT_NE(h.form.session().run().confirmedRate(), steps[1].rate)
+      << "the pump's rate, a little off the step's: " << mlPerHour.toStdString();
+  EXPECT_FALSE(Ui(h.form).Planline->autoFillBackground()) << "nothing due";
+  h.tick(60);
+  EXPECT_EQ(h.form.plan().firstTick(), 0u) << "still the plan made before Start";
+  EXPECT_FALSE(listLines(w).join(' ').contains(QStringLiteral("Re-planned")));
+}
+
 // With a plan on show, a tick, a bolus and a confirmed rate each move both the plan and the
 // run: the chart, a day's redraw of which takes tens of milliseconds, is drawn once for each.
 TEST_P(DosingPlanTest, EachChangeRedrawsTheChartOnce) {

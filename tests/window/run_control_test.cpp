@@ -362,7 +362,11 @@ TEST_P(RunControl, ReminderComesAtTheSecondTickAfterAChange) {
 // A rate the program refuses starts nothing: the box says why, the run has not begun, the text
 // waits in the field and Start stays open. Once the text is mended, Start starts.
 TEST_P(RunControl, RefusedRateAtStartStartsNothing) {
-  const QString line = profile().rateTextPrefix + "0.8" + profile().rateTextSuffix;
+  // Patient{} weighs 70 kg: 0.8 is 5.6 ml/h of propofol 10 mg/ml, 67.2 of remifentanil 50 mcg/ml.
+  QString suffix = profile().rateTextSuffix;
+  suffix.insert(suffix.size() - 1,
+                profile().drug == Drug::Propofol ? " (5.6 ml/h)" : " (67.2 ml/h)");
+  const QString line = profile().rateTextPrefix + "0.8" + suffix;
   struct Case {
     const char* text;
     const char* earlierRate;  // confirmed before Start, or none

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -62,9 +63,13 @@ class RunResume : public EachProgram {
 
   // What a kill leaves: the record, its mark and the data file; the window that wrote them is
   // gone without a Close.
-  QByteArray killedAfter70Seconds() {
+  // `before` acts on the window before its run, `after` at its 70 s.
+  QByteArray killedAfter70Seconds(const std::function<void(ProgramWindow&)>& before = {},
+                                  const std::function<void(ProgramWindow&)>& after = {}) {
     std::optional<ProgramWindow> killed(std::in_place, profile());
+    if (before) before(*killed);
     runFor70Seconds(*killed);
+    if (after) after(*killed);
     const QStringList marks = Marks();
     EXPECT_EQ(marks.size(), 1u) << "the run is marked while it goes on";
     const QByteArray mark =
@@ -158,6 +163,47 @@ TEST_P(RunResume, RunLeftByAKillIsTakenUpWhereTheClockHasIt) {
   const CaseRecord record = ReadRecord(this->record());
   EXPECT_EQ(record.events.back().kind, CaseEventKind::Abort);
   EXPECT_EQ(record.events.back().ms, 140'000);
+}
+
+// The syringe goes on with the run: the record's concentration, whatever the settings now say,
+// the syringe put in last, and what has been given; the concentration stays the run's.
+TEST_P(RunResume, SyringeIsTakenUpWithTheRun) {
+  const double perMl = propofol() ? 20 : 40;
+  std::optional<double> emptyMs;
+  killedAfter70Seconds(
+      [&](ProgramWindow& w) {
+        if (propofol()) {
+          Ui(w.form).SyringeBox->setCurrentIndex(Ui(w.form).SyringeBox->findData(perMl));
+          emit Ui(w.form).SyringeBox->activated(Ui(w.form).SyringeBox->currentIndex());
+        } else {
+          Ui(w.form).SyringeConcEdit->setText(QString::number(perMl));
+          emit Ui(w.form).SyringeConcEdit->editingFinished();
+        }
+      },
+      [&](ProgramWindow& w) {
+        Ui(w.form).SyringeVolumeEdit->setText(QStringLiteral("20"));
+        Ui(w.form).NewSyringeButton->click();
+        emptyMs = w.form.session().SyringeEmptyAtMs();
+        // Another program of the drug sets its own for its next run.
+        UserSettings(profile().applicationTitle).setValue("plan/syringe", 10);
+      });
+  ASSERT_TRUE(emptyMs);
+  ProgramWindow h(profile());
+  h.fake.setNow(startedAt.addSecs(5));
+  h.form.OfferToResume();
+  ASSERT_TRUE(h.form.session().running());
+  EXPECT_EQ(h.form.session().syringe().concentrationPerMl, perMl);
+  EXPECT_EQ(h.form.session().syringe().volumeMl, 20);
+  EXPECT_EQ(h.form.session().syringe().putInMs, 70'000);
+  ASSERT_TRUE(h.form.session().SyringeEmptyAtMs());
+  EXPECT_EQ(*h.form.session().SyringeEmptyAtMs(), *emptyMs);
+  EXPECT_TRUE(Ui(h.form).Syringeline->text().startsWith("Syringe empty at "));
+  EXPECT_TRUE(Ui(h.form).Doseline->text().startsWith("Since Start "));
+  QWidget* concentration =
+      propofol() ? static_cast<QWidget*>(Ui(h.form).SyringeBox) : Ui(h.form).SyringeConcEdit;
+  EXPECT_FALSE(concentration->isEnabled()) << "the run's";
+  h.fake.boxes.clear();
+  h.abort();
 }
 
 // Declined, the record ends at its last event and is not offered again.

@@ -159,7 +159,7 @@ TEST_P(WindowDesign, FontsAndColoursFollowTheDesign) {
 TEST_P(WindowDesign, GeometryFollowsTheProgram) {
   const MainWindowGeometry& g = profile().mainWindow;
   EXPECT_EQ(form.pos(), g.formPosition);
-  EXPECT_EQ(form.size(), QSize(621, 508));
+  EXPECT_EQ(form.size(), QSize(621, 484));
   const struct {
     const char* name;
     QRect rect;
@@ -183,9 +183,9 @@ TEST_P(WindowDesign, GeometryFollowsTheProgram) {
       {"BolusEdit", {120, 450, 57, 24}},
       {"BolusButton", {184, 450, 113, 25}},
       {"Bolusline", {304, 450, 137, 32}},
-      {"TrendButton", {448, 428, 153, 25}},
-      {"EventsButton", {448, 456, 153, 25}},
-      {"SaveReportButton", {448, 483, 153, 24}},
+      {"TrendButton", {448, 428, 74, 25}},
+      {"EventsButton", {527, 428, 74, 25}},
+      {"SaveReportButton", {448, 456, 153, 25}},
   };
   for (const auto& c : fixed) {
     if (QWidget* widget = w.control<QWidget>(c.name)) {
@@ -309,12 +309,12 @@ TEST_P(WindowDesign, TabWalksTheDesignedOrder) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   Ui(form).AgeEdit->setFocus();
   // Propofol's opioid switch, chosen with the patient, then the trend, events and report buttons
-  // come last.
-  const std::vector<QString> last =
-      propofol()
-          ? std::vector<QString>{"Opioidbutton", "TrendButton", "EventsButton", "SaveReportButton",
-                                 "AgeEdit"}
-          : std::vector<QString>{"TrendButton", "EventsButton", "SaveReportButton", "AgeEdit"};
+  // and the syringe's controls come last.
+  const QString concentration = propofol() ? "SyringeBox" : "SyringeConcEdit";
+  std::vector<QString> last = {"TrendButton", "EventsButton",      "SaveReportButton",
+                               concentration, "SyringeVolumeEdit", "NewSyringeButton",
+                               "AgeEdit"};
+  if (propofol()) last.insert(last.begin(), "Opioidbutton");
   std::vector<QString> idle = {"HeightEdit",  "WeightEdit",  "Genderbutton", "ConfirmPatient",
                                "InfRateEdit", "AbortButton", "BitBtn3",      "BitBtn1"};
   idle.insert(idle.end(), last.begin(), last.end());
