@@ -51,6 +51,9 @@ struct TrendPicture {
   double minutesBetweenTicks = 5;
   double concentrationTop = 0;       // the concentration axis, from 0
   std::vector<double> bolusMinutes;  // where each bolus entered the model, at its tick's start
+  // Of an Eleveld propofol model only: the BIS its effect site predicts, from Start, before the
+  // monitor's delay; empty otherwise.
+  TrendLine bis;
 };
 
 class TrendModel {
@@ -98,6 +101,7 @@ class TrendModel {
   Projections Project(std::size_t model) const;
   std::vector<ProjectedCurve> ProjectPlan(const ModelNow& now) const;
   std::vector<TrendVariant> Draw(std::size_t model, double& top);
+  TrendLine Bis() const;
   void Compute();
 
   // The curves, one deque per variant of each model: deques grow in small blocks, with no

@@ -182,6 +182,7 @@ void TForm1::showSecondOutputs(const TickConcentrations& c) {
   if (c.variantCount == 0) return;
   showFigure(Eleveldlabel, c.plasma[0]);
   showFigure(Eleveld1label, c.effect[0]);
+  showBis(c.effect[0]);
 }
 
 // A figure is shown whole or not at all: one wider than its label would lose its last digits
@@ -198,6 +199,7 @@ void TForm1::showFigure(QLabel* label, double value) {
 
 void TForm1::resetConcentrationLabels() {
   for (QLabel* label : figureLabels()) SetReadingText(label, QStringLiteral("0.00"));
+  showBis(0);
   markConcentrationsStale(false);
 }
 
@@ -208,6 +210,7 @@ void TForm1::markConcentrationsStale(bool stale) {
     Panel1->setFocus(Qt::OtherFocusReason);
   }
   for (QLabel* label : figureLabels()) label->setEnabled(!stale);
+  if (Bislabel != nullptr) Bislabel->setEnabled(!stale);
 }
 
 }  // namespace velmora

@@ -40,6 +40,8 @@ namespace velmora {
 namespace {
 
 constexpr double kHighestLevel = 100;  // the wake-up level, in either unit
+const QString kBisCurveName =
+    QStringLiteral("Eleveld BIS at the effect site, before the monitor's delay");
 
 // The colour comes with the desktop's theme, later.
 QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
@@ -160,6 +162,7 @@ void TrendWindow::buildChart() {
     series->attachAxis(timeAxis_);
     series->attachAxis(concentrationAxis_);
   }
+  buildBisCurve();
   // One legend entry per kind of projection is enough: the colours are the variants'.
   for (std::size_t i = 0; i < series_.size(); ++i) {
     for (QLineSeries* projection :
@@ -182,6 +185,22 @@ void TrendWindow::buildChart() {
   view_->setAccessibleName(windowTitle() + QStringLiteral(" chart"));
 }
 
+// The Eleveld effect site's BIS is its prediction now: a monitor shows it some tens of seconds
+// later, and the name says so.
+void TrendWindow::buildBisCurve() {
+  if (profile_.drug != Drug::Propofol) return;
+  bisAxis_ = new QValueAxis(chart_);
+  bisAxis_->setTitleText(QStringLiteral("BIS"));
+  bisAxis_->setRange(0, 100);
+  bisAxis_->setLabelFormat(QStringLiteral("%.0f"));
+  bisAxis_->setGridLineVisible(false);
+  chart_->addAxis(bisAxis_, Qt::AlignRight);
+  bisCurve_ = AddSeries(chart_, kBisCurveName, Qt::SolidLine, 1.5);
+  bisCurve_->setObjectName(QStringLiteral("bisCurve"));
+  bisCurve_->attachAxis(timeAxis_);
+  bisCurve_->attachAxis(bisAxis_);
+}
+
 void TrendWindow::applyColours() {
   const ChartColours colours = ChartColoursFor(palette());
   chart_->setBackgroundBrush(colours.background);
@@ -199,6 +218,10 @@ void TrendWindow::applyColours() {
     }
   }
   SetPenColour(levelLine_, colours.levelLine);
+  if (bisCurve_ != nullptr) {
+    ColourAxis(bisAxis_, colours);
+    SetPenColour(bisCurve_, colours.ink);
+  }
   SetPenColour(bolusMarks_, colours.ink);
   bolusMarks_->setBrush(colours.ink);
   QPalette errorPalette = levelError_->palette();
@@ -401,6 +424,9 @@ void TrendWindow::describeChart(const TrendPicture& picture) {
     rows << s.name + QStringLiteral(" plasma ") + FormatFixed2(latest.plasma) +
                 QStringLiteral(", effect site ") + FormatFixed2(latest.effect);
   }
+  if (!rows.isEmpty() && !picture.bis.empty()) {
+    rows << kBisCurveName + u' ' + QString::number(std::lround(picture.bis.back().value));
+  }
   const QString what = QStringLiteral("Plasma and effect-site concentrations in ") +
                        profile_.concentrationUnit +
                        QStringLiteral(" since Start, and the next 20 minutes.");
@@ -421,6 +447,7 @@ void TrendWindow::drawCurves(const TrendPicture& picture) {
     s.rateEffect->replace(Points(drawn.projectedEffect));
     s.stoppedEffect->replace(Points(drawn.stoppedEffect));
   }
+  if (bisCurve_ != nullptr) bisCurve_->replace(Points(picture.bis));
 }
 
 void TrendWindow::drawLevelAndAxes(const TrendPicture& picture) {

@@ -81,6 +81,7 @@ class TrendWindow : public QWidget {
   };
 
   void buildChart();
+  void buildBisCurve();  // propofol only
   void buildReadouts();
   void applyColours();
   void restoreSettings();
@@ -121,6 +122,9 @@ class TrendWindow : public QWidget {
   std::vector<VariantSeries> series_;
   QLineSeries* levelLine_ = nullptr;
   QScatterSeries* bolusMarks_ = nullptr;
+  // The Eleveld BIS on its own axis, 0 to 100 at the right; propofol only.
+  QLineSeries* bisCurve_ = nullptr;
+  QValueAxis* bisAxis_ = nullptr;
   QLineEdit* levelEdit_ = nullptr;
   QLabel* levelError_ = nullptr;
   std::vector<QLabel*> readouts_;

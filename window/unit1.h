@@ -180,6 +180,7 @@ class TForm1 : public QWidget {
   QLabel* Eleveld1label = nullptr;
   QPushButton* Opioidbutton = nullptr;  // propofol only: "with opioids" / "no opioids"
   QLabel* FFMlabel = nullptr;           // Eleveld's body size, above the lean body masses
+  QLabel* Bislabel = nullptr;           // propofol only: the Eleveld BIS (bis_readout.cpp)
   // without a window
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
@@ -309,6 +310,9 @@ class TForm1 : public QWidget {
   double syringePerMl_ = 0;
   QString planNote_;
   QString planEndedAt_;
+  // -- bis_readout.cpp --
+  void buildBisReadout();
+  void showBis(double eleveldEffect);
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendRateConfirmed();

@@ -77,6 +77,7 @@ class FormControls {
   QLabel* Eleveldlabel = Find<QLabel>("Eleveldlabel");
   QLabel* Eleveld1label = Find<QLabel>("Eleveld1label");
   QPushButton* Opioidbutton = Find<QPushButton>("Opioidbutton");
+  QLabel* Bislabel = Find<QLabel>("Bislabel");
   QLabel* FFMlabel = Find<QLabel>("FFMlabel");
   QTimer* Timer1 = Find<QTimer>("Timer1");
   QTimer* Timer2 = Find<QTimer>("Timer2");
