@@ -188,6 +188,7 @@ void TForm1::init() {
   datafileopenlabel->hide();
   datafilename->hide();
   session_.RateTyped();
+  connectPartner();
 }
 
 }  // namespace velmora

@@ -94,6 +94,7 @@ void TForm1::showTicks(const SessionChange& change) {
     }
     followPlan();
     pushTrend();
+    followPartner();
   }
   // A failed tick keeps the last concentrations on show, greyed as no longer current.
   markConcentrationsStale(change.lastTickFailed);

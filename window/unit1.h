@@ -22,7 +22,9 @@
 #include "bedside/bedside_run.h"
 #include "bedside/bedside_session.h"
 #include "bedside/case_record.h"
+#include "bedside/link_message.h"
 #include "engine/engine.h"
+#include "platform/partner_link.h"
 #include "platform/platform.h"
 #include "profiles/drug_profile.h"
 #include "window/plan_texts.h"
@@ -32,6 +34,7 @@ class QFrame;
 namespace velmora {
 
 class TrendWindow;
+class InteractionWindow;
 
 // What the shell above the window provides: the disclaimer window and the help launch.
 struct ShellHooks {
@@ -103,6 +106,10 @@ class TForm1 : public QWidget {
   void BitBtn1Click();
   // trend (window/trend_link.cpp)
   void TrendButtonClick();
+  // the other drug's program (window/pair_link.cpp): its patient taken, the interaction window
+  void TakePartnerPatientClick();
+  void InteractionButtonClick();
+  InteractionWindow* interactionWindow() const { return interactionWindow_; }
   // dosing advice (window/plan_link.cpp): a target of 0 ends the plan
   void SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
                       double syringePerMl);
@@ -181,6 +188,10 @@ class TForm1 : public QWidget {
   QPushButton* Opioidbutton = nullptr;  // propofol only: "with opioids" / "no opioids"
   QLabel* FFMlabel = nullptr;           // Eleveld's body size, above the lean body masses
   QLabel* Bislabel = nullptr;           // propofol only: the Eleveld BIS (bis_readout.cpp)
+  // at the foot, once a partner is seen, and beside Trend while linked (pair_link.cpp)
+  QLabel* Linkline = nullptr;
+  QPushButton* TakePatientButton = nullptr;
+  QPushButton* InteractionButton = nullptr;
   // without a window
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
@@ -313,6 +324,24 @@ class TForm1 : public QWidget {
   // -- bis_readout.cpp --
   void buildBisReadout();
   void showBis(double eleveldEffect);
+  // -- pair_link.cpp --
+  void connectPartner();
+  void tellPartner();
+  void partnerMessage(const QString& message);
+  void partnerLeft();
+  bool linked() const;
+  QString linkText() const;
+  void buildLinkRow();
+  void showLink();
+  CaseRecord ownRecord() const;
+  std::int64_t wallNowMs() const;
+  void followPartner();
+  std::unique_ptr<PartnerLink> link_;
+  bool partnerPresent_ = false;
+  LinkFault linkFault_ = LinkFault::None;
+  std::optional<CaseRecord> partnerRecord_;  // as last read; never written anywhere
+  QRect trendGeometry_;
+  InteractionWindow* interactionWindow_ = nullptr;
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendRateConfirmed();
