@@ -4,7 +4,9 @@
 // is only read: it never reaches our record, our run or our files.
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <charconv>
+#include <utility>
 
 #include "bedside/interaction.h"
 #include "bedside/link_message.h"
@@ -74,6 +76,13 @@ void TForm1::tellPartner() {
     }
   }
   link_->Offer(QString::fromStdString(LinkMessage(lines)));
+  // Our patient decides whether the two agree.
+  std::optional<PatientRecord> patient;
+  if (session_.hasPatient()) patient = session_.patient();
+  if (patient != toldPatient_) {
+    toldPatient_ = patient;
+    if (Linkline != nullptr) showLink();
+  }
 }
 
 void TForm1::partnerMessage(const QString& message) {
@@ -136,13 +145,24 @@ void TForm1::buildLinkRow() {
   Linkline->setObjectName(QStringLiteral("Linkline"));
   Linkline->setTextFormat(Qt::PlainText);
   Linkline->setGeometry(16, top + 2, 440, 20);
-  TakePatientButton = new QPushButton(QStringLiteral("Ta&ke patient"), this);
+  // The keys are shortcuts of the window, not mnemonics, so that they answer on every desktop
+  // and offer nothing while their buttons are hidden.
+  TakePatientButton = new QPushButton(QStringLiteral("Take patient"), this);
+  TakePatientButton->setToolTip(QStringLiteral("Alt+K"));
   TakePatientButton->setObjectName(QStringLiteral("TakePatientButton"));
   TakePatientButton->setFont(TrendButton->font());
   TakePatientButton->setGeometry(464, top, 137, 22);
   connect(TakePatientButton, &QPushButton::clicked, this, [this] { TakePartnerPatientClick(); });
   // Beside Trend, in its row: the two share its width.
-  InteractionButton = new QPushButton(QStringLiteral("&Interaction"), this);
+  InteractionButton = new QPushButton(QStringLiteral("Interaction"), this);
+  InteractionButton->setToolTip(QStringLiteral("Propofol and remifentanil (Alt+I)"));
+  for (const auto& [key, button] : {std::pair{Qt::ALT | Qt::Key_I, InteractionButton},
+                                    std::pair{Qt::ALT | Qt::Key_K, TakePatientButton}}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, this, [button] {
+      if (!button->isHidden()) button->click();
+    });
+  }
   InteractionButton->setObjectName(QStringLiteral("InteractionButton"));
   InteractionButton->setFont(TrendButton->font());
   InteractionButton->setFocusPolicy(Qt::TabFocus);

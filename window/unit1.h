@@ -340,6 +340,7 @@ class TForm1 : public QWidget {
   bool partnerPresent_ = false;
   LinkFault linkFault_ = LinkFault::None;
   std::optional<CaseRecord> partnerRecord_;  // as last read; never written anywhere
+  std::optional<PatientRecord> toldPatient_;
   QRect trendGeometry_;
   InteractionWindow* interactionWindow_ = nullptr;
   // -- trend_link.cpp --

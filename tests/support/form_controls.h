@@ -78,6 +78,9 @@ class FormControls {
   QLabel* Eleveld1label = Find<QLabel>("Eleveld1label");
   QPushButton* Opioidbutton = Find<QPushButton>("Opioidbutton");
   QLabel* Bislabel = Find<QLabel>("Bislabel");
+  QLabel* Linkline = Find<QLabel>("Linkline");
+  QPushButton* TakePatientButton = Find<QPushButton>("TakePatientButton");
+  QPushButton* InteractionButton = Find<QPushButton>("InteractionButton");
   QLabel* FFMlabel = Find<QLabel>("FFMlabel");
   QTimer* Timer1 = Find<QTimer>("Timer1");
   QTimer* Timer2 = Find<QTimer>("Timer2");
