@@ -94,8 +94,11 @@ class SessionBusLink : public QObject, public PartnerLink {
 
 }  // namespace
 
-std::unique_ptr<PartnerLink> ConnectSessionBus(const QString& ours, const QString& partner) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+std::unique_ptr<PartnerLink> ConnectSessionBus(const QString& ours, const QString& partner,
+                                               const QString& connection) {
+  QDBusConnection bus =
+      connection.isEmpty() ? QDBusConnection::sessionBus()
+                           : QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
   if (!bus.isConnected()) return nullptr;
   auto link = std::make_unique<SessionBusLink>(bus, partner);
   if (!bus.registerObject(

@@ -26,6 +26,9 @@ inline constexpr qsizetype kMaxPartnerMessageChars = 16 * 1024 * 1024;
 
 // The link on the user's session bus as program `ours` ("Propofol") with partner `partner`;
 // none when there is no session bus, or our name is taken (another program of ours is linked).
-std::unique_ptr<PartnerLink> ConnectSessionBus(const QString& ours, const QString& partner);
+// `connection` names a connection of its own (tests: two programs in one process); empty: the
+// process's session bus.
+std::unique_ptr<PartnerLink> ConnectSessionBus(const QString& ours, const QString& partner,
+                                               const QString& connection = QString());
 
 }  // namespace velmora
