@@ -41,7 +41,8 @@ class SessionBusLink : public QObject, public PartnerLink {
 
   // Called once registered: a partner already there is asked at once.
   void lookForPartner() {
-    if (bus_.interface()->isServiceRegistered(partner_)) partnerCame();
+    partnerCameFirst = bus_.interface()->isServiceRegistered(partner_);
+    if (partnerCameFirst) partnerCame();
   }
 
  public slots:

@@ -15,6 +15,9 @@ class PartnerLink {
   // Our message as it stands: the partner is told each new one, and one that comes gets it.
   virtual void Offer(const QString& message) = 0;
 
+  // The partner was on the bus before us: we are the second program to start.
+  bool partnerCameFirst = false;
+
   // The partner's message, whenever it comes or changes; its leaving (or a partner that never
   // answers).
   std::function<void(const QString& message)> messageCame;

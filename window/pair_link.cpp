@@ -4,6 +4,7 @@
 // is only read: it never reaches our record, our run or our files.
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <charconv>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/drug_kinetics.h"
 #include "platform/accessible.h"
 #include "platform/formats.h"
+#include "platform/placement.h"
 #include "platform/services.h"
 #include "window/interaction_window.h"
 #include "window/unit1.h"
@@ -75,7 +77,12 @@ void TForm1::tellPartner() {
       if (event.kind != CaseEventKind::Row) lines.push_back(EventLine(event));
     }
   }
-  link_->Offer(QString::fromStdString(LinkMessage(lines)));
+  std::optional<LinkWindow> window;
+  if (isVisible()) {
+    const QRect f = frameGeometry();
+    window = LinkWindow{f.x(), f.y(), f.width(), f.height()};
+  }
+  link_->Offer(QString::fromStdString(LinkMessage(lines, window)));
   // Our patient decides whether the two agree.
   std::optional<PatientRecord> patient;
   if (session_.hasPatient()) patient = session_.patient();
@@ -90,12 +97,49 @@ void TForm1::partnerMessage(const QString& message) {
   // A record of any drug but the partner's is no message of the partner's.
   const DrugKinetics& partner = KineticsOf(PartnerDrug(profile().drug));
   if (reading.record && reading.record->header.drug != partner.name) {
-    reading = {LinkFault::RecordRefused, std::nullopt};
+    reading.fault = LinkFault::RecordRefused;
+    reading.record.reset();
   }
   partnerPresent_ = true;
   linkFault_ = reading.fault;
   partnerRecord_ = reading.record;
+  if (reading.window) {
+    const LinkWindow& w = *reading.window;
+    partnerFrame_ = QRect(w.x, w.y, w.width, w.height);
+  }
   showLink();
+  openBesidePartner();
+}
+
+// The second program to start opens beside the first, each at its own size, where the screen
+// has room; once only, and never after the user could have moved it.
+void TForm1::openBesidePartner() {
+  if (placedBesidePartner_ || !partnerFrame_ || !link_ || !link_->partnerCameFirst) return;
+  if (!isVisible()) return;  // at the first show
+  placedBesidePartner_ = true;
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const std::optional<QPoint> place =
+      BesideFrame(*partnerFrame_, frameGeometry().size(), screen->availableGeometry());
+  if (!place) return;
+  // Its designed place no longer holds: the look that keeps it there while it is framed ends.
+  for (QObject* look : findChildren<QObject*>(QString::fromLatin1(kPlacementObjectName),
+                                              Qt::FindDirectChildrenOnly)) {
+    delete look;
+  }
+  move(*place);
+}
+
+// Shown: the partner learns where we are, and we go beside it if we came second.
+void TForm1::partnerShown() {
+  if (!link_) return;
+  tellPartner();
+  openBesidePartner();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (link_) tellPartner();
 }
 
 void TForm1::partnerLeft() {

@@ -128,6 +128,7 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;  // pair_link.cpp: the partner is told
 
  private:
   // ---- Controls (names as designed; tests find them by name) ----
@@ -341,6 +342,10 @@ class TForm1 : public QWidget {
   LinkFault linkFault_ = LinkFault::None;
   std::optional<CaseRecord> partnerRecord_;  // as last read; never written anywhere
   std::optional<PatientRecord> toldPatient_;
+  std::optional<QRect> partnerFrame_;  // the partner's main window, as it told
+  bool placedBesidePartner_ = false;
+  void openBesidePartner();
+  void partnerShown();
   QRect trendGeometry_;
   InteractionWindow* interactionWindow_ = nullptr;
   // -- trend_link.cpp --

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QTest>
 #include <charconv>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "bedside/link_message.h"
 #include "engine/drug_kinetics.h"
 #include "tests/support/form_controls.h"
+#include "tests/support/placed.h"
 #include "tests/support/program_window.h"
 #include "window/interaction_window.h"
 
@@ -38,9 +40,11 @@ class FakeLink : public PartnerLink {
 
 // A window of `profile` whose link is `link`, kept by the window.
 struct LinkedWindow {
-  explicit LinkedWindow(const DrugProfile& profile) : link(Install()), h(profile) {}
-  static FakeLink* Install() {
+  explicit LinkedWindow(const DrugProfile& profile, bool partnerCameFirst = false)
+      : link(Install(partnerCameFirst)), h(profile) {}
+  static FakeLink* Install(bool partnerCameFirst) {
     auto fake = std::make_unique<FakeLink>();
+    fake->partnerCameFirst = partnerCameFirst;
     FakeLink* kept = fake.get();
     FakeServices::partnerLinks().push_back(std::move(fake));
     return kept;
@@ -277,6 +281,8 @@ TEST_P(PairLinkTest, WhatThePartnerSendsNeverChangesOurRun) {
        "Link: a message from " + partner + " does not read"},
       {"a line cut short", "velmora-link 1\n{\"version\"",
        "Link: a message from " + partner + " does not read"},
+      {"a window that is none", "velmora-link 1\nwindow 10 20 0 30\n",
+       "Link: a message from " + partner + " does not read"},
       {"another version", "velmora-link 2\n",
        "Link: " + partner + " speaks another version of the link"},
       {"our own drug's record", PartnerMessage(profile().drug, kWorkedPatient, 0, 1),
@@ -414,6 +420,38 @@ TEST_P(PairLinkTest, ButtonBesideTrendAndStatusAtTheFoot) {
   EXPECT_EQ(w.h.form.height(), 484 + 24);
   EXPECT_GE(line->y(), 484);
   EXPECT_LE(line->geometry().bottom(), w.h.form.height());
+}
+
+// The second program to start opens beside the first, at its own size, covering none of it; the
+// first stays where it is. The partner is told where we stand.
+TEST_P(PairLinkTest, TheSecondToStartOpensBesideTheFirst) {
+  const QRect first(80, 60, 640, 540);  // the partner's frame
+  const std::string there = "velmora-link 1\nwindow 80 60 640 540\n";
+  for (const bool second : {true, false}) {
+    SCOPED_TRACE(second ? "second to start" : "first to start");
+    LinkedWindow w(profile(), second);
+    w.h.form.show();
+    ASSERT_TRUE(WaitUntilPlaced(w.h.form));
+    const QRect before = w.h.form.frameGeometry();
+    const LinkReading told = ReadLinkMessage(w.link->offered.back().toStdString());
+    ASSERT_TRUE(told.window);
+    EXPECT_EQ(QRect(told.window->x, told.window->y, told.window->width, told.window->height),
+              before);
+    w.send(there);
+    const QRect after = w.h.form.frameGeometry();
+    EXPECT_EQ(after.size(), before.size() + QSize(0, 24));  // the link's line at its foot
+    if (second) {
+      EXPECT_FALSE(after.intersects(first)) << after.x() << "," << after.y();
+      EXPECT_TRUE(w.h.form.screen()->availableGeometry().contains(after));
+      // Once only: later messages leave it where the user may have put it.
+      w.h.form.move(after.topLeft() + QPoint(5, 5));
+      const QPoint moved = w.h.form.frameGeometry().topLeft();
+      w.send(there);
+      EXPECT_EQ(w.h.form.frameGeometry().topLeft(), moved);
+    } else {
+      EXPECT_EQ(after.topLeft(), before.topLeft());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, PairLinkTest,
