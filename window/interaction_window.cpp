@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMargins>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -104,7 +105,7 @@ QString PairingLine(const PairingFigures& f) {
 
 }  // namespace
 
-InteractionWindow::InteractionWindow(QWidget* mainWindow)
+InteractionWindow::InteractionWindow(QWidget* mainWindow, const std::optional<QRect>& partnerFrame)
     : QWidget(mainWindow, Qt::Window), mainWindow_(mainWindow) {
   setObjectName(QStringLiteral("InteractionWindow"));
   setWindowTitle(QStringLiteral("Propofol and remifentanil"));
@@ -113,7 +114,7 @@ InteractionWindow::InteractionWindow(QWidget* mainWindow)
   buildControls();
   applyColours();
   drawIsoboles(kLeastRemifentanilTop);
-  openBesideMainWindow();
+  openBesideMainWindows(partnerFrame);
 }
 
 InteractionWindow::~InteractionWindow() = default;
@@ -168,11 +169,13 @@ void InteractionWindow::buildControls() {
   status_ = new QLabel;
   status_->setObjectName(QStringLiteral("interactionStatus"));
   status_->setTextFormat(Qt::PlainText);
+  status_->setWordWrap(true);  // long lines wrap, not widen the window
   layout->addWidget(status_);
   for (std::size_t i = 0; i < pairings_.size(); ++i) {
     auto* line = new QLabel;
     line->setObjectName(QStringLiteral("pairingFigures%1").arg(i));
     line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
     line->setFocusPolicy(Qt::TabFocus);  // a screen reader's user reaches each pairing by Tab
     layout->addWidget(line);
     figureLines_.push_back(line);
@@ -279,17 +282,32 @@ void InteractionWindow::showRefusal(const QString& reason) {
   view_->setAccessibleDescription(QStringLiteral("No interaction: ") + reason);
 }
 
-// Beside the main window where the screen has room, covering neither of the pair's windows
-// where it can; otherwise where the placement puts a designed window.
-void InteractionWindow::openBesideMainWindow() {
+// Beside both main windows where the screen has room, else beside ours, else where a designed
+// window would go.
+void InteractionWindow::openBesideMainWindows(const std::optional<QRect>& partnerFrame) {
   resize(760, 620);
   const QScreen* screen = mainWindow_->screen();
   if (screen == nullptr) return;
-  const QRect frame = mainWindow_->frameGeometry();
-  const std::optional<QPoint> place =
-      BesideFrame(frame, frameGeometry().size(), screen->availableGeometry());
-  PlaceAtDesignedPosition(
-      this, place.value_or(FitOnArea(QRect(frame.topLeft(), size()), screen->availableGeometry())));
+  const QRect ours = mainWindow_->frameGeometry();
+  const QRect area = screen->availableGeometry();
+  // The window manager's frame, as it frames the main window.
+  const QRect inside = mainWindow_->geometry();
+  const QMargins border(inside.left() - ours.left(), inside.top() - ours.top(),
+                        ours.right() - inside.right(), ours.bottom() - inside.bottom());
+  std::vector<QRect> occupied;
+  if (partnerFrame) occupied.push_back(ours.united(*partnerFrame));
+  occupied.push_back(ours);
+  for (const QRect& taken : occupied) {
+    for (QSize inside : {QSize(760, 620), QSize(640, 520), QSize(560, 440)}) {
+      inside = inside.expandedTo(minimumSizeHint());
+      if (const std::optional<QPoint> place = BesideFrame(taken, inside.grownBy(border), area)) {
+        resize(inside);
+        PlaceAtDesignedPosition(this, *place);
+        return;
+      }
+    }
+  }
+  PlaceAtDesignedPosition(this, FitOnArea(QRect(ours.topLeft(), frameGeometry().size()), area));
 }
 
 bool InteractionWindow::saveImage(const QString& fileName, bool svg) const {

@@ -6,7 +6,9 @@
 // (bedside/interaction.h); this window only draws them. Created on first use.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "bedside/interaction.h"
@@ -23,7 +25,8 @@ namespace velmora {
 
 class InteractionWindow : public QWidget {
  public:
-  explicit InteractionWindow(QWidget* mainWindow);
+  // `partnerFrame`: the other program's main window, which it covers neither of where it can.
+  InteractionWindow(QWidget* mainWindow, const std::optional<QRect>& partnerFrame);
   ~InteractionWindow() override;
 
   void showFigures(const InteractionFigures& figures);
@@ -45,7 +48,7 @@ class InteractionWindow : public QWidget {
   void buildChart();
   void buildControls();
   void applyColours();
-  void openBesideMainWindow();
+  void openBesideMainWindows(const std::optional<QRect>& partnerFrame);
   void drawIsoboles(double remifentanilTop);
   void saveImageClicked();
 

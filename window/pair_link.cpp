@@ -245,7 +245,8 @@ void TForm1::TakePartnerPatientClick() {
 
 void TForm1::InteractionButtonClick() {
   if (!linked()) return;  // not offered without a link
-  if (interactionWindow_ == nullptr) interactionWindow_ = new InteractionWindow(this);
+  if (interactionWindow_ == nullptr)
+    interactionWindow_ = new InteractionWindow(this, partnerFrame_);
   interactionWindow_->show();
   interactionWindow_->raise();
   interactionWindow_->activateWindow();

@@ -8,10 +8,15 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <charconv>
 #include <cmath>
@@ -452,6 +457,65 @@ TEST_P(PairLinkTest, TheSecondToStartOpensBesideTheFirst) {
       EXPECT_EQ(after.topLeft(), before.topLeft());
     }
   }
+}
+
+// The interaction window: beside both main windows, its pictures saved and copied as the
+// trend's, a dark desktop recolouring it, and its figures in words for a screen reader.
+TEST_P(PairLinkTest, InteractionWindowCoversNeitherMainWindowSavesAndSpeaks) {
+  LinkedWindow w(profile(), true);
+  w.h.form.show();
+  ASSERT_TRUE(WaitUntilPlaced(w.h.form));
+  RunWithPartner(w);
+  const QRect partner(60, 25, 640, 540);
+  w.send("velmora-link 1\nwindow 60 25 640 540\n" +
+         PartnerMessage(Other(profile().drug), kWorkedPatient, w.h.form.session().wallStartMs(),
+                        UsualRate(Other(profile().drug)))
+             .substr(std::string("velmora-link 1\n").size()));
+  Ui(w.h.form).InteractionButton->click();
+  InteractionWindow* window = w.h.form.interactionWindow();
+  ASSERT_TRUE(WaitUntilPlaced(*window));
+  const QRect placed = window->frameGeometry();
+  EXPECT_FALSE(placed.intersects(w.h.form.frameGeometry()))
+      << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height()
+      << " main " << w.h.form.frameGeometry().x() << "," << w.h.form.frameGeometry().y() << " "
+      << w.h.form.frameGeometry().width() << "x" << w.h.form.frameGeometry().height();
+  EXPECT_FALSE(placed.intersects(partner));
+  EXPECT_TRUE(window->screen()->availableGeometry().contains(placed));
+
+  auto* chart = window->findChild<QChartView*>(QStringLiteral("interactionChart"));
+  const QString said = chart->accessibleDescription();
+  for (int i = 0; i < 4; ++i) {
+    const QString line =
+        window->findChild<QLabel*>(QStringLiteral("pairingFigures%1").arg(i))->text();
+    EXPECT_TRUE(said.contains(line)) << line.toStdString();
+  }
+  EXPECT_TRUE(said.contains("50 and 90 % lines of P_TOL and P_TOSS"));
+
+  QTemporaryDir dir;
+  for (const bool svg : {false, true}) {
+    const QString file = dir.filePath(svg ? "i.svg" : "i.png");
+    w.h.fake.saveAnswers.push_back(file);
+    w.h.fake.saveFilterAnswers.push_back(svg ? "SVG drawing (*.svg)" : "PNG image (*.png)");
+    window->findChild<QPushButton*>(QStringLiteral("saveImageButton"))->click();
+    if (svg) {
+      EXPECT_TRUE(QSvgRenderer(file).isValid());
+    } else {
+      EXPECT_FALSE(QImage(file).isNull());
+    }
+  }
+  window->findChild<QPushButton*>(QStringLiteral("copyImageButton"))->click();
+  EXPECT_FALSE(QGuiApplication::clipboard()->pixmap().isNull());
+
+  const QColor light = chart->chart()->backgroundBrush().color();
+  QPalette dark = window->palette();
+  dark.setColor(QPalette::Window, QColor(30, 30, 30));
+  dark.setColor(QPalette::Base, QColor(20, 20, 20));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  window->setPalette(dark);
+  EXPECT_NE(chart->chart()->backgroundBrush().color(), light);
+  EXPECT_LT(chart->chart()->backgroundBrush().color().lightness(), 100);
+  w.h.abort();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, PairLinkTest,
