@@ -19,6 +19,7 @@ struct ModelSide {
   ModelRun run;
   std::vector<Washout> washouts;
   std::vector<ProjectedCurve> ahead, stopped;
+  std::vector<std::vector<double>> effects;  // per variant, each tick's effect site
 };
 
 bool Started(const CaseRecord& record) {
@@ -73,23 +74,34 @@ InfusionRecord RecordOnTimeline(const CaseRecord& record, ModelSide& side, std::
   return out;
 }
 
-// Each model of the record's drug that a pairing takes, run to `ticks` and projected from there.
-void RunSides(const CaseRecord& record, const std::vector<ModelChoice>& models,
-              std::int64_t shiftMs, std::int64_t ticks, std::vector<ModelSide>& sides) {
+// Each model of the record's drug that a pairing takes, from an empty body.
+void AddSides(const CaseRecord& record, const std::vector<ModelChoice>& models,
+              std::vector<ModelSide>& sides) {
   const DrugKinetics& kinetics = *FindDrugKinetics(record.header.drug);
-  const PatientRecord& patient = record.header.patient;
   for (const ModelChoice& model : models) {
     ModelSide& side = sides.emplace_back();
     side.model = model;
     side.ratePerMinuteFactor = kinetics.ratePerMinuteFactor;
-    side.record = RecordOnTimeline(record, side, shiftMs, ticks);
-    side.washouts = WashoutsFor(side.run, model, patient);
-    Replay(side.run, side.record, 0, side.record.ticks());
-    side.ahead = ProjectModelRun(side.run, model, patient, side.rateNow, side.ratePerMinuteFactor,
-                                 kInteractionAheadTicks);
-    side.stopped = ProjectModelRun(side.run, model, patient, 0, side.ratePerMinuteFactor,
-                                   kInteractionAheadTicks);
+    side.washouts = WashoutsFor(side.run, model, record.header.patient);
+    side.effects.resize(VariantCount(model.model));
   }
+}
+
+// The side's record as it now stands, run on from `fromTick` to `ticks` and projected from there.
+void Advance(ModelSide& side, const CaseRecord& record, std::int64_t shiftMs, std::size_t fromTick,
+             std::int64_t ticks) {
+  const PatientRecord& patient = record.header.patient;
+  side.record = RecordOnTimeline(record, side, shiftMs, ticks);
+  Replay(side.run, side.record, fromTick, side.record.ticks(),
+         [&side](std::size_t, const TickInput&, const TickConcentrations& c) {
+           for (std::size_t v = 0; v < c.variantCount && v < side.effects.size(); ++v) {
+             side.effects[v].push_back(c.effect[v]);
+           }
+         });
+  side.ahead = ProjectModelRun(side.run, side.model, patient, side.rateNow,
+                               side.ratePerMinuteFactor, kInteractionAheadTicks);
+  side.stopped = ProjectModelRun(side.run, side.model, patient, 0, side.ratePerMinuteFactor,
+                                 kInteractionAheadTicks);
 }
 
 const ModelSide& SideOf(const std::vector<ModelSide>& sides, DrugModel model) {
@@ -109,22 +121,15 @@ std::vector<EffectPair> Pairs(const ProjectedCurve& propofol, const ProjectedCur
 
 // The path since the earlier Start, every tick while it has fewer than the most points drawn.
 std::vector<EffectPair> Path(const ModelSide& propofol, const ModelSide& remifentanil,
-                             std::size_t variant, std::int64_t ticks) {
-  const auto every = static_cast<std::size_t>(
-      std::max<std::int64_t>(1, (ticks + static_cast<std::int64_t>(kInteractionMaxPathPoints) - 1) /
-                                    static_cast<std::int64_t>(kInteractionMaxPathPoints)));
+                             std::size_t variant) {
+  const std::vector<double>& p = propofol.effects[variant];
+  const std::vector<double>& r = remifentanil.effects[variant];
+  const std::size_t ticks = std::min(p.size(), r.size());
+  const std::size_t every =
+      std::max<std::size_t>(1, (ticks + kInteractionMaxPathPoints - 1) / kInteractionMaxPathPoints);
   std::vector<EffectPair> path{{0, 0, 0}};
-  std::vector<double> p, r;
-  ModelRun pr, rr;
-  const auto keep = [&](std::vector<double>& into) {
-    return [&into, variant](std::size_t, const TickInput&, const TickConcentrations& c) {
-      into.push_back(c.effect[variant]);
-    };
-  };
-  Replay(pr, propofol.record, 0, propofol.record.ticks(), keep(p));
-  Replay(rr, remifentanil.record, 0, remifentanil.record.ticks(), keep(r));
-  for (std::size_t i = 0; i < p.size() && i < r.size(); ++i) {
-    if ((i + 1) % every == 0 || i + 1 == p.size()) {
+  for (std::size_t i = 0; i < ticks; ++i) {
+    if ((i + 1) % every == 0 || i + 1 == ticks) {
       path.push_back({static_cast<double>(i + 1) * kTickMinutes, p[i], r[i]});
     }
   }
@@ -146,7 +151,7 @@ PairingFigures FiguresOf(const Pairing& pairing, const std::vector<ModelSide>& s
   f.pTol = PTol(ps[kCe], rs[kCe]);
   f.pToss = PToss(ps[kCe], rs[kCe]);
   f.minutesToResponse = MinutesToResponse(p.washouts[v], ps, r.washouts[v], rs);
-  f.path = Path(p, r, v, ticks);
+  f.path = Path(p, r, v);
   if (v < p.ahead.size() && v < r.ahead.size()) f.ahead = Pairs(p.ahead[v], r.ahead[v], f.now);
   if (v < p.stopped.size() && v < r.stopped.size()) {
     f.stopped = Pairs(p.stopped[v], r.stopped[v], f.now);
@@ -166,10 +171,45 @@ std::vector<ModelChoice> ModelsOf(const std::array<Pairing, 4>& pairings, bool p
   return models;
 }
 
+// What a call computed from, to tell whether the next call's records only grew.
+struct Computed {
+  PatientRecord patient;
+  EleveldPropofolOptions options;
+  std::int64_t origin = 0;
+  std::array<std::int64_t, 2> shifts{};
+  std::array<std::vector<CaseEvent>, 2> events;  // propofol's, remifentanil's
+};
+
+bool SameEvent(const CaseEvent& a, const CaseEvent& b) {
+  return a.ms == b.ms && a.kind == b.kind && a.value == b.value && a.unit == b.unit;
+}
+
+// The events of `now` are those of `before` and more, none of the more before `doneMs`.
+bool OnlyGrew(const std::vector<CaseEvent>& before, const std::vector<CaseEvent>& now,
+              std::int64_t shiftMs, std::int64_t doneMs) {
+  if (now.size() < before.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (!SameEvent(before[i], now[i])) return false;
+  }
+  for (std::size_t i = before.size(); i < now.size(); ++i) {
+    if (now[i].ms + shiftMs < doneMs) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-InteractionReading ComputeInteraction(const CaseRecord& first, const CaseRecord& second,
-                                      std::int64_t wallNowMs) {
+struct Interaction::State {
+  std::optional<Computed> computed;
+  std::vector<ModelSide> sides;
+  std::int64_t ticksDone = 0;
+};
+
+Interaction::Interaction() : state_(std::make_unique<State>()) {}
+Interaction::~Interaction() = default;
+
+InteractionReading Interaction::Update(const CaseRecord& first, const CaseRecord& second,
+                                       std::int64_t wallNowMs) {
   InteractionReading reading;
   const DrugKinetics* k1 = FindDrugKinetics(first.header.drug);
   const DrugKinetics* k2 = FindDrugKinetics(second.header.drug);
@@ -192,25 +232,58 @@ InteractionReading ComputeInteraction(const CaseRecord& first, const CaseRecord&
   }
   const std::int64_t ticks =
       origin ? std::max<std::int64_t>(0, (wallNowMs - *origin) / kTickMs) : 0;
-  const auto shift = [&](const CaseRecord& r) {
-    return Started(r) ? r.header.wallStartMs - *origin : 0;
-  };
-  const std::array<Pairing, 4> pairings = Pairings(propofol.header.eleveldPropofol);
+  Computed now{propofol.header.patient,
+               propofol.header.eleveldPropofol,
+               origin.value_or(0),
+               {},
+               {propofol.events, remifentanil.events}};
+  const CaseRecord* records[] = {&propofol, &remifentanil};
+  for (std::size_t d = 0; d < 2; ++d) {
+    now.shifts[d] = Started(*records[d]) ? records[d]->header.wallStartMs - now.origin : 0;
+  }
+
+  State& s = *state_;
+  const Computed* was = s.computed ? &*s.computed : nullptr;
+  bool goesOn = was != nullptr && was->patient == now.patient &&
+                was->options.opioids == now.options.opioids &&
+                was->options.venous == now.options.venous && was->origin == now.origin &&
+                was->shifts == now.shifts && ticks >= s.ticksDone;
+  for (std::size_t d = 0; goesOn && d < 2; ++d) {
+    goesOn = OnlyGrew(was->events[d], now.events[d], now.shifts[d], s.ticksDone * kTickMs);
+  }
+  const std::array<Pairing, 4> pairings = Pairings(now.options);
+  if (!goesOn) {
+    s.sides.clear();
+    s.ticksDone = 0;
+    AddSides(propofol, ModelsOf(pairings, true), s.sides);
+    AddSides(remifentanil, ModelsOf(pairings, false), s.sides);
+  }
+  s.computed.reset();  // until this call has computed
   InteractionFigures figures;
   figures.ticks = ticks;
   const bool computed = ModelComputes([&] {
-    std::vector<ModelSide> sides;
-    RunSides(propofol, ModelsOf(pairings, true), shift(propofol), ticks, sides);
-    RunSides(remifentanil, ModelsOf(pairings, false), shift(remifentanil), ticks, sides);
+    const std::size_t propofolSides = ModelsOf(pairings, true).size();
+    for (std::size_t i = 0; i < s.sides.size(); ++i) {
+      const std::size_t d = i < propofolSides ? 0 : 1;
+      Advance(s.sides[i], *records[d], now.shifts[d], static_cast<std::size_t>(s.ticksDone), ticks);
+    }
     for (std::size_t i = 0; i < pairings.size(); ++i) {
-      figures.pairings[i] = FiguresOf(pairings[i], sides, ticks);
+      figures.pairings[i] = FiguresOf(pairings[i], s.sides, ticks);
     }
     figures.eleveldBis =
-        EleveldBis(SideOf(sides, DrugModel::EleveldPropofol).run.variants[0].startState[kCe],
+        EleveldBis(SideOf(s.sides, DrugModel::EleveldPropofol).run.variants[0].startState[kCe],
                    propofol.header.patient.ageYears);
   });
-  if (computed) reading.figures = std::move(figures);
+  if (!computed) return reading;
+  s.ticksDone = ticks;
+  s.computed = std::move(now);
+  reading.figures = std::move(figures);
   return reading;
+}
+
+InteractionReading ComputeInteraction(const CaseRecord& first, const CaseRecord& second,
+                                      std::int64_t wallNowMs) {
+  return Interaction().Update(first, second, wallNowMs);
 }
 
 }  // namespace velmora

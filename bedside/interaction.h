@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,5 +58,22 @@ struct InteractionReading {
 // confirmed, no run) counts as nothing given. The patients must be the same in every field.
 InteractionReading ComputeInteraction(const CaseRecord& first, const CaseRecord& second,
                                       std::int64_t wallNowMs);
+
+// The same, kept between calls: records that only grew since the last call (events appended at
+// or after the time computed) go on from there, so that a tick costs a tick, not the run again.
+class Interaction {
+ public:
+  Interaction();
+  ~Interaction();
+  Interaction(const Interaction&) = delete;
+  Interaction& operator=(const Interaction&) = delete;
+
+  InteractionReading Update(const CaseRecord& first, const CaseRecord& second,
+                            std::int64_t wallNowMs);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace velmora

@@ -282,7 +282,7 @@ void TForm1::followPartner() {
     interactionWindow_->showRefusal(linkText());
     return;
   }
-  const InteractionReading reading = ComputeInteraction(ownRecord(), *partnerRecord_, wallNowMs());
+  const InteractionReading reading = interaction_.Update(ownRecord(), *partnerRecord_, wallNowMs());
   if (reading.figures) {
     interactionWindow_->showFigures(*reading.figures);
   } else if (reading.refusal == InteractionRefusal::DifferentPatients) {

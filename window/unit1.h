@@ -22,6 +22,7 @@
 #include "bedside/bedside_run.h"
 #include "bedside/bedside_session.h"
 #include "bedside/case_record.h"
+#include "bedside/interaction.h"
 #include "bedside/link_message.h"
 #include "engine/engine.h"
 #include "platform/partner_link.h"
@@ -348,6 +349,7 @@ class TForm1 : public QWidget {
   void partnerShown();
   QRect trendGeometry_;
   InteractionWindow* interactionWindow_ = nullptr;
+  Interaction interaction_;  // goes on from the last tick it computed
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendRateConfirmed();

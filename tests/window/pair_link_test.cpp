@@ -271,6 +271,39 @@ TEST(Interaction, FiguresOfTwoRecordsAreVelmoraSimsPd) {
   EXPECT_TRUE(reading.figures->pairings[3].approximation);
 }
 
+// Kept between calls, the computation goes on from its last tick and gives what a fresh one
+// gives, to the bit: as the ticks pass, after a rate appended, and after an event put before the
+// time computed, which starts it again.
+TEST(Interaction, GoingOnGivesWhatAFreshComputationGives) {
+  const std::int64_t start = 1'800'000'000'000;
+  CaseRecord propofol =
+      *ReadLinkMessage(PartnerMessage(Drug::Propofol, kWorkedPatient, start, 10, 140)).record;
+  CaseRecord remifentanil =
+      *ReadLinkMessage(PartnerMessage(Drug::Remifentanil, kWorkedPatient, start + 7000, 0.25))
+           .record;
+  Interaction kept;
+  const auto expectSame = [&](std::int64_t nowMs) {
+    const InteractionReading a = kept.Update(propofol, remifentanil, nowMs);
+    const InteractionReading b = ComputeInteraction(propofol, remifentanil, nowMs);
+    ASSERT_TRUE(a.figures && b.figures);
+    EXPECT_EQ(a.figures->eleveldBis, b.figures->eleveldBis);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const PairingFigures &x = a.figures->pairings[i], &y = b.figures->pairings[i];
+      EXPECT_EQ(x.pTol, y.pTol) << x.name;
+      EXPECT_EQ(x.pToss, y.pToss) << x.name;
+      EXPECT_EQ(x.minutesToResponse, y.minutesToResponse) << x.name;
+      ASSERT_EQ(x.path.size(), y.path.size()) << x.name;
+      EXPECT_EQ(x.path.back().remifentanil, y.path.back().remifentanil) << x.name;
+      EXPECT_EQ(x.stopped.back().propofol, y.stopped.back().propofol) << x.name;
+    }
+  };
+  for (int t = 1; t <= 30; ++t) expectSame(start + t * 5000 + 300);
+  remifentanil.events.push_back({153'000, CaseEventKind::Rate, 0.5, "mcg/kg/min"});
+  for (int t = 31; t <= 40; ++t) expectSame(start + t * 5000 + 300);
+  propofol.events.push_back({20'000, CaseEventKind::Bolus, 30, "mg"});  // before the time done
+  expectSame(start + 41 * 5000);
+}
+
 // Whatever comes, our run goes on as it would without a partner: the same figures tick by tick
 // and the same record; the status line says what came.
 TEST_P(PairLinkTest, WhatThePartnerSendsNeverChangesOurRun) {
