@@ -256,8 +256,10 @@ void InteractionWindow::showFigures(const InteractionFigures& figures) {
     described << figureLines_[i]->text();
   }
   propofolAxis_->setRange(0, propofolTop);
+  propofolAxis_->applyNiceNumbers();
   remifentanilAxis_->setRange(0, remifentanilTop);
-  drawIsoboles(remifentanilTop);
+  remifentanilAxis_->applyNiceNumbers();
+  drawIsoboles(remifentanilAxis_->max());
   status_->setText(QStringLiteral("Eleveld BIS %1, the effect site's prediction before the "
                                   "monitor's delay. The Eleveld pairing is an approximation: the "
                                   "surfaces were fitted with Schnider and Minto effect sites.")
