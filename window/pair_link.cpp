@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <charconv>
 #include <utility>
 
@@ -25,6 +26,8 @@ namespace velmora {
 namespace {
 
 constexpr int kLinkRowHeight = 24;
+// Where nothing frames windows, the frame is the window: given up on after a second.
+constexpr int kFramingLookMs = 100;
 
 Drug PartnerDrug(Drug ours) {
   return ours == Drug::Propofol ? Drug::Remifentanil : Drug::Propofol;
@@ -116,6 +119,17 @@ void TForm1::partnerMessage(const QString& message) {
 void TForm1::openBesidePartner() {
   if (placedBesidePartner_ || !partnerFrame_ || !link_ || !link_->partnerCameFirst) return;
   if (!isVisible()) return;  // at the first show
+  // Our frame's size is known once the window manager has framed us: until then, look again.
+  if (frameGeometry() == geometry() && framingLooks_ < kFramingLooks) {
+    if (framingLooks_++ == 0 || !framingLookQueued_) {
+      framingLookQueued_ = true;
+      QTimer::singleShot(kFramingLookMs, this, [this] {
+        framingLookQueued_ = false;
+        openBesidePartner();
+      });
+    }
+    return;
+  }
   placedBesidePartner_ = true;
   const QScreen* screen = this->screen();
   if (screen == nullptr) return;

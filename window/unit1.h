@@ -345,6 +345,9 @@ class TForm1 : public QWidget {
   std::optional<PatientRecord> toldPatient_;
   std::optional<QRect> partnerFrame_;  // the partner's main window, as it told
   bool placedBesidePartner_ = false;
+  static constexpr int kFramingLooks = 10;
+  int framingLooks_ = 0;
+  bool framingLookQueued_ = false;
   void openBesidePartner();
   void partnerShown();
   QRect trendGeometry_;
