@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/infusion_record.h"
+#include "engine/pharmacodynamics.h"
 
 namespace velmora {
 
@@ -163,6 +164,7 @@ void TrendModel::Compute() {
   double top = level_;
   for (std::size_t m = 0; m < now_.size(); ++m) picture_.models[m] = Draw(m, top);
   const bool hasRun = !picture_.models[0].empty();
+  picture_.bis = Bis();
   const double now = hasRun ? static_cast<double>(ticks_) * kTickMinutes : 0;
   picture_.endMinutes = now + kTrendProjectionTicks * kTickMinutes;
   picture_.minutesBetweenTicks = MinutesBetweenTicks(picture_.endMinutes);
@@ -208,6 +210,16 @@ std::vector<TrendVariant> TrendModel::Draw(std::size_t model, double& top) {
     drawn.effectSiteAboveZero = state[kCe] > 0;
   }
   return variants;
+}
+
+TrendLine TrendModel::Bis() const {
+  constexpr std::size_t kSecond = 1;
+  if (!now_[kSecond] || now_[kSecond]->model.model != DrugModel::EleveldPropofol) return {};
+  if (picture_.models[kSecond].empty()) return {};
+  TrendLine bis = picture_.models[kSecond].front().effect;
+  const double age = now_[kSecond]->patient.ageYears;
+  for (TrendPoint& point : bis) point.value = EleveldBis(point.value, age);
+  return bis;
 }
 
 const std::vector<Washout>& TrendModel::WashoutsOf(std::size_t model) {

@@ -61,6 +61,9 @@ struct TrendPicture {
   double concentrationTop = 0;       // the concentration axis, from 0
   std::vector<double> bolusMinutes;  // where each bolus entered the model, at its tick's start
   std::vector<TrendMark> marks;      // where each was made, in time order
+  // Of an Eleveld propofol model only: the BIS its effect site predicts, from Start, before the
+  // monitor's delay; empty otherwise.
+  TrendLine bis;
 };
 
 class TrendModel {
@@ -112,6 +115,7 @@ class TrendModel {
   Projections Project(std::size_t model) const;
   std::vector<ProjectedCurve> ProjectPlan(const ModelNow& now) const;
   std::vector<TrendVariant> Draw(std::size_t model, double& top);
+  TrendLine Bis() const;
   void Compute();
 
   // The curves, one deque per variant of each model: deques grow in small blocks, with no

@@ -24,16 +24,26 @@ endfunction()
 # its own, labelled unit (or slow for day-long and hostile runs). GUI tests also get the label gui and Qt's offscreen platform on a
 # desktop-sized screen. Without TIMEOUT a test may take 300 s.
 function(velmora_add_test name)
-  cmake_parse_arguments(ARG "GUI;SLOW" "TIMEOUT" "SRCS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SLOW;SESSION_BUS" "TIMEOUT" "SRCS;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  # A test of the session bus gets a bus of its own; no other test reaches the user's, where the
+  # programs of the user would take it for a partner.
+  if(ARG_SESSION_BUS)
+    find_program(VELMORA_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+    add_test(NAME ${name} COMMAND ${VELMORA_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   # Settings and case records go to folders of the test's own: the windows keep their geometry
   # and the plan's choices there and the runs their records, which must not reach the user's
   # programs nor another test running beside it.
   set(env "LC_ALL=C.UTF-8" "TZ=UTC" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-settings/${name}"
       "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${name}")
+  if(NOT ARG_SESSION_BUS)
+    list(APPEND env "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus")
+  endif()
   set(labels unit)
   if(ARG_SLOW)
     set(labels slow)

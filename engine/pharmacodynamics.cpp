@@ -48,6 +48,19 @@ double PToss(double propofolEffect, double remifentanilEffect) {
   return cp / (cp + std::pow(6.68 * intensity, 6.9));
 }
 
+// The surfaces solved for the propofol effect site: the odds p / (1 - p) are U^3.46 for P_TOL
+// and (Cp / (6.68 I))^6.9 for P_TOSS.
+double PTolIsobole(double probability, double remifentanilEffect) {
+  const double u = std::pow(probability / (1 - probability), 1 / 3.46);
+  return 8.48 * u / (1 + remifentanilEffect / 1.16);
+}
+
+double PTossIsobole(double probability, double remifentanilEffect) {
+  const double cr = std::pow(remifentanilEffect, 0.72);
+  const double intensity = 0.48 * (1 - cr / (cr + std::pow(1.01 * 0.48, 0.72)));
+  return 6.68 * intensity * std::pow(probability / (1 - probability), 1 / 6.9);
+}
+
 std::array<Pairing, 4> Pairings(EleveldPropofolOptions eleveldPropofol) {
   std::array<Pairing, 4> pairings{};
   for (std::size_t i = 0; i < kLbmVariants.size(); ++i) {

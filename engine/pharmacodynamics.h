@@ -26,6 +26,11 @@ double PTol(double propofolEffect, double remifentanilEffect);
 // with the Bayesian estimates of its Table 4. 0 without propofol.
 double PToss(double propofolEffect, double remifentanilEffect);
 
+// The propofol effect site at which P_TOL (P_TOSS) is `probability`, between 0 and 1, beside
+// this remifentanil effect site: the lines of the isobologram.
+double PTolIsobole(double probability, double remifentanilEffect);
+double PTossIsobole(double probability, double remifentanilEffect);
+
 // The effect sites that go together: the same lean-body-mass variant of Schnider and Minto, or
 // the two Eleveld models. The surfaces were fitted with Schnider and Minto effect sites, so the
 // Eleveld pairing is an approximation and is to be labelled so.

@@ -248,6 +248,9 @@ Services RealServices() {
     return static_cast<std::int64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   };
+  s.connectPartner = [](const QString& ours, const QString& partner) {
+    return ConnectSessionBus(ours, partner);
+  };
   return s;
 }
 

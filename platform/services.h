@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include "platform/partner_link.h"
 
 class QWidget;
 
@@ -83,6 +86,10 @@ struct Services {
   // Milliseconds on a clock that never jumps (no daylight saving, no clock setting): what
   // durations and the run's ticks are measured on.
   std::function<std::int64_t()> monotonicMs;
+  // The other program of the pair (partner_link.h): none without a session bus, and none
+  // unless set.
+  std::function<std::unique_ptr<PartnerLink>(const QString& ours, const QString& partner)>
+      connectPartner;
 };
 
 // Asks the desktop in the background which program opens the document's type. The real

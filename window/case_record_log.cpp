@@ -107,6 +107,7 @@ void TForm1::openCaseRecord() {
 
 // Each line on the disk before the next.
 void TForm1::writeRecordLines(const std::vector<std::string>& lines) {
+  if (!lines.empty()) tellPartner();
   if (!caseRecord_ || !caseRecord_->isOpen()) return;
   for (const std::string& line : lines) {
     caseRecord_->writeLine(line);

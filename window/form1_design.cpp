@@ -271,8 +271,9 @@ void TForm1::buildConcentrationPanel() {
   Eleveld1label = MakeLabel(p, "Eleveld1label", {344, 138, 73, 20}, "0.00", bold16, kGreen, false);
   if (profile().drug == Drug::Propofol) {
     Opioidbutton =
-        MakeButton(p, "Opioidbutton", {84, 136, 129, 24}, "with &opioids", DesignFont(11, true));
+        MakeButton(p, "Opioidbutton", {84, 136, 88, 24}, "with &opioids", DesignFont(11, true));
   }
+  buildBisReadout();
 }
 
 void TForm1::buildTimers() {

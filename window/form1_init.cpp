@@ -189,6 +189,7 @@ void TForm1::init() {
   datafileopenlabel->hide();
   datafilename->hide();
   session_.RateTyped();
+  connectPartner();
 }
 
 }  // namespace velmora

@@ -14,6 +14,7 @@ void TForm1::showEvent(QShowEvent* event) {
   // A restore from minimised comes from the window system; only our own shows (the first,
   // and from the tray) are shows of the window.
   if (!event->spontaneous()) onshow();
+  partnerShown();
 }
 
 // A run is closed only at the user's word; closed, it is ended as Abort ends it, and the next

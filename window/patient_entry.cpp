@@ -116,6 +116,7 @@ void TForm1::showConfirmedPatient() {
                  FormatShortGeneral(FatFreeMassAlSallami(patient.isMale, patient.heightMetres,
                                                          patient.weightKg, patient.ageYears)));
   lockPatientEntry();
+  tellPartner();
 }
 
 // The edits show the numbers as stored, so that after Abort the same patient confirms again.

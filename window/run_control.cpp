@@ -98,6 +98,7 @@ void TForm1::showTicks(const SessionChange& change) {
     followPlan();
     pushTrend();
     showGiven();
+    followPartner();
   }
   // A failed tick keeps the last concentrations on show, greyed as no longer current.
   markConcentrationsStale(change.lastTickFailed);
@@ -188,6 +189,7 @@ void TForm1::showSecondOutputs(const TickConcentrations& c) {
   if (c.variantCount == 0) return;
   showFigure(Eleveldlabel, c.plasma[0]);
   showFigure(Eleveld1label, c.effect[0]);
+  showBis(c.effect[0]);
 }
 
 // A figure is shown whole or not at all: one wider than its label would lose its last digits
@@ -204,6 +206,7 @@ void TForm1::showFigure(QLabel* label, double value) {
 
 void TForm1::resetConcentrationLabels() {
   for (QLabel* label : figureLabels()) SetReadingText(label, QStringLiteral("0.00"));
+  showBis(0);
   markConcentrationsStale(false);
 }
 
@@ -214,6 +217,7 @@ void TForm1::markConcentrationsStale(bool stale) {
     Panel1->setFocus(Qt::OtherFocusReason);
   }
   for (QLabel* label : figureLabels()) label->setEnabled(!stale);
+  if (Bislabel != nullptr) Bislabel->setEnabled(!stale);
 }
 
 }  // namespace velmora

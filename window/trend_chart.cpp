@@ -66,6 +66,10 @@ std::vector<TrendChartRow> TrendChartRowsOf(const DrugProfile& profile) {
   return rows;
 }
 
+QString TrendBisCurveName() {
+  return QStringLiteral("Eleveld BIS, effect site");
+}
+
 TrendChart::TrendChart(const DrugProfile& profile) : rows_(TrendChartRowsOf(profile)) {
   chart_ = new QChart;
   chart_->legend()->setAlignment(Qt::AlignRight);
@@ -107,6 +111,19 @@ TrendChart::TrendChart(const DrugProfile& profile) : rows_(TrendChartRowsOf(prof
     series->attachAxis(timeAxis_);
     series->attachAxis(concentrationAxis_);
   }
+  if (profile.drug == Drug::Propofol) {
+    bisAxis_ = new QValueAxis(chart_);
+    // The curve's name is short enough for the legend; its axis says what the prediction is.
+    bisAxis_->setTitleText(QStringLiteral("BIS at the effect site, before the monitor's delay"));
+    bisAxis_->setRange(0, 100);
+    bisAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    bisAxis_->setGridLineVisible(false);
+    chart_->addAxis(bisAxis_, Qt::AlignRight);
+    bisCurve_ = AddSeries(chart_, TrendBisCurveName(), Qt::SolidLine, 1.5);
+    bisCurve_->setObjectName(QStringLiteral("bisCurve"));
+    bisCurve_->attachAxis(timeAxis_);
+    bisCurve_->attachAxis(bisAxis_);
+  }
   // One legend entry per kind of projection is enough: the colours are the variants'.
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     for (QLineSeries* projection :
@@ -140,6 +157,10 @@ void TrendChart::Colour(const ChartColours& colours) {
   bolusMarks_->setBrush(colours.ink);
   SetPenColour(markMarks_, colours.ink);  // a square, where a bolus is a triangle
   markMarks_->setBrush(colours.ink);
+  if (bisCurve_ != nullptr) {
+    ColourAxis(bisAxis_, colours);
+    SetPenColour(bisCurve_, colours.ink);
+  }
 }
 
 void TrendChart::Draw(const TrendPicture& picture, double wakeLevel) {
@@ -155,6 +176,7 @@ void TrendChart::Draw(const TrendPicture& picture, double wakeLevel) {
   QList<QPointF> marks;
   for (const TrendMark& mark : picture.marks) marks.append(QPointF(mark.minutes, 0));
   markMarks_->replace(marks);
+  if (bisCurve_ != nullptr) bisCurve_->replace(Points(picture.bis));
 }
 
 // One redraw per series, not one per point.

@@ -34,6 +34,10 @@ struct TrendChartRow {
 // The rows in the order the chart and the main window show them, without their series.
 std::vector<TrendChartRow> TrendChartRowsOf(const DrugProfile& profile);
 
+// The Eleveld effect site's BIS is its prediction now: a monitor shows it some tens of seconds
+// later, and the name says so.
+QString TrendBisCurveName();
+
 class TrendChart {
  public:
   // Builds the chart with its series and axes, empty; the caller's view or scene owns it.
@@ -60,6 +64,9 @@ class TrendChart {
   QLineSeries* levelLine_ = nullptr;
   QScatterSeries* bolusMarks_ = nullptr;
   QScatterSeries* markMarks_ = nullptr;  // the record's marks, on the time axis
+  // The Eleveld BIS on its own axis, 0 to 100 at the right; propofol only.
+  QLineSeries* bisCurve_ = nullptr;
+  QValueAxis* bisAxis_ = nullptr;
 };
 
 }  // namespace velmora

@@ -283,6 +283,9 @@ void TrendWindow::describeChart(const TrendPicture& picture) {
     rows << s.name + QStringLiteral(" plasma ") + FormatFixed2(latest.plasma) +
                 QStringLiteral(", effect site ") + FormatFixed2(latest.effect);
   }
+  if (!rows.isEmpty() && !picture.bis.empty()) {
+    rows << TrendBisCurveName() + u' ' + QString::number(std::lround(picture.bis.back().value));
+  }
   const QString what = QStringLiteral("Plasma and effect-site concentrations in ") +
                        profile_.concentrationUnit +
                        QStringLiteral(" since Start, and the next 20 minutes.");

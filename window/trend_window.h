@@ -70,6 +70,7 @@ class TrendWindow : public QWidget {
 
  private:
   void buildChart();
+  void buildBisCurve();  // propofol only
   void buildReadouts();
   void applyColours();
   void restoreSettings();

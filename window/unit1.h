@@ -22,7 +22,10 @@
 #include "bedside/bedside_run.h"
 #include "bedside/bedside_session.h"
 #include "bedside/case_record.h"
+#include "bedside/interaction.h"
+#include "bedside/link_message.h"
 #include "engine/engine.h"
+#include "platform/partner_link.h"
 #include "platform/platform.h"
 #include "profiles/drug_profile.h"
 #include "window/plan_texts.h"
@@ -34,6 +37,7 @@ namespace velmora {
 
 class TrendWindow;
 class EventsWindow;
+class InteractionWindow;
 
 // What the shell above the window provides: the disclaimer window and the help launch.
 struct ShellHooks {
@@ -115,6 +119,10 @@ class TForm1 : public QWidget {
   std::optional<QString> CorrectEntry(const EntryCorrection& correction);
   void UndoCorrection();
   EventsWindow* eventsWindow() const { return eventsWindow_; }
+  // the other drug's program (window/pair_link.cpp): its patient taken, the interaction window
+  void TakePartnerPatientClick();
+  void InteractionButtonClick();
+  InteractionWindow* interactionWindow() const { return interactionWindow_; }
   // dosing advice (window/plan_link.cpp): a target of 0 ends the plan
   void SetPlanRequest(double target, std::size_t row, double changeEverySeconds,
                       double syringePerMl);
@@ -133,6 +141,7 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;  // pair_link.cpp: the partner is told
 
  private:
   // ---- Controls (names as designed; tests find them by name) ----
@@ -205,6 +214,11 @@ class TForm1 : public QWidget {
   QPushButton* NewSyringeButton = nullptr;
   QLabel* Doseline = nullptr;
   QLabel* Syringeline = nullptr;
+  QLabel* Bislabel = nullptr;  // propofol only: the Eleveld BIS (bis_readout.cpp)
+  // at the foot, once a partner is seen, and beside Trend while linked (pair_link.cpp)
+  QLabel* Linkline = nullptr;
+  QPushButton* TakePatientButton = nullptr;
+  QPushButton* InteractionButton = nullptr;
   // without a window
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
@@ -350,6 +364,37 @@ class TForm1 : public QWidget {
   void showGiven();
   void showSyringeEmpty(std::int64_t nowMs);
   bool syringeWarned_ = false;  // heard once for the syringe in
+  // -- bis_readout.cpp --
+  void buildBisReadout();
+  void showBis(double eleveldEffect);
+  // -- pair_link.cpp --
+  void connectPartner();
+  void tellPartner();
+  void partnerMessage(const QString& message);
+  void partnerLeft();
+  bool linked() const;
+  QString linkText() const;
+  void buildLinkRow();
+  void showLink();
+  CaseRecord ownRecord() const;
+  std::int64_t wallNowMs() const;
+  void followPartner();
+  std::unique_ptr<PartnerLink> link_;
+  bool partnerPresent_ = false;
+  LinkFault linkFault_ = LinkFault::None;
+  std::optional<CaseRecord> partnerRecord_;  // as last read; never written anywhere
+  std::optional<PatientRecord> toldPatient_;
+  std::optional<QRect> partnerFrame_;  // the partner's main window, as it told
+  bool placedBesidePartner_ = false;
+  static constexpr int kFramingLooks = 10;
+  int framingLooks_ = 0;
+  bool framingLookQueued_ = false;
+  void openBesidePartner();
+  void partnerShown();
+  QRect trendGeometry_;
+  QRect eventsGeometry_;
+  InteractionWindow* interactionWindow_ = nullptr;
+  Interaction interaction_;  // goes on from the last tick it computed
   // -- trend_link.cpp --
   void trendRunStarted();
   void trendRateConfirmed();

@@ -27,6 +27,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 from dataclasses import dataclass
@@ -77,6 +78,7 @@ class Session:
         self.programs = []
         self.other_desktops = {}  # tag -> Desktop
         self.reader_bus = None
+        self.cleanups = []  # run after the programs have stopped: a session bus, its folder
         self.data = os.path.join(workdir, "data")
         os.makedirs(self.data, exist_ok=True)
 
@@ -1439,6 +1441,87 @@ def dark_theme(s):
     expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
+INTERACTION_TITLE = "Propofol and remifentanil"
+
+
+def session_bus(s):
+    """A session bus of the scenario's own, for the two programs to find each other on (never
+    the user's); skips the scenario where dbus-daemon is missing."""
+    if shutil.which("dbus-daemon") is None:
+        raise Skip("no dbus-daemon")
+    folder = tempfile.mkdtemp(prefix="velmora-link-")  # a socket path must be short
+    socket = os.path.join(folder, "bus")
+    address = f"unix:path={socket}"
+    bus = spawn(["dbus-daemon", "--session", "--nofork", f"--address={address}"],
+                os.path.join(s.workdir, "session-bus.log"), env=s.desktop.env())
+    s.cleanups.append(lambda: (bus.terminate(), bus.wait(STEP_S), shutil.rmtree(folder, True)))
+    wait_for("the session bus", lambda: os.path.exists(socket), STEP_S)
+    return {"DBUS_SESSION_BUS_ADDRESS": address}
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+@scenario(timeout=240, screen=(1920, 1080))
+def both_programs_linked(s):
+    """Both programs on one desktop and one session bus: the second to start opens beside the
+    first; the patient typed in the first is taken in the second with Alt+K; both run, and
+    Alt+I in propvelmora opens "Propofol and remifentanil"; closing the other program leaves
+    this one's run going."""
+    bus = session_bus(s)
+    first = s.program(env=bus)
+    first_main = first.accept_disclaimer()
+    other = "remivelmora" if first.name == "propvelmora" else "propvelmora"
+    second = Program(s.desktop, os.path.join(os.path.dirname(s.binary), other),
+                     os.path.join(s.workdir, "partner"), env=bus)
+    s.programs.append(second.start())
+    second_main = second.accept_disclaimer()
+    wait_for("the second beside the first", lambda: s.desktop.frame(first_main)
+             and s.desktop.frame(second_main)
+             and not overlap(s.desktop.frame(first_main), s.desktop.frame(second_main)),
+             STEP_S, watch=second)
+    time.sleep(2)  # the second's placement has stopped looking (a second at most)
+    first._click_centre(first_main)
+    first.activate(first_main)
+    enter_and_confirm(first)
+    # The dialog gone, the window manager hands the keyboard back to its owner; only then may
+    # the other program take it, or the owner takes it back from under the next key.
+    wait_for("the first active again", lambda: s.desktop.active_window() == first_main, STEP_S,
+             watch=first)
+    time.sleep(0.5)
+    second._click_centre(second_main)
+    second.activate(second_main)
+    time.sleep(1)  # the partner's message crosses the bus
+    second.key("alt+k")
+    second.answer_box(second.wait_for_box(second.profile.save_dialog_title), "cancel")
+    for p in (first, second):
+        # A click on the window's face (the rate line's label there) brings it to the front,
+        # as the user would; openbox may keep the program that asked last in front otherwise.
+        p._click_centre(p.main_window())
+        p.activate(p.main_window())
+        p.set_rate(WORKED[p.name][0])
+        p.start_run()
+    propofol = first if first.name == "propvelmora" else second
+    before = first.concentrations()
+    first.wait_for_tick(before)
+    propofol.activate(propofol.main_window())
+    propofol.key("alt+i")
+    wait_for(f'window "{INTERACTION_TITLE}"',
+             lambda: next(iter(propofol._windows(INTERACTION_TITLE)), None), STEP_S,
+             watch=propofol)
+    shot = os.path.join(s.workdir, "linked.png")
+    s.desktop.screenshot(shot)
+    second.activate(second.main_window())
+    expect(second.close() == 0, f"exit code {second.exit_code()} after Close")
+    first.activate(first.main_window())
+    ticked = first.wait_for_tick(first.concentrations())
+    expect(first.alive() and ticked is not None, "the first program's run stopped with its partner")
+    expect(first.close() == 0, f"exit code {first.exit_code()} after Close")
+
+
 class SmallDisk:
     """A tmpfs of 16 pages at `path`, in a mount namespace that this harness enters and the
     programs it starts from now on inherit: nobody else sees it, and it goes when they end.
@@ -1597,6 +1680,8 @@ def run(name, binary, workdir, variant=None):
             other.close()
         if session and session.reader_bus:
             session.reader_bus.close()
+        for cleanup in session.cleanups if session else []:
+            cleanup()
         desktop.close()
 
 

@@ -60,6 +60,29 @@ TEST(Pharmacodynamics, InteractionWorkedValues) {
   }
 }
 
+// The isobologram's lines: on each, the surface reads the line's probability; propofol alone
+// meets the worked 50 % points.
+TEST(Pharmacodynamics, IsobolesAreWhereTheSurfacesReadTheirProbability) {
+  EXPECT_NEAR(PTolIsobole(0.5, 0), 8.48, 1e-12);
+  EXPECT_NEAR(PTossIsobole(0.5, 0), 3.2064, 1e-4);
+  const struct {
+    const char* name;
+    double (*probability)(double, double);
+    double (*isobole)(double, double);
+  } surfaces[] = {{"P_TOL", PTol, PTolIsobole}, {"P_TOSS", PToss, PTossIsobole}};
+  for (const auto& s : surfaces) {
+    for (const double p : {0.5, 0.9}) {
+      for (const double cr : {0.0, 0.5, 2.0, 8.0}) {
+        SCOPED_TRACE(std::string(s.name) + " " + std::to_string(p) + " at Cr " +
+                     std::to_string(cr));
+        const double cp = s.isobole(p, cr);
+        EXPECT_GT(cp, 0);
+        EXPECT_NEAR(s.probability(cp, cr), p, 1e-12);
+      }
+    }
+  }
+}
+
 TEST(Pharmacodynamics, PairingsTakeTheEffectSitesOfOneRow) {
   const auto pairings = Pairings({.opioids = false, .venous = true});
   const char* const names[] = {"james", "hume", "janmahasatian", "eleveld"};

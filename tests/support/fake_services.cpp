@@ -56,7 +56,21 @@ Services FakeServices::recorders() {
   s.exitProcess = [this](int code) { exitCodes.push_back(code); };
   s.now = [this] { return now_; };
   s.monotonicMs = [this] { return monotonicMs_; };
+  s.connectPartner = [this](const QString& ours, const QString& partner) {
+    partnerLinksAsked.emplace_back(ours, partner);
+    std::unique_ptr<PartnerLink> link;
+    if (!partnerLinks().empty()) {
+      link = std::move(partnerLinks().front());
+      partnerLinks().pop_front();
+    }
+    return link;
+  };
   return s;
+}
+
+std::deque<std::unique_ptr<PartnerLink>>& FakeServices::partnerLinks() {
+  static std::deque<std::unique_ptr<PartnerLink>> links;
+  return links;
 }
 
 }  // namespace velmora::testing

@@ -54,6 +54,11 @@ class FakeServices {
   // Runs inside each message box, as a modal loop would (e.g. to drive a tick); may be empty.
   std::function<void(const ShownBox&)> whileBoxOpen;
 
+  // The partner links the next windows created get, front first; none left: no link.
+  static std::deque<std::unique_ptr<PartnerLink>>& partnerLinks();
+  // What each asked for: our bus name, then the partner's.
+  std::vector<std::pair<QString, QString>> partnerLinksAsked;
+
   void setNow(const QDateTime& now) { now_ = now; }
   // Moves the wall clock and the monotonic clock together.
   void advance(qint64 ms) {

@@ -80,6 +80,10 @@ class FormControls {
   QLabel* Eleveldlabel = Find<QLabel>("Eleveldlabel");
   QLabel* Eleveld1label = Find<QLabel>("Eleveld1label");
   QPushButton* Opioidbutton = Find<QPushButton>("Opioidbutton");
+  QLabel* Bislabel = Find<QLabel>("Bislabel");
+  QLabel* Linkline = Find<QLabel>("Linkline");
+  QPushButton* TakePatientButton = Find<QPushButton>("TakePatientButton");
+  QPushButton* InteractionButton = Find<QPushButton>("InteractionButton");
   QLabel* FFMlabel = Find<QLabel>("FFMlabel");
   QLabel* SyringeLabel = Find<QLabel>("SyringeLabel");
   QComboBox* SyringeBox = Find<QComboBox>("SyringeBox");

@@ -114,17 +114,19 @@ TEST_P(TrendWindowTest, ButtonBesideTheConcentrationsOpensANonModalWindowCreated
             profile().drug == Drug::Propofol ? "Propofol trend" : "Remifentanil trend");
   EXPECT_TRUE(h.form.isEnabled());
   // Eight run curves, three projections per variant or model, the wake-up level, the boluses
-  // and the marks.
-  EXPECT_EQ(chart(w)->series().size(), 23);
+  // and the marks; propofol's Eleveld BIS.
+  const bool bis = profile().drug == Drug::Propofol;
+  EXPECT_EQ(chart(w)->series().size(), bis ? 24 : 23);
   QStringList legend;
   for (QLegendMarker* marker : chart(w)->legend()->markers()) {
     if (marker->isVisible()) legend << marker->label();
   }
-  EXPECT_EQ(legend,
-            QStringList({"James plasma", "James effect site", "Hume plasma", "Hume effect site",
-                         "Janmahasatian plasma", "Janmahasatian effect site", "Eleveld plasma",
-                         "Eleveld effect site", "Next 20 min at the rate", "Next 20 min if stopped",
-                         "Wake-up level", "Bolus", "Mark"}));
+  QStringList expected({"James plasma", "James effect site", "Hume plasma", "Hume effect site",
+                        "Janmahasatian plasma", "Janmahasatian effect site", "Eleveld plasma",
+                        "Eleveld effect site", "Next 20 min at the rate", "Next 20 min if stopped",
+                        "Wake-up level", "Bolus", "Mark"});
+  if (bis) expected << "Eleveld BIS, effect site";
+  EXPECT_EQ(legend, expected);
   Ui(h.form).TrendButton->click();  // a second press brings back the same window
   EXPECT_EQ(h.form.findChildren<QWidget*>("TrendWindow").size(), 1);
 }
@@ -485,7 +487,8 @@ TEST_P(TrendWindowTest, TimeTicksStayOnRoundMinutes) {
 double HighestDrawnSince(QChart* chart, double fromMinutes) {
   double top = 0;
   for (QAbstractSeries* s : chart->series()) {
-    if (s->type() != QAbstractSeries::SeriesTypeLine) continue;
+    // The BIS has its own axis.
+    if (s->type() != QAbstractSeries::SeriesTypeLine || s->objectName() == "bisCurve") continue;
     for (const QPointF& point : static_cast<QLineSeries*>(s)->points()) {
       if (point.x() >= fromMinutes) top = std::max(top, point.y());
     }
@@ -585,7 +588,7 @@ TEST_P(TrendWindowTest, LegendShowsEveryEntryWithAPlanListed) {
   for (QLegendMarker* marker : chart(w)->legend()->markers()) {
     if (marker->isVisible()) names << marker->label();
   }
-  ASSERT_EQ(names.size(), 13);
+  ASSERT_EQ(names.size(), profile().drug == Drug::Propofol ? 14 : 13);
   QTemporaryDir dir;
   for (const QSize size : {QSize(860, 600), QSize(600, 440)}) {
     SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
