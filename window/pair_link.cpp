@@ -26,7 +26,7 @@ namespace velmora {
 namespace {
 
 // Where the link's controls stand; see buildLinkRow.
-const QRect kLinkLine(262, 38, 339, 18);
+const QRect kLinkLine(272, 38, 329, 18);
 const QRect kTrendBesideInteraction(448, 428, 65, 25);
 const QRect kInteractionBesideTrend(518, 428, 83, 25);
 const QRect kEventsWhileLinked(462, 57, 139, 21);
