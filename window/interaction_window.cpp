@@ -70,10 +70,23 @@ void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
   axis->setLinePenColor(colours.axisLine);
 }
 
-QList<QPointF> Points(const std::vector<EffectPair>& pairs) {
+// Each point drawn costs some microseconds a redraw (antialiased, dashed): a day's path of 17280
+// ticks drawn whole made a tick cost 16 ms. Every k-th point and the last one draw the same
+// line at this size: a path of at most 120, and the next 20 minutes every minute.
+constexpr std::size_t kMostPathPoints = 120;
+constexpr std::size_t kMostAheadPoints = 21;
+
+QList<QPointF> Points(const std::vector<EffectPair>& pairs, std::size_t most) {
+  const std::size_t step = (pairs.size() + most - 1) / most;
+  if (step == 0) return {};
   QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(pairs.size()));
-  for (const EffectPair& p : pairs) points.append(QPointF(p.propofol, p.remifentanil));
+  points.reserve(static_cast<qsizetype>(pairs.size() / step + 2));
+  for (std::size_t i = 0; i < pairs.size(); i += step) {
+    points.append(QPointF(pairs[i].propofol, pairs[i].remifentanil));
+  }
+  if (!pairs.empty() && (pairs.size() - 1) % step != 0) {
+    points.append(QPointF(pairs.back().propofol, pairs.back().remifentanil));
+  }
   return points;
 }
 
@@ -242,9 +255,9 @@ void InteractionWindow::showFigures(const InteractionFigures& figures) {
   for (std::size_t i = 0; i < pairings_.size(); ++i) {
     const PairingFigures& f = figures.pairings[i];
     pairings_[i].now->replace(QList<QPointF>{QPointF(f.now.propofol, f.now.remifentanil)});
-    pairings_[i].path->replace(Points(f.path));
-    pairings_[i].ahead->replace(Points(f.ahead));
-    pairings_[i].stopped->replace(Points(f.stopped));
+    pairings_[i].path->replace(Points(f.path, kMostPathPoints));
+    pairings_[i].ahead->replace(Points(f.ahead, kMostAheadPoints));
+    pairings_[i].stopped->replace(Points(f.stopped, kMostAheadPoints));
     for (const auto* line : {&f.path, &f.ahead, &f.stopped}) {
       for (const EffectPair& p : *line) {
         propofolTop = std::max(propofolTop, p.propofol * 1.1);
@@ -255,11 +268,18 @@ void InteractionWindow::showFigures(const InteractionFigures& figures) {
     figureLines_[i]->setAccessibleName(figureLines_[i]->text());
     described << figureLines_[i]->text();
   }
-  propofolAxis_->setRange(0, propofolTop);
-  propofolAxis_->applyNiceNumbers();
-  remifentanilAxis_->setRange(0, remifentanilTop);
-  remifentanilAxis_->applyNiceNumbers();
-  drawIsoboles(remifentanilAxis_->max());
+  // Each change of range draws every series again: only a top the curves have outgrown moves.
+  if (propofolTop > propofolAxis_->max() || propofolTop < propofolAxis_->max() / 2) {
+    propofolAxis_->setRange(0, propofolTop);
+    propofolAxis_->applyNiceNumbers();
+  }
+  if (remifentanilTop > remifentanilAxis_->max() ||
+      remifentanilTop < remifentanilAxis_->max() / 2 || !isobolesDrawn_) {
+    remifentanilAxis_->setRange(0, remifentanilTop);
+    remifentanilAxis_->applyNiceNumbers();
+    drawIsoboles(remifentanilAxis_->max());
+    isobolesDrawn_ = true;
+  }
   status_->setText(QStringLiteral("Eleveld BIS %1, the effect site's prediction before the "
                                   "monitor's delay. The Eleveld pairing is an approximation: the "
                                   "surfaces were fitted with Schnider and Minto effect sites.")

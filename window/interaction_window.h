@@ -53,6 +53,7 @@ class InteractionWindow : public QWidget {
   void saveImageClicked();
 
   QWidget* mainWindow_;
+  bool isobolesDrawn_ = false;  // for the remifentanil axis's top now
   QChart* chart_ = nullptr;
   QChartView* view_ = nullptr;
   QValueAxis* propofolAxis_ = nullptr;
