@@ -1,4 +1,0 @@
-tests/faults/service_faults_test_autogen/timestamp: \
-  /work/wt-report/tests/faults/CMakeLists.txt \
-  /work/wt-report/tests/faults/service_faults_test.cpp \
-  /usr/bin/cmake

@@ -1,6 +1,0 @@
-# CMake generated Testfile for 
-# Source directory: /work/wt-report/shell
-# Build directory: /work/wt-report/tmp/rep/fresh/shell
-# 
-# This file includes the relevant testing commands required for 
-# testing this directory and lists subdirectories to be tested as well.
