@@ -24,6 +24,7 @@
 #include "engine/pharmacodynamics.h"
 #include "platform/placement.h"
 #include "platform/services.h"
+#include "window/chart_parts.h"
 #include "window/trend_colours.h"
 
 namespace velmora {
@@ -46,29 +47,6 @@ const Isobole kIsoboles[] = {
     {"P_TOSS 50 %", PTossIsobole, 0.5, Qt::DashDotLine},
     {"P_TOSS 90 %", PTossIsobole, 0.9, Qt::DashDotDotLine},
 };
-
-QLineSeries* AddLine(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
-  auto* series = new QLineSeries(chart);
-  series->setName(name);
-  QPen pen(Qt::black, width, style);
-  pen.setCapStyle(Qt::FlatCap);
-  series->setPen(pen);
-  chart->addSeries(series);
-  return series;
-}
-
-void SetPenColour(QXYSeries* series, const QColor& colour) {
-  QPen pen = series->pen();
-  pen.setColor(colour);
-  series->setPen(pen);
-}
-
-void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
-  axis->setLabelsColor(colours.ink);
-  axis->setTitleBrush(colours.ink);
-  axis->setGridLineColor(colours.grid);
-  axis->setLinePenColor(colours.axisLine);
-}
 
 // Each point drawn costs some microseconds a redraw (antialiased, dashed): a day's path of 17280
 // ticks drawn whole made a tick cost 16 ms. Every k-th point and the last one draw the same
@@ -143,15 +121,16 @@ void InteractionWindow::buildChart() {
   chart_->addAxis(propofolAxis_, Qt::AlignBottom);
   chart_->addAxis(remifentanilAxis_, Qt::AlignLeft);
   for (const Isobole& i : kIsoboles) {
-    isoboles_.push_back(AddLine(chart_, QString::fromLatin1(i.name), i.style, 1.5));
+    isoboles_.push_back(AddLineSeries(chart_, QString::fromLatin1(i.name), i.style, 1.5));
   }
   const char* const names[] = {"James", "Hume", "Janmahasatian", "Eleveld (approximation)"};
   for (const char* name : names) {
     PairingSeries s;
-    s.path = AddLine(chart_, QString::fromLatin1(name) + QStringLiteral(" since Start"),
-                     Qt::SolidLine, 2);
-    s.ahead = AddLine(chart_, QStringLiteral("Next 20 min at the rates"), Qt::DashLine, 1.5);
-    s.stopped = AddLine(chart_, QStringLiteral("Next 20 min if both stopped"), Qt::DotLine, 1.5);
+    s.path = AddLineSeries(chart_, QString::fromLatin1(name) + QStringLiteral(" since Start"),
+                           Qt::SolidLine, 2);
+    s.ahead = AddLineSeries(chart_, QStringLiteral("Next 20 min at the rates"), Qt::DashLine, 1.5);
+    s.stopped =
+        AddLineSeries(chart_, QStringLiteral("Next 20 min if both stopped"), Qt::DotLine, 1.5);
     s.now = new QScatterSeries(chart_);
     s.now->setName(QString::fromLatin1(name) + QStringLiteral(" now"));
     s.now->setMarkerSize(10);
@@ -333,44 +312,11 @@ void InteractionWindow::openBesideMainWindows(const std::optional<QRect>& partne
 }
 
 bool InteractionWindow::saveImage(const QString& fileName, bool svg) const {
-  if (svg) {
-    QSvgGenerator generator;
-    generator.setFileName(fileName);
-    generator.setSize(view_->size());
-    generator.setViewBox(QRect(QPoint(0, 0), view_->size()));
-    generator.setTitle(windowTitle());
-    QPainter painter;
-    if (!painter.begin(&generator)) return false;
-    view_->render(&painter);
-    return painter.end();
-  }
-  return view_->grab().save(fileName, "PNG");
+  return SaveChartImage(*view_, windowTitle(), fileName, svg);
 }
 
-// As the trend's: the chosen filter's format, and a name that carries its suffix.
 void InteractionWindow::saveImageClicked() {
-  static const QString kPng = QStringLiteral("PNG image (*.png)");
-  static const QString kSvg = QStringLiteral("SVG drawing (*.svg)");
-  SaveDialogRequest request;
-  request.title = QStringLiteral("Save image");
-  request.nameFilters = {kPng, kSvg};
-  request.defaultSuffix = QStringLiteral("png");
-  request.initialFileName = lastImageName_;
-  if (lastImageName_.isEmpty()) request.initialFolder = PicturesFolder();
-  QString filter;
-  request.chosenFilter = &filter;
-  request.owner = this;
-  const std::optional<QString> chosen = services().saveFile(request);
-  if (!chosen) return;
-  const bool svg = filter == kSvg;
-  const QString suffix = svg ? QStringLiteral("svg") : QStringLiteral("png");
-  QString name = *chosen;
-  if (QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) != 0) name += u'.' + suffix;
-  lastImageName_ = name;
-  if (!saveImage(name, svg)) {
-    services().messageBox(QStringLiteral("The image could not be saved to\n%1").arg(name),
-                          windowTitle(), MsgButtons::Ok, MsgIcon::Stop);
-  }
+  AskAndSaveChartImage(this, *view_, lastImageName_);
 }
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // The trend's chart: its series, axes and legend, and what a picture puts on them.
 #include "window/trend_chart.h"
 
+#include "window/chart_parts.h"
+
 #include <QChart>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -14,30 +16,6 @@
 namespace velmora {
 
 namespace {
-
-// The colour comes with the desktop's theme, later.
-QLineSeries* AddSeries(QChart* chart, const QString& name, Qt::PenStyle style, qreal width) {
-  auto* series = new QLineSeries(chart);
-  series->setName(name);
-  QPen pen(Qt::black, width, style);
-  pen.setCapStyle(Qt::FlatCap);
-  series->setPen(pen);
-  chart->addSeries(series);
-  return series;
-}
-
-void SetPenColour(QXYSeries* series, const QColor& colour) {
-  QPen pen = series->pen();
-  pen.setColor(colour);
-  series->setPen(pen);
-}
-
-void ColourAxis(QValueAxis* axis, const ChartColours& colours) {
-  axis->setLabelsColor(colours.ink);
-  axis->setTitleBrush(colours.ink);
-  axis->setGridLineColor(colours.grid);
-  axis->setLinePenColor(colours.axisLine);
-}
 
 // The model's points as the chart takes them.
 QList<QPointF> Points(const TrendLine& line) {
@@ -88,15 +66,15 @@ TrendChart::TrendChart(const DrugProfile& profile) : rows_(TrendChartRowsOf(prof
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(concentrationAxis_, Qt::AlignLeft);
   for (TrendChartRow& row : rows_) {
-    row.plasma = AddSeries(chart_, row.name + " plasma", Qt::SolidLine, 2);
-    row.effect = AddSeries(chart_, row.name + " effect site", Qt::DashLine, 2);
+    row.plasma = AddLineSeries(chart_, row.name + " plasma", Qt::SolidLine, 2);
+    row.effect = AddLineSeries(chart_, row.name + " effect site", Qt::DashLine, 2);
   }
   for (TrendChartRow& row : rows_) {
-    row.ratePlasma = AddSeries(chart_, "Next 20 min at the rate", Qt::SolidLine, 1.5);
-    row.rateEffect = AddSeries(chart_, QString(), Qt::DashLine, 1.5);
-    row.stoppedEffect = AddSeries(chart_, "Next 20 min if stopped", Qt::DotLine, 1.5);
+    row.ratePlasma = AddLineSeries(chart_, "Next 20 min at the rate", Qt::SolidLine, 1.5);
+    row.rateEffect = AddLineSeries(chart_, QString(), Qt::DashLine, 1.5);
+    row.stoppedEffect = AddLineSeries(chart_, "Next 20 min if stopped", Qt::DotLine, 1.5);
   }
-  levelLine_ = AddSeries(chart_, "Wake-up level", Qt::DashDotLine, 1.5);
+  levelLine_ = AddLineSeries(chart_, "Wake-up level", Qt::DashDotLine, 1.5);
   bolusMarks_ = new QScatterSeries(chart_);
   bolusMarks_->setName(QStringLiteral("Bolus"));
   bolusMarks_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
@@ -119,7 +97,7 @@ TrendChart::TrendChart(const DrugProfile& profile) : rows_(TrendChartRowsOf(prof
     bisAxis_->setLabelFormat(QStringLiteral("%.0f"));
     bisAxis_->setGridLineVisible(false);
     chart_->addAxis(bisAxis_, Qt::AlignRight);
-    bisCurve_ = AddSeries(chart_, TrendBisCurveName(), Qt::SolidLine, 1.5);
+    bisCurve_ = AddLineSeries(chart_, TrendBisCurveName(), Qt::SolidLine, 1.5);
     bisCurve_->setObjectName(QStringLiteral("bisCurve"));
     bisCurve_->attachAxis(timeAxis_);
     bisCurve_->attachAxis(bisAxis_);

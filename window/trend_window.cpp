@@ -25,6 +25,7 @@
 #include "platform/formats.h"
 #include "platform/placement.h"
 #include "platform/services.h"
+#include "window/chart_parts.h"
 #include "window/trend_colours.h"
 #include "window/typed_input.h"
 #include "window/widget_props.h"
@@ -323,45 +324,11 @@ void TrendWindow::showReadouts(const TrendPicture& picture) {
 }
 
 bool TrendWindow::saveImage(const QString& fileName, bool svg) const {
-  if (svg) {
-    QSvgGenerator svg;
-    svg.setFileName(fileName);
-    svg.setSize(view_->size());
-    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
-    svg.setTitle(windowTitle());
-    QPainter painter;
-    if (!painter.begin(&svg)) return false;
-    view_->render(&painter);
-    return painter.end();
-  }
-  return view_->grab().save(fileName, "PNG");
+  return SaveChartImage(*view_, windowTitle(), fileName, svg);
 }
 
-// The format is the chosen filter's, and the name carries its suffix: "x.jpg" saved as PNG
-// becomes "x.jpg.png" rather than a PNG under a name that says otherwise.
 void TrendWindow::saveImageClicked() {
-  static const QString kPng = QStringLiteral("PNG image (*.png)");
-  static const QString kSvg = QStringLiteral("SVG drawing (*.svg)");
-  SaveDialogRequest request;
-  request.title = QStringLiteral("Save image");
-  request.nameFilters = {kPng, kSvg};
-  request.defaultSuffix = QStringLiteral("png");
-  request.initialFileName = lastImageName_;
-  if (lastImageName_.isEmpty()) request.initialFolder = PicturesFolder();
-  QString filter;
-  request.chosenFilter = &filter;
-  request.owner = this;
-  const std::optional<QString> chosen = services().saveFile(request);
-  if (!chosen) return;
-  const bool svg = filter == kSvg;
-  const QString suffix = svg ? QStringLiteral("svg") : QStringLiteral("png");
-  QString name = *chosen;
-  if (QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) != 0) name += u'.' + suffix;
-  lastImageName_ = name;
-  if (!saveImage(name, svg)) {
-    services().messageBox(QStringLiteral("The image could not be saved to\n%1").arg(name),
-                          windowTitle(), MsgButtons::Ok, MsgIcon::Stop);
-  }
+  AskAndSaveChartImage(this, *view_, lastImageName_);
 }
 
 void TrendWindow::copyImage() const {
