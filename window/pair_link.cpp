@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -209,7 +210,11 @@ void TForm1::buildLinkRow() {
   Linkline->setObjectName(QStringLiteral("Linkline"));
   Linkline->setTextFormat(Qt::PlainText);
   QFont small = font();
-  small.setPointSizeF(small.pointSizeF() * 0.9);
+  if (small.pointSizeF() > 0) {
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+  } else {
+    small.setPixelSize(std::max(1, qRound(small.pixelSize() * 0.9)));
+  }
   Linkline->setFont(small);
   Linkline->setGeometry(kLinkLine);
   // The keys are shortcuts of the window, not mnemonics, so that they answer on every desktop

@@ -18,6 +18,7 @@ void TForm1::TrendButtonClick() {
     pushTrend();
     eventsChanged();  // the marks so far
   }
+  trendWindow_->setPartnerFrame(linked() ? partnerFrame_ : std::nullopt);
   trendWindow_->show();
   trendWindow_->raise();
   trendWindow_->activateWindow();

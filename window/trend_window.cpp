@@ -141,6 +141,7 @@ void TrendWindow::restoreSettings() {
   const QSettings settings = UserSettings();
   if (!restoreGeometry(settings.value(QStringLiteral("trend/geometry")).toByteArray())) {
     openBesideMainWindow();
+    placedByUs_ = true;
   }
   bool ok = false;
   const double level = settings.value(QStringLiteral("trend/wakeLevel")).toDouble(&ok);
@@ -160,14 +161,24 @@ void TrendWindow::openBesideMainWindow() {
   const QRect inside = mainWindow_->geometry(), frame = mainWindow_->frameGeometry();
   const QMargins border(inside.left() - frame.left(), inside.top() - frame.top(),
                         frame.right() - inside.right(), frame.bottom() - inside.bottom());
+  // Linked, beside both programs' main windows, or beside one of them clear of the other, where
+  // the screen has room; else beside ours.
+  std::vector<QRect> besides{frame};
+  if (partnerFrame_) besides = {frame.united(*partnerFrame_), frame, *partnerFrame_};
+  const std::vector<QRect> clearOf = {frame, partnerFrame_.value_or(frame)};
   for (QSize size : {QSize(860, 600), QSize(720, 520), QSize(600, 440)}) {
     size = size.expandedTo(minimumSizeHint());
-    const std::optional<QPoint> place =
-        BesideFrame(frame, size.grownBy(border), screen->availableGeometry());
-    if (place) {
-      resize(size);
-      PlaceAtDesignedPosition(this, *place);
-      return;
+    for (const QRect& beside : besides) {
+      const std::optional<QPoint> place =
+          BesideFrame(beside, size.grownBy(border), screen->availableGeometry());
+      const auto covers = [&](const QRect& other) {
+        return place && QRect(*place, size.grownBy(border)).intersects(other);
+      };
+      if (place && std::none_of(clearOf.begin(), clearOf.end(), covers)) {
+        resize(size);
+        PlaceAtDesignedPosition(this, *place);
+        return;
+      }
     }
   }
   const QRect area = screen->availableGeometry();
@@ -182,6 +193,13 @@ void TrendWindow::openBesideMainWindow() {
         BesideFrame(QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()), framed.size(), area);
   }
   PlaceAtDesignedPosition(this, place.value_or(FitOnArea(framed, area)));
+}
+
+// Told before its first show, the window takes its first place again, clear of the partner too.
+void TrendWindow::setPartnerFrame(std::optional<QRect> frame) {
+  const bool moved = frame != partnerFrame_;
+  partnerFrame_ = frame;
+  if (moved && placedByUs_ && !isVisible()) openBesideMainWindow();
 }
 
 void TrendWindow::saveGeometrySetting() const {
@@ -211,7 +229,8 @@ void TrendWindow::keyPressEvent(QKeyEvent* event) {
 
 void TrendWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  refresh();  // nothing was computed while hidden
+  placedByUs_ = false;  // from now on where the user leaves it
+  refresh();            // nothing was computed while hidden
 }
 
 void TrendWindow::hideEvent(QHideEvent* event) {

@@ -46,6 +46,8 @@ class TrendWindow : public QWidget {
   void setRun(const BedsideRun& run);
 
   double wakeLevel() const { return model_.wakeLevel(); }
+  // The other program's main window, as its link tells it: the first opening covers neither.
+  void setPartnerFrame(std::optional<QRect> frame);
   // The record's marks, drawn on the time axis and listed under the chart (trend_marks.cpp).
   void setMarks(std::vector<TrendMark> marks);
 
@@ -95,6 +97,8 @@ class TrendWindow : public QWidget {
 
   const DrugProfile& profile_;
   QWidget* mainWindow_;
+  std::optional<QRect> partnerFrame_;
+  bool placedByUs_ = false;  // no place remembered, and not shown yet: the first opening's
   bool hiddenWithMain_ = false;
   QString lastImageName_;
 

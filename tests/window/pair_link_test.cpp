@@ -26,10 +26,12 @@
 #include "bedside/interaction.h"
 #include "bedside/link_message.h"
 #include "engine/drug_kinetics.h"
+#include "platform/application.h"
 #include "tests/support/form_controls.h"
 #include "tests/support/placed.h"
 #include "tests/support/program_window.h"
 #include "window/interaction_window.h"
+#include "window/trend_window.h"
 
 namespace velmora::testing {
 namespace {
@@ -510,6 +512,43 @@ TEST_P(PairLinkTest, TheSecondToStartOpensBesideTheFirst) {
 
 // The interaction window: beside both main windows, its pictures saved and copied as the
 // trend's, a dark desktop recolouring it, and its figures in words for a screen reader.
+// Linked, the trend's first opening covers neither program's main window where the screen has
+// room: a partner standing where the trend would go without it moves the trend elsewhere.
+TEST_P(PairLinkTest, TrendFirstOpensClearOfBothMainWindows) {
+  QRect alone;
+  {
+    UserSettings().remove(QStringLiteral("trend/geometry"));
+    LinkedWindow w(profile(), false);
+    w.h.form.show();
+    ASSERT_TRUE(WaitUntilPlaced(w.h.form));
+    Ui(w.h.form).TrendButton->click();
+    ASSERT_TRUE(WaitUntilPlaced(*w.h.form.trendWindow()));
+    alone = w.h.form.trendWindow()->frameGeometry();
+  }
+  UserSettings().remove(QStringLiteral("trend/geometry"));
+  LinkedWindow w(profile(), false);
+  w.h.form.show();
+  ASSERT_TRUE(WaitUntilPlaced(w.h.form));
+  RunWithPartner(w);
+  // Standing where the trend went alone, narrower, so that the screen keeps room beside it.
+  const QRect partner(alone.topLeft(), QSize(200, alone.height()));
+  w.send("velmora-link 1\nwindow " + std::to_string(partner.x()) + ' ' +
+         std::to_string(partner.y()) + ' ' + std::to_string(partner.width()) + ' ' +
+         std::to_string(partner.height()) + '\n' +
+         PartnerMessage(Other(profile().drug), kWorkedPatient, w.h.form.session().wallStartMs(),
+                        UsualRate(Other(profile().drug)))
+             .substr(std::string("velmora-link 1\n").size()));
+  Ui(w.h.form).TrendButton->click();
+  TrendWindow* trend = w.h.form.trendWindow();
+  ASSERT_TRUE(WaitUntilPlaced(*trend));
+  const QRect placed = trend->frameGeometry();
+  EXPECT_FALSE(placed.intersects(w.h.form.frameGeometry()));
+  EXPECT_FALSE(placed.intersects(partner))
+      << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+  EXPECT_TRUE(trend->screen()->availableGeometry().contains(placed));
+  UserSettings().remove(QStringLiteral("trend/geometry"));
+}
+
 TEST_P(PairLinkTest, InteractionWindowCoversNeitherMainWindowSavesAndSpeaks) {
   LinkedWindow w(profile(), true);
   w.h.form.show();
