@@ -3,6 +3,7 @@
   atspi_client.py listen FILE        writes each event a screen reader listens to as a JSON line
                                      (a first line of type "ready" once registered), until ended
   atspi_client.py windows APP_NAME   prints the application's top-level objects as JSON
+  atspi_client.py texts APP_NAME TITLE   prints the names of the objects in that window
 """
 
 import json
@@ -58,8 +59,34 @@ def windows(name):
     return 1
 
 
+def texts(name, title):
+    """The names of every object under the application's window of that title, in tree order:
+    what a screen reader can read of it."""
+    for _ in range(100):
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is None or application.name != name:
+                continue
+            for child in application:
+                if child.name != title:
+                    continue
+                found, todo = [], [child]
+                while todo:
+                    node = todo.pop(0)
+                    if node is None:
+                        continue
+                    if node.name:
+                        found.append({"role": node.getRoleName(), "name": node.name})
+                    todo.extend(node)
+                print(json.dumps(found))
+                return 0
+        time.sleep(0.1)
+    return 1
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "listen":
         listen(sys.argv[2])
+    elif sys.argv[1] == "texts":
+        sys.exit(texts(sys.argv[2], sys.argv[3]))
     else:
         sys.exit(windows(sys.argv[2]))

@@ -86,3 +86,10 @@ class ReaderBus:
                                 capture_output=True, text=True, env=self.desktop.env(self.env),
                                 timeout=30)
         return json.loads(result.stdout) if result.returncode == 0 else []
+
+    def texts(self, application, title):
+        """The names (with roles) of what the application's window of that title holds."""
+        result = subprocess.run([SYSTEM_PYTHON, CLIENT, "texts", application, title],
+                                capture_output=True, text=True, env=self.desktop.env(self.env),
+                                timeout=30)
+        return json.loads(result.stdout) if result.returncode == 0 else []

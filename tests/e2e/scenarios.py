@@ -23,7 +23,9 @@ import ctypes
 import decimal
 import errno
 import functools
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -1520,6 +1522,105 @@ def both_programs_linked(s):
     ticked = first.wait_for_tick(first.concentrations())
     expect(first.alive() and ticked is not None, "the first program's run stopped with its partner")
     expect(first.close() == 0, f"exit code {first.exit_code()} after Close")
+
+
+def case_record_of(p):
+    """The one case record a program wrote among its user's data: (header, events)."""
+    folder = os.path.join(p.home, ".local", "share", "Velmora")
+    names = [n for n in os.listdir(folder) if n.endswith(".velmora")]
+    expect(len(names) == 1, f"records in {folder}: {names!r}")
+    with open(os.path.join(folder, names[0])) as f:
+        lines = [json.loads(line) for line in f if line.endswith("\n")]
+    return lines[0], lines[1:]
+
+
+def pd_rows(p, first, second):
+    """velmora-sim --pd for the two programs' records, the earlier Start's drug as --drug and the
+    other's times moved by the difference of the Starts: {time_s: [p_tol, p_toss] x 4}."""
+    (h1, e1), (h2, e2) = case_record_of(first), case_record_of(second)
+    if h2["wall_start_ms"] < h1["wall_start_ms"]:
+        (h1, e1), (h2, e2) = (h2, e2), (h1, e1)
+    shift = h2["wall_start_ms"] - h1["wall_start_ms"]
+    weight = float(PATIENT["weight"])
+    sim = os.path.join(os.path.dirname(p.binary), "velmora-sim")
+    args = [sim, "--drug", h1["drug"], "--sex", "male", "--age", PATIENT["age"], "--height",
+            PATIENT["height"], "--weight", PATIENT["weight"], "--with", h2["drug"],
+            "--duration", "300", "--every", "5", "--pd"]
+    for events, moved, rate_option, bolus_option in ((e1, 0, "--rate", "--bolus"),
+                                                     (e2, shift, "--with-rate", "--with-bolus")):
+        for e in events:
+            at = f"{(e['ms'] + moved) / 1000:.3f}"
+            if e["event"] == "rate":
+                args += [rate_option, f"{at}={shortest(e['value'])}"]
+            elif e["event"] == "bolus":
+                args += [bolus_option, f"{at}={shortest(e['value'] / weight)}"]
+    result = subprocess.run(args, capture_output=True, text=True, timeout=STEP_S)
+    expect(result.returncode == 0, f"{' '.join(args)}: {result.stderr.strip()}")
+    rows = {}
+    for line in result.stdout.splitlines()[1:]:
+        fields = line.split(",")
+        rows[int(fields[0])] = [f"{float(v):.2f}" for v in fields[1:9]], h1["wall_start_ms"]
+    return rows
+
+
+PAIRING_FIGURES = re.compile(r"^(James|Hume|Janmahasatian|Eleveld)( \(approximation\))?: .*"
+                             r"P_TOL (\d\.\d\d), P_TOSS (\d\.\d\d);")
+
+
+@scenario(timeout=300, screen=(1920, 1080))
+def linked_figures_equal_sim(s):
+    """Both programs linked on one session bus, the same patient, each with a bolus and its worked
+    rate: what a screen reader reads in "Propofol and remifentanil" two minutes into the runs,
+    P_TOL and P_TOSS of each pairing, is velmora-sim --pd's for the two records at that tick."""
+    bus = s.reader()
+    first = s.program(env=bus.env)
+    first.accept_disclaimer()
+    other = "remivelmora" if first.name == "propvelmora" else "propvelmora"
+    second = Program(s.desktop, os.path.join(os.path.dirname(s.binary), other),
+                     os.path.join(s.workdir, "partner"), env=bus.env)
+    s.programs.append(second.start())
+    second.accept_disclaimer()
+    time.sleep(2)  # the second's placement beside the first has stopped looking
+    # Halfway to laryngoscopy two minutes in: probabilities that tell one tick from the next.
+    boluses = {"propvelmora": "70", "remivelmora": "35"}
+    for p in (first, second):
+        p._click_centre(p.main_window())
+        p.activate(p.main_window())
+        enter_and_confirm(p)
+        wait_for(f"{p.name} active again", lambda p=p: s.desktop.active_window() == p.main_window(),
+                 STEP_S, watch=p)
+        p.give_bolus(boluses[p.name])
+        p.set_rate(WORKED[p.name][0])
+        p.start_run()
+    propofol = first if first.name == "propvelmora" else second
+    propofol.activate(propofol.main_window())
+    propofol.key("alt+i")
+    wait_for(f'window "{INTERACTION_TITLE}"',
+             lambda: next(iter(propofol._windows(INTERACTION_TITLE)), None), STEP_S, watch=propofol)
+    time.sleep(max(0.0, first.run_started + 120 - time.monotonic()))
+
+    def read():
+        shown = {}
+        for entry in bus.texts(propofol.profile.title, INTERACTION_TITLE):
+            m = PAIRING_FIGURES.match(entry["name"])
+            if m:
+                shown[m.group(1)] = [m.group(3), m.group(4)]
+        return shown if len(shown) == 4 else None
+
+    shown = wait_for("the four pairings' figures through AT-SPI", read, STEP_S)
+    read_at = time.time()
+    rows = pd_rows(propofol, first, second)
+    figures = [v for name in ("James", "Hume", "Janmahasatian", "Eleveld") for v in shown[name]]
+    start_ms = next(iter(rows.values()))[1]
+    now_s = (read_at * 1000 - start_ms) / 1000
+    near = {t: r for t, (r, _) in rows.items() if now_s - 15 <= t <= now_s + 1}
+    log(f"shown {figures}; velmora-sim near {now_s:.1f} s: {near}")
+    expect(any(r == figures for r in near.values()),
+           f"the window reads {figures} at {now_s:.1f} s; velmora-sim --pd gives {near}")
+    expect(any(0.05 < float(v) < 0.95 for v in figures), f"figures that tell nothing: {figures}")
+    for p in (second, first):
+        p.activate(p.main_window())
+        expect(p.close() == 0, f"exit code {p.exit_code()} after Close")
 
 
 class SmallDisk:
