@@ -206,7 +206,6 @@ SessionChange BedsideSession::ConfirmRate(std::int64_t nowMs, double rate,
   return change;
 }
 
-// Boluses given at one moment add up in the line, as they do in the tick.
 SessionChange BedsideSession::GiveBolus(std::int64_t nowMs, double dose,
                                         const std::optional<TypedAs>& typed) {
   SessionChange change;
@@ -218,11 +217,16 @@ SessionChange BedsideSession::GiveBolus(std::int64_t nowMs, double dose,
     ++bolusesBeforeStart_;  // several add up to one dose at Start, no longer one typed number
     startBolusTyped_ = typed;
   }
-  const bool atStart = !running();
-  const bool sameMoment =
-      bolusLine_.dose > 0 && bolusLine_.atMs == at && bolusLine_.atStart == atStart;
-  bolusLine_ = {at / kBedsideTickMs + 1, sameMoment ? bolusLine_.dose + dose : dose, atStart, at};
+  TellBolus(at, dose, !running());
   return change;
+}
+
+// Boluses given at one moment add up in the line, as they do in the tick.
+void BedsideSession::TellBolus(std::int64_t atMs, double dose, bool atStart) {
+  const bool sameMoment =
+      bolusLine_.dose > 0 && bolusLine_.atMs == atMs && bolusLine_.atStart == atStart;
+  bolusLine_ = {atMs / kBedsideTickMs + 1, sameMoment ? bolusLine_.dose + dose : dose, atStart,
+                atMs};
 }
 
 bool BedsideSession::SetSyringeConcentration(double perMl) {
@@ -372,9 +376,7 @@ void BedsideSession::GiveRecorded(const std::vector<CaseEvent>& events, std::int
     if (event.kind == CaseEventKind::Rate) run_.ConfirmRate(at, event.value);
     if (event.kind == CaseEventKind::Bolus) {
       run_.GiveBolus(at, event.value);
-      const bool sameMoment = bolusLine_.dose > 0 && bolusLine_.atMs == event.ms;
-      bolusLine_ = {event.ms / kBedsideTickMs + 1,
-                    sameMoment ? bolusLine_.dose + event.value : event.value, false, event.ms};
+      TellBolus(event.ms, event.value, false);
     }
     if (event.kind == CaseEventKind::Row) rowsRecordedUntilMs_ = event.ms;
   }

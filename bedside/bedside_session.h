@@ -220,6 +220,7 @@ class BedsideSession {
   void CollectTick(const BedsideTick& tick);
   void CatchUp(SessionChange& change, std::int64_t nowMs);
   void BolusLineTicked();
+  void TellBolus(std::int64_t atMs, double dose, bool atStart);
   void GiveRecorded(const std::vector<CaseEvent>& events, std::int64_t startMs);
   void ReplayFromStart(SessionChange& change);
   std::int64_t SinceStart(std::int64_t nowMs) const;

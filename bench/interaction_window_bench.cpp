@@ -1,6 +1,7 @@
 // A tick with the interaction window open and on show, a day of both drugs' history behind it:
 // the interaction computed on from the last tick, then its figures drawn in the window and
-// painted. Target: well under 5 ms, the whole tick's budget.
+// painted. Target: well under 5 ms, the whole tick's budget. Beside it, the drawing alone with
+// and without the paint, and the paint of an empty chart, to tell where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,37 +10,17 @@
 #include <optional>
 
 #include "bedside/interaction.h"
+#include "bench/interaction_records.h"
 #include "window/interaction_window.h"
 
 namespace {
 
-constexpr std::int64_t kStart = 1'800'000'000'000;
-constexpr int kTicksPerDay = 24 * 60 * 60 / 5;
-const velmora::PatientRecord kPatient{40, 1.75, 70, true};
-
-velmora::CaseRecord Record(const char* drug, const char* model, const char* rateUnit,
-                           const char* doseUnit, double rate) {
-  velmora::CaseRecord record;
-  record.header.drug = drug;
-  record.header.model = model;
-  record.header.rateUnit = rateUnit;
-  record.header.doseUnit = doseUnit;
-  record.header.patient = kPatient;
-  record.header.wallStartMs = kStart;
-  record.events.push_back({0, velmora::CaseEventKind::Start, 0, ""});
-  for (int hour = 0; hour < 24; ++hour) {
-    record.events.push_back({std::int64_t{hour} * 3'600'000, velmora::CaseEventKind::Rate,
-                             rate * (1 + 0.1 * (hour % 5)), rateUnit});
-  }
-  return record;
-}
+using namespace velmora::bench;
 
 void BM_TickWithTheWindowDrawing(benchmark::State& state) {
-  const velmora::CaseRecord propofol = Record("propofol", "schnider", "mg/kg/hr", "mg", 6);
-  const velmora::CaseRecord remifentanil =
-      Record("remifentanil", "minto", "mcg/kg/min", "mcg", 0.2);
+  const velmora::CaseRecord propofol = PropofolDay();
+  const velmora::CaseRecord remifentanil = RemifentanilDay();
   QWidget main;
-  main.resize(621, 484);
   main.show();
   velmora::InteractionWindow window(&main, std::nullopt);
   window.show();
@@ -55,39 +36,21 @@ void BM_TickWithTheWindowDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWithTheWindowDrawing)->Unit(benchmark::kMillisecond);
 
-// The figures drawn and painted, the interaction not computed again.
-void BM_ShowFiguresOnly(benchmark::State& state) {
-  const velmora::CaseRecord propofol = Record("propofol", "schnider", "mg/kg/hr", "mg", 6);
-  const velmora::CaseRecord remifentanil =
-      Record("remifentanil", "minto", "mcg/kg/min", "mcg", 0.2);
+// The figures of a day drawn again, the interaction not computed again; painted when Arg 1.
+void BM_ShowFigures(benchmark::State& state) {
   QWidget main;
   main.show();
   velmora::InteractionWindow window(&main, std::nullopt);
   window.show();
   velmora::Interaction interaction;
-  const velmora::InteractionReading reading =
-      interaction.Update(propofol, remifentanil, kStart + std::int64_t{kTicksPerDay} * 5000);
+  const velmora::InteractionReading reading = interaction.Update(
+      PropofolDay(), RemifentanilDay(), kStart + std::int64_t{kTicksPerDay} * 5000);
   for (auto _ : state) {
     window.showFigures(*reading.figures);
-    benchmark::DoNotOptimize(window.grab());
+    if (state.range(0) != 0) benchmark::DoNotOptimize(window.grab());
   }
 }
-BENCHMARK(BM_ShowFiguresOnly)->Unit(benchmark::kMillisecond);
-
-void BM_ShowFiguresNoPaint(benchmark::State& state) {
-  const velmora::CaseRecord propofol = Record("propofol", "schnider", "mg/kg/hr", "mg", 6);
-  const velmora::CaseRecord remifentanil =
-      Record("remifentanil", "minto", "mcg/kg/min", "mcg", 0.2);
-  QWidget main;
-  main.show();
-  velmora::InteractionWindow window(&main, std::nullopt);
-  window.show();
-  velmora::Interaction interaction;
-  const velmora::InteractionReading reading =
-      interaction.Update(propofol, remifentanil, kStart + std::int64_t{kTicksPerDay} * 5000);
-  for (auto _ : state) window.showFigures(*reading.figures);
-}
-BENCHMARK(BM_ShowFiguresNoPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowFigures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The paint alone, nothing changed: what the chart costs to draw at all.
 void BM_PaintOnly(benchmark::State& state) {
